@@ -1,0 +1,19 @@
+// `lumivale video`: not written yet.
+
+#include <CLI/CLI.hpp>
+
+#include "app/cli/cli_progress.h"
+#include "app/cli/commands.h"
+
+namespace lumivale::cli {
+
+void AddVideoCommand(CLI::App& app, int& exitCode) {
+    auto* cmd = app.add_subcommand("video", "(not available in this version yet)");
+    cmd->allow_extras();
+    cmd->callback([&exitCode] {
+        PrintMessage("lumivale video: not available in this version yet.");
+        exitCode = 1;
+    });
+}
+
+}  // namespace lumivale::cli

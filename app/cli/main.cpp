@@ -1,0 +1,50 @@
+// lumivale: the command-line front end.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "app/cli/cli_progress.h"
+#include "app/cli/commands.h"
+#include "app/shell/lumi_app.h"
+
+namespace {
+constexpr int kUsageError = 2;
+}
+
+int main(int argc, char** argv) {
+    CLI::App app{"Lumivale: video files, photos and camcorder footage to DVD-Video discs."};
+    app.name("lumivale");
+    app.set_version_flag("--version", std::string("lumivale ") + LUMIVALE_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    int exitCode = 0;
+    using namespace lumivale::cli;
+    AddVideoCommand(app, exitCode);
+    AddIsoCommand(app, exitCode);
+    AddFixTocCommand(app, exitCode);
+    AddProbeCommand(app, exitCode);
+    AddEncodeVideoCommand(app, exitCode);
+    AddEncodeAudioCommand(app, exitCode);
+    AddDrivesCommand(app, exitCode);
+    AddBurnCommand(app, exitCode);
+
+    if (argc <= 1) {
+        std::fputs(app.help().c_str(), stderr);
+        return kUsageError;
+    }
+
+    lumivale::CLumiApp shell;
+    shell.Start();
+    InstallInterruptHandler();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kUsageError;
+    }
+    return exitCode;
+}

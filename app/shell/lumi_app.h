@@ -1,0 +1,37 @@
+#pragma once
+// The application shell: what runs between the start of the process and the
+// first window or command: language, remembered folders, diagnostic log,
+// platform checks and the system report.
+
+#include <memory>
+#include <string>
+
+#include "app/shell/language.h"
+#include "app/shell/settings.h"
+#include "core/dvd_params.h"
+
+namespace lumivale {
+
+class CLumiApp {
+public:
+    CLumiApp();
+
+    // Returns false when the platform cannot run the system (the reason is
+    // in Refusal()).
+    bool Start();
+    const std::string& Refusal() const { return refusal_; }
+
+    CLanguage& Language() { return language_; }
+    CSettings& Settings() { return settings_; }
+    CDVDParams& Params() { return params_; }
+    const std::string& DvdFolder() const { return dvdFolder_; }
+
+private:
+    CLanguage language_;
+    CSettings settings_;
+    CDVDParams params_;
+    std::string dvdFolder_;
+    std::string refusal_;
+};
+
+}  // namespace lumivale

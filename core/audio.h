@@ -1,0 +1,44 @@
+#pragma once
+// The abstract audio source: hands out coded audio (LPCM, MPEG-1 Layer II or
+// AC-3 passed through) with 90 kHz time stamps.
+
+#include <cstdint>
+#include <string>
+
+#include "core/media_time.h"
+
+namespace lumivale {
+
+enum AudioStreamKind : int {
+    kStreamAc3 = 0,    // private stream 1, sub-stream 0x80
+    kStreamLpcm = 1,   // private stream 1, sub-stream 0xA0
+    kStreamMpeg = 4,   // stream 0xC0
+    kStreamNone = 5,
+};
+
+class CAudio {
+public:
+    virtual ~CAudio() = default;
+
+    // The byte after the first-access-unit pointer of an LPCM packet header.
+    virtual int LpcmFirstByte() { return 0; }
+    virtual int StreamKind() { return kStreamNone; }
+    // Offset in the next packet's payload of the first frame starting there.
+    virtual int FirstAccessUnit() { return 0; }
+    // Number of frames that start in the next packet's payload.
+    virtual int FrameCount() { return 0; }
+    virtual int ReadCoded(uint8_t* /*dest*/, int maxBytes) { return maxBytes; }
+    // 90 kHz time of the next audio byte, compared with the video DTS.
+    virtual uint32_t NextTime() { return 1; }
+    // PTS for the header of the next audio packet.
+    virtual uint32_t NextPts() { return 1; }
+    // Codes for the audio attributes of the title set.
+    virtual int QuantizationCode() { return 0; }
+    virtual int SampleRateCode() { return 0; }
+    virtual int ChannelCount() { return 2; }
+    virtual int IsMultichannel() { return 0; }
+    // Prepares decoding and chooses the stream kind; non-zero on success.
+    virtual int Open(const std::string& /*text*/, int /*start*/, int /*end*/, int /*delayMs*/) { return 1; }
+};
+
+}  // namespace lumivale

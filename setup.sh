@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what Lumivale needs on Debian 12, builds it, and then either runs
+# the main job on the shipped sample (`./setup.sh run`) or runs the whole test
+# suite (`./setup.sh test`). Run as root (or with sudo) on a fresh machine.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode="${1:-run}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+packages=(
+  cmake g++ make pkg-config
+  libcli11-dev libgtest-dev libgmock-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libfreetype-dev libfontconfig-dev fonts-liberation
+  libjpeg-dev libpng-dev libtiff-dev libgif-dev
+)
+# The reference readers and tools the tests and benchmarks check our output with.
+test_packages=(ffmpeg lsdvd libdvdread-dev genisoimage udftools p7zip-full twolame espeak-ng sox)
+
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  run)
+    install_packages "${packages[@]}" ffmpeg
+    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=OFF
+    ./build/bin/lumivale --help
+    ;;
+  test)
+    install_packages "${packages[@]}" "${test_packages[@]}"
+    build build -DCMAKE_BUILD_TYPE=Release
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
