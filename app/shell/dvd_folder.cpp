@@ -1,0 +1,88 @@
+#include "app/shell/dvd_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/xdg_paths.h"
+
+namespace lumivale {
+
+namespace {
+
+std::string WithSlash(const std::string& folder) {
+    return (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
+}
+
+bool CanWrite(const std::string& path) {
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    // A probe must not leave empty files that look like a title set.
+    if (!existed) ::unlink(path.c_str());
+    return true;
+}
+
+std::string TitleSetFile(const std::string& videoTs, int set, const char* pattern, int part = 0) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, set, part);
+    return WithSlash(videoTs) + name;
+}
+
+}  // namespace
+
+std::string VideoTsFolder(const std::string& dvdFolder) { return WithSlash(dvdFolder) + "VIDEO_TS"; }
+
+bool PrepareDvdFolder(const std::string& dvdFolder, std::string& failed) {
+    for (const char* sub : {"VIDEO_TS", "AUDIO_TS"}) {
+        const std::string path = WithSlash(dvdFolder) + sub;
+        if (!MakeFolders(path)) {
+            failed = path;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DvdExists(const std::string& videoTs) {
+    struct stat st {};
+    return ::stat((WithSlash(videoTs) + "VIDEO_TS.IFO").c_str(), &st) == 0;
+}
+
+bool CheckOutputFiles(const std::string& videoTs, int first, int count, std::string& failed) {
+    for (int i = 0; i < count; ++i) {
+        const int set = first + i;
+        const std::vector<std::string> files = {
+            WithSlash(videoTs) + "VIDEO_TS.IFO",
+            WithSlash(videoTs) + "VIDEO_TS.BUP",
+            TitleSetFile(videoTs, set, "VTS_%02d_%d.VOB", 1),
+            TitleSetFile(videoTs, set, "VTS_%02d_0.IFO"),
+            TitleSetFile(videoTs, set, "VTS_%02d_0.BUP"),
+        };
+        for (const auto& f : files) {
+            if (!CanWrite(f)) {
+                failed = f;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void DeleteTitleSets(const std::string& videoTs, int first) {
+    for (int set = first < 1 ? 1 : first; set <= 99; ++set) {
+        for (int part = 0; part <= 9; ++part) ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_%d.VOB", part).c_str());
+        ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_0.IFO").c_str());
+        ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_0.BUP").c_str());
+    }
+    for (const char* name : {"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VIDEO_TS.VOB"})
+        ::unlink((WithSlash(videoTs) + name).c_str());
+}
+
+}  // namespace lumivale

@@ -1,0 +1,51 @@
+#pragma once
+// The list of sources of one video-to-DVD job: what the user added, the range
+// of each to encode, the subtitle files, and the job's total time.
+
+#include <string>
+#include <vector>
+
+namespace lumivale {
+
+inline constexpr int kMaxJobEntries = 50;
+
+// The audio column: "AC3", "PCM" or "No Audio".
+enum class JobAudio { Ac3, Pcm, None };
+
+struct JobEntry {
+    std::string path;
+    int durationSeconds = 0;
+    JobAudio audio = JobAudio::None;
+    int startSeconds = 0;
+    int endSeconds = 0;   // initially the duration
+    int width = 0;
+    int height = 0;
+    std::string subtitle; // a subtitle file for this source, may be empty
+};
+
+class CVideoJob {
+public:
+    // Adds an entry (range 0..duration); false when the list is full.
+    bool Add(JobEntry entry);
+    bool Remove(size_t index);
+    // Sets the range of an entry; the end is kept within the duration.
+    bool SetRange(size_t index, int startSeconds, int endSeconds);
+
+    const std::vector<JobEntry>& Entries() const { return entries_; }
+    // Sum of end - start over the entries, a negative range counting 0.
+    int TotalSeconds() const;
+
+private:
+    std::vector<JobEntry> entries_;
+};
+
+// "HH:MM:SS" of a count of seconds, as the list shows it.
+std::string FormatHms(int seconds);
+// The column text of an audio kind.
+const char* JobAudioText(JobAudio audio);
+
+// The subtitle file beside a source: the same folder and base name with
+// ".srt", then ".srt.txt", then ".sub"; the first that can be opened, or "".
+std::string FindSubtitleBeside(const std::string& sourcePath);
+
+}  // namespace lumivale
