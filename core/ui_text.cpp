@@ -89,6 +89,22 @@ constexpr TextEntry kTexts[] = {
     {6053, "%s is not a DVD +-R/RW drive."},
     {6054, "%s is neither a DVD Video folder nor a disc image file."},
     {6055, "Recording cancelled; the disc was not closed."},
+    // Disc image
+    {6400, "Create DVD Disc Image From Existing DVD Video Folder"},
+    {6401, "Select a DVD VIDEO_TS Folder."},
+    {6402, "This folder does not contain required DVD Video files."},
+    {6403, "Data size is %s, %3.1f%% of a 4.7G DVD Disc"},
+    {6404, "Create ISO Disc Image"},
+    {6405, "Failed creating disc image file."},
+    {6406, "Create Disc Image"},
+    {6407, "Writing "},
+    {6408, "Done!"},
+    {6409, "Disc Image File"},
+    {6410, "Failed writing the disc image file (%s). The incomplete image was removed."},
+    {6411, "Failed reading the DVD Video files (%s). The incomplete image was removed."},
+    {6412, "Cancelled. The incomplete image was removed."},
+    {6413, "%s already exists. Use --yes to replace it."},
+    {6414, "Cannot use the DVD Video folder: %s"},
 };
 
 constexpr bool TextsSorted() {

@@ -86,6 +86,22 @@ inline constexpr int kDiscsNotRecorded = 6052;
 inline constexpr int kNoSuchRecorder = 6053;
 inline constexpr int kNotBurnSource = 6054;
 inline constexpr int kBurnCancelled = 6055;
+// Disc image
+inline constexpr int kIsoWindowTitle = 6400;
+inline constexpr int kIsoSelectFolder = 6401;
+inline constexpr int kIsoNotDvdFolder = 6402;
+inline constexpr int kIsoDataSize = 6403;
+inline constexpr int kIsoCreateButton = 6404;
+inline constexpr int kIsoCreateFailed = 6405;
+inline constexpr int kIsoProgressTitle = 6406;
+inline constexpr int kIsoWriting = 6407;
+inline constexpr int kIsoDone = 6408;
+inline constexpr int kIsoFileFilter = 6409;
+inline constexpr int kIsoWriteFailed = 6410;
+inline constexpr int kIsoReadFailed = 6411;
+inline constexpr int kIsoCancelled = 6412;
+inline constexpr int kIsoExists = 6413;
+inline constexpr int kIsoFolderUnusable = 6414;
 }  // namespace text
 
 }  // namespace lumivale

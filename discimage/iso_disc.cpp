@@ -1,0 +1,83 @@
+#include "discimage/iso_disc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <algorithm>
+#include <cstring>
+
+namespace lumivale {
+
+namespace {
+constexpr size_t kSector = 2048;
+}
+
+ISO_Disc::ISO_Disc() = default;
+
+ISO_Disc::~ISO_Disc() { Close(); }
+
+void ISO_Disc::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    sectors_ = 0;
+    bytes_ = 0;
+}
+
+int ISO_Disc::Open(const std::string& imagePath) {
+    Close();
+    error_.clear();
+    path_ = imagePath;
+    const int fd = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = imagePath + ": " + std::strerror(errno);
+        return 0;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = imagePath + ": not a disc image file";
+        ::close(fd);
+        return 0;
+    }
+    const uint64_t sectors = (uint64_t(st.st_size) + kSector - 1) / kSector;
+    if (sectors == 0 || sectors > uint64_t(INT_MAX)) {
+        error_ = imagePath + (sectors == 0 ? ": empty file" : ": file too large");
+        ::close(fd);
+        return 0;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    fd_ = fd;
+    bytes_ = uint64_t(st.st_size);
+    sectors_ = uint32_t(sectors);
+    return int(sectors_);
+}
+
+int ISO_Disc::ReadSector(uint8_t* out, int32_t sector) {
+    if (sector < 0) return 0;
+    return ReadSectors(uint32_t(sector), 1, out) ? int(kSector) : 0;
+}
+
+int ISO_Disc::ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) {
+    if (fd_ < 0 || uint64_t(lba) + count > sectors_) return 0;
+    const uint64_t offset = uint64_t(lba) * kSector;
+    const size_t want = size_t(count) * kSector;
+    // Only the last sector of a file whose length is not whole sectors is short.
+    const size_t expect = size_t(std::min<uint64_t>(want, bytes_ - offset));
+    size_t done = 0;
+    while (done < expect) {
+        const ssize_t r = ::pread(fd_, out + done, expect - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            error_ = path_ + ": " + (r < 0 ? std::strerror(errno) : "file became shorter while it was read");
+            std::memset(out + done, 0, want - done);
+            return 0;
+        }
+        done += size_t(r);
+    }
+    std::memset(out + done, 0, want - done);
+    return 1;
+}
+
+}  // namespace lumivale
