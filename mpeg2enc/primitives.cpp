@@ -1,0 +1,471 @@
+#include "mpeg2enc/primitives.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace lumivale {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Shared constants.
+
+// Forward DCT basis c(k)/2 * cos((2n + 1) k pi / 16), scaled by 2^13.
+struct FdctTable {
+    int16_t c[8][8];
+    FdctTable() {
+        for (int k = 0; k < 8; ++k)
+            for (int n = 0; n < 8; ++n) {
+                const double ck = k == 0 ? std::sqrt(0.5) : 1.0;
+                c[k][n] = int16_t(std::lround(8192.0 * ck / 2.0 * std::cos((2 * n + 1) * k * M_PI / 16.0)));
+            }
+    }
+};
+const FdctTable& Fdct() {
+    static const FdctTable t;
+    return t;
+}
+
+// The column pass keeps 3 fractional bits; the row pass removes them.
+constexpr int kFdctShift1 = 10, kFdctShift2 = 16;
+
+// IDCT basis in double precision, the same values for both kernels.
+struct IdctTable {
+    alignas(16) double k[8][8];  // k[u][x] = c(u)/2 cos((2x + 1) u pi / 16)
+    IdctTable() {
+        for (int u = 0; u < 8; ++u)
+            for (int x = 0; x < 8; ++x) {
+                const double cu = u == 0 ? std::sqrt(0.5) : 1.0;
+                k[u][x] = cu / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+            }
+    }
+};
+const IdctTable& Idct() {
+    static const IdctTable t;
+    return t;
+}
+
+constexpr int kMaxLevel = 2047;  // the largest level an escape can carry
+
+inline uint8_t Clip8(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// ---------------------------------------------------------------------------
+// Plain kernels.
+
+uint32_t Sad16C(const uint8_t* ref, const uint8_t* cur, int stride) {
+    uint32_t s = 0;
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride)
+        for (int x = 0; x < 16; ++x) s += uint32_t(std::abs(int(ref[x]) - int(cur[x])));
+    return s;
+}
+
+uint32_t Sad16HalfXC(const uint8_t* ref, const uint8_t* cur, int stride) {
+    uint32_t s = 0;
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride)
+        for (int x = 0; x < 16; ++x)
+            s += uint32_t(std::abs(((ref[x] + ref[x + 1] + 1) >> 1) - int(cur[x])));
+    return s;
+}
+
+uint32_t Sad16HalfYC(const uint8_t* ref, const uint8_t* cur, int stride) {
+    uint32_t s = 0;
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride)
+        for (int x = 0; x < 16; ++x)
+            s += uint32_t(std::abs(((ref[x] + ref[x + stride] + 1) >> 1) - int(cur[x])));
+    return s;
+}
+
+void FdctC(int16_t* block) {
+    const auto& t = Fdct().c;
+    int16_t tmp[64];
+    for (int k = 0; k < 8; ++k)
+        for (int x = 0; x < 8; ++x) {
+            int32_t s = 0;
+            for (int n = 0; n < 8; ++n) s += int32_t(t[k][n]) * block[n * 8 + x];
+            s = (s + (1 << (kFdctShift1 - 1))) >> kFdctShift1;
+            tmp[k * 8 + x] = int16_t(std::clamp(s, -32768, 32767));
+        }
+    for (int y = 0; y < 8; ++y)
+        for (int u = 0; u < 8; ++u) {
+            int32_t s = 0;
+            for (int x = 0; x < 8; ++x) s += int32_t(t[u][x]) * tmp[y * 8 + x];
+            s = (s + (1 << (kFdctShift2 - 1))) >> kFdctShift2;
+            block[y * 8 + u] = int16_t(std::clamp(s, -32768, 32767));
+        }
+}
+
+inline int IdctOut(double v, int pred) {
+    int r = int(std::nearbyint(v));  // ties to even in the default rounding mode
+    r = std::clamp(r, -256, 255);
+    return Clip8(pred + r);
+}
+
+// Only rows and coefficients that are non-zero contribute: adding 0 * k
+// changes no sum, so this equals the full double-precision transform.
+void IdctAddC(const int16_t* coef, uint8_t* dst, int stride) {
+    const auto& K = Idct().k;
+    double tmp[8][8];
+    int rows[8], nrows = 0;
+    for (int u = 0; u < 8; ++u) {
+        bool any = false;
+        for (int x = 0; x < 8; ++x) tmp[u][x] = 0.0;
+        for (int v = 0; v < 8; ++v) {
+            const int f = coef[u * 8 + v];
+            if (!f) continue;
+            any = true;
+            const double fd = f;
+            for (int x = 0; x < 8; ++x) tmp[u][x] = tmp[u][x] + fd * K[v][x];
+        }
+        if (any) rows[nrows++] = u;
+    }
+    for (int y = 0; y < 8; ++y, dst += stride) {
+        double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < nrows; ++i) {
+            const int u = rows[i];
+            const double ky = K[u][y];
+            for (int x = 0; x < 8; ++x) acc[x] = acc[x] + ky * tmp[u][x];
+        }
+        for (int x = 0; x < 8; ++x) dst[x] = uint8_t(IdctOut(acc[x], dst[x]));
+    }
+}
+
+void QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+    for (int k = 0; k < 64; ++k) {
+        const int f = block[k];
+        const uint32_t a = uint32_t(f < 0 ? -f : f);
+        const uint64_t t = uint64_t(32 * a + ((3u * product[k]) >> 2));
+        const int q = int(std::min<uint64_t>((t * recip[k]) >> 18, kMaxLevel));
+        block[k] = int16_t(f < 0 ? -q : q);
+    }
+}
+
+int QuantNonIntraC(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
+    int any = 0;
+    for (int k = 0; k < 64; ++k) {
+        const int f = block[k];
+        const uint32_t a = uint32_t(f < 0 ? -f : f);
+        const uint64_t t = uint64_t(16 * a + (weight[k] >> 1u));
+        const int q = int(std::min<uint64_t>((t * recip[k]) >> 17, kMaxLevel));
+        block[k] = int16_t(f < 0 ? -q : q);
+        any |= q;
+    }
+    return any != 0;
+}
+
+void RgbRowPairC(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
+                 uint8_t* yBottom, uint8_t* cb, uint8_t* cr, int width) {
+    const int ri = redFirst ? 0 : 2, bi = redFirst ? 2 : 0;
+    for (int x = 0; x < width; x += 2) {
+        int sr = 0, sg = 0, sb = 0;
+        for (int dy = 0; dy < 2; ++dy) {
+            const uint8_t* row = dy ? bottom : top;
+            uint8_t* yrow = dy ? yBottom : yTop;
+            for (int dx = 0; dx < 2; ++dx) {
+                const uint8_t* p = row + (x + dx) * bpp;
+                const int r = p[ri], g = p[1], b = p[bi];
+                yrow[x + dx] = uint8_t(((66 * r + 129 * g + 25 * b) >> 8) + 16);
+                sr += r;
+                sg += g;
+                sb += b;
+            }
+        }
+        cb[x / 2] = uint8_t(((-38 * sr - 74 * sg + 112 * sb) >> 10) + 128);
+        cr[x / 2] = uint8_t(((112 * sr - 94 * sg - 18 * sb) >> 10) + 128);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// SSE2 kernels.
+
+uint32_t Sad16Sse2(const uint8_t* ref, const uint8_t* cur, int stride) {
+    __m128i acc = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(r, c));
+    }
+    return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+uint32_t Sad16HalfXSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
+    __m128i acc = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_avg_epu8(a, b), c));
+    }
+    return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+uint32_t Sad16HalfYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
+    __m128i acc = _mm_setzero_si128();
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref));
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + stride));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_avg_epu8(a, b), c));
+        a = b;
+    }
+    return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+inline void Transpose8x8(__m128i r[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Coefficient pairs (c[k][2p], c[k][2p + 1]) repeated for pmaddwd.
+struct FdctPairs {
+    __m128i pair[8][4];
+    FdctPairs() {
+        const auto& t = Fdct().c;
+        for (int k = 0; k < 8; ++k)
+            for (int p = 0; p < 4; ++p)
+                pair[k][p] = _mm_set1_epi32(int32_t(uint16_t(t[k][2 * p])) |
+                                            (int32_t(uint16_t(t[k][2 * p + 1])) << 16));
+    }
+};
+
+// One pass over eight rows: out[k] = round(sum_n c[k][n] * in[n] >> shift),
+// eight columns at a time.
+template <int Shift>
+inline void FdctPassSse2(const __m128i in[8], __m128i out[8], const FdctPairs& c) {
+    __m128i lo[4], hi[4];
+    for (int p = 0; p < 4; ++p) {
+        lo[p] = _mm_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
+        hi[p] = _mm_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
+    }
+    const __m128i round = _mm_set1_epi32(1 << (Shift - 1));
+    for (int k = 0; k < 8; ++k) {
+        __m128i sl = round, sh = round;
+        for (int p = 0; p < 4; ++p) {
+            sl = _mm_add_epi32(sl, _mm_madd_epi16(lo[p], c.pair[k][p]));
+            sh = _mm_add_epi32(sh, _mm_madd_epi16(hi[p], c.pair[k][p]));
+        }
+        out[k] = _mm_packs_epi32(_mm_srai_epi32(sl, Shift), _mm_srai_epi32(sh, Shift));
+    }
+}
+
+void FdctSse2(int16_t* block) {
+    static const FdctPairs c;
+    __m128i r[8], t[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+    FdctPassSse2<kFdctShift1>(r, t, c);
+    Transpose8x8(t);
+    FdctPassSse2<kFdctShift2>(t, r, c);
+    Transpose8x8(r);
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), r[i]);
+}
+
+void IdctAddSse2(const int16_t* coef, uint8_t* dst, int stride) {
+    const auto& K = Idct().k;
+    __m128d tmp[8][4];
+    int rows[8], nrows = 0;
+    for (int u = 0; u < 8; ++u) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * u));
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(row, _mm_setzero_si128())) ^ 0xFFFF;
+        if (!mask) continue;
+        __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int v = 0; v < 8; ++v) {
+            const int f = coef[u * 8 + v];
+            if (!f) continue;
+            const __m128d fd = _mm_set1_pd(double(f));
+            for (int j = 0; j < 4; ++j)
+                acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(fd, _mm_load_pd(&K[v][2 * j])));
+        }
+        for (int j = 0; j < 4; ++j) tmp[nrows][j] = acc[j];
+        rows[nrows++] = u;
+    }
+    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
+    for (int y = 0; y < 8; ++y, dst += stride) {
+        __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int i = 0; i < nrows; ++i) {
+            const __m128d ky = _mm_set1_pd(K[rows[i]][y]);
+            for (int j = 0; j < 4; ++j) acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(ky, tmp[i][j]));
+        }
+        // cvtpd rounds to nearest even, as nearbyint does in the plain kernel.
+        const __m128i i01 = _mm_unpacklo_epi64(_mm_cvtpd_epi32(acc[0]), _mm_cvtpd_epi32(acc[1]));
+        const __m128i i23 = _mm_unpacklo_epi64(_mm_cvtpd_epi32(acc[2]), _mm_cvtpd_epi32(acc[3]));
+        __m128i r = _mm_packs_epi32(i01, i23);
+        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+        const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
+                                               _mm_setzero_si128());
+        const __m128i sum = _mm_add_epi16(pred, r);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+    }
+}
+
+// (t * r) >> Shift for four unsigned 32-bit lanes, through 64-bit products.
+template <int Shift>
+inline __m128i MulShift(__m128i t, __m128i r) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(t, r), Shift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(t, 32), _mm_srli_epi64(r, 32)), Shift);
+    const __m128i mask = _mm_set_epi32(0, -1, 0, -1);
+    return _mm_or_si128(_mm_and_si128(even, mask), _mm_slli_epi64(odd, 32));
+}
+
+void QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+    const __m128i zero = _mm_setzero_si128(), maxLevel = _mm_set1_epi16(kMaxLevel);
+    for (int k = 0; k < 64; k += 8) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i sign = _mm_srai_epi16(f, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(f, sign), sign);
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(product + k));
+        const __m128i plo = _mm_unpacklo_epi16(p, zero), phi = _mm_unpackhi_epi16(p, zero);
+        const __m128i clo = _mm_srli_epi32(_mm_add_epi32(plo, _mm_slli_epi32(plo, 1)), 2);
+        const __m128i chi = _mm_srli_epi32(_mm_add_epi32(phi, _mm_slli_epi32(phi, 1)), 2);
+        const __m128i tlo = _mm_add_epi32(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 5), clo);
+        const __m128i thi = _mm_add_epi32(_mm_slli_epi32(_mm_unpackhi_epi16(a, zero), 5), chi);
+        const __m128i qlo = MulShift<18>(tlo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k)));
+        const __m128i qhi = MulShift<18>(thi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k + 4)));
+        __m128i q = _mm_min_epi16(_mm_packs_epi32(qlo, qhi), maxLevel);
+        q = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), q);
+    }
+}
+
+int QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
+    const __m128i zero = _mm_setzero_si128(), maxLevel = _mm_set1_epi16(kMaxLevel);
+    __m128i any = zero;
+    for (int k = 0; k < 64; k += 8) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i sign = _mm_srai_epi16(f, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(f, sign), sign);
+        const __m128i w = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + k)), 1);
+        const __m128i tlo = _mm_add_epi32(_mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 4), _mm_unpacklo_epi16(w, zero));
+        const __m128i thi = _mm_add_epi32(_mm_slli_epi32(_mm_unpackhi_epi16(a, zero), 4), _mm_unpackhi_epi16(w, zero));
+        const __m128i qlo = MulShift<17>(tlo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k)));
+        const __m128i qhi = MulShift<17>(thi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k + 4)));
+        __m128i q = _mm_min_epi16(_mm_packs_epi32(qlo, qhi), maxLevel);
+        any = _mm_or_si128(any, q);
+        q = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), q);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF;
+}
+
+// 32-bit BGRA/RGBA pixels, eight at a time; other layouts use the plain kernel.
+void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
+                    uint8_t* yBottom, uint8_t* cb, uint8_t* cr, int width) {
+    if (bpp != 4) {
+        RgbRowPairC(top, bottom, bpp, redFirst, yTop, yBottom, cb, cr, width);
+        return;
+    }
+    const int ri = redFirst ? 0 : 2, bi = redFirst ? 2 : 0;
+    // Weights per 16-bit channel lane (B G R A order in memory after unpack
+    // becomes lanes 0..3 of each pixel): pmaddwd pairs (c0*w0 + c1*w1),
+    // (c2*w2 + c3*w3).
+    int16_t wy[4] = {0, 0, 0, 0}, wb[4] = {0, 0, 0, 0}, wr[4] = {0, 0, 0, 0};
+    wy[ri] = 66; wy[1] = 129; wy[bi] = 25;
+    wb[ri] = -38; wb[1] = -74; wb[bi] = 112;
+    wr[ri] = 112; wr[1] = -94; wr[bi] = -18;
+    const __m128i my = _mm_set_epi16(wy[3], wy[2], wy[1], wy[0], wy[3], wy[2], wy[1], wy[0]);
+    const __m128i mb = _mm_set_epi16(wb[3], wb[2], wb[1], wb[0], wb[3], wb[2], wb[1], wb[0]);
+    const __m128i mr = _mm_set_epi16(wr[3], wr[2], wr[1], wr[0], wr[3], wr[2], wr[1], wr[0]);
+    const __m128i zero = _mm_setzero_si128(), sixteen = _mm_set1_epi32(16);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        // Four pixels of each row; per pixel pair (2x2 block) sum the channels.
+        __m128i ys[2], sums;
+        __m128i pixSum = zero;
+        for (int dy = 0; dy < 2; ++dy) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>((dy ? bottom : top) + x * 4));
+            const __m128i p01 = _mm_unpacklo_epi8(px, zero), p23 = _mm_unpackhi_epi8(px, zero);
+            // Luma of 4 pixels: madd gives two partial sums per pixel.
+            const __m128i m01 = _mm_madd_epi16(p01, my), m23 = _mm_madd_epi16(p23, my);
+            // Horizontal add of adjacent 32-bit lanes.
+            const __m128i s01 = _mm_add_epi32(m01, _mm_srli_epi64(m01, 32));
+            const __m128i s23 = _mm_add_epi32(m23, _mm_srli_epi64(m23, 32));
+            const __m128i y4 = _mm_add_epi32(
+                _mm_srai_epi32(_mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(s01), _mm_castsi128_ps(s23),
+                                                               _MM_SHUFFLE(2, 0, 2, 0))), 8),
+                sixteen);
+            ys[dy] = y4;
+            // Channel sums of the two pixels of each pair.
+            pixSum = _mm_add_epi16(pixSum, _mm_add_epi16(_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23)));
+        }
+        sums = pixSum;  // lanes: pair0 (4 channels), pair1 (4 channels)
+        const __m128i yTopB = _mm_packus_epi16(_mm_packs_epi32(ys[0], zero), zero);
+        const __m128i yBotB = _mm_packus_epi16(_mm_packs_epi32(ys[1], zero), zero);
+        *reinterpret_cast<int32_t*>(yTop + x) = _mm_cvtsi128_si32(yTopB);
+        *reinterpret_cast<int32_t*>(yBottom + x) = _mm_cvtsi128_si32(yBotB);
+        const __m128i cbm = _mm_madd_epi16(sums, mb), crm = _mm_madd_epi16(sums, mr);
+        const __m128i cbs = _mm_add_epi32(cbm, _mm_srli_epi64(cbm, 32));
+        const __m128i crs = _mm_add_epi32(crm, _mm_srli_epi64(crm, 32));
+        const int cb0 = (_mm_cvtsi128_si32(cbs) >> 10) + 128;
+        const int cb1 = (_mm_cvtsi128_si32(_mm_srli_si128(cbs, 8)) >> 10) + 128;
+        const int cr0 = (_mm_cvtsi128_si32(crs) >> 10) + 128;
+        const int cr1 = (_mm_cvtsi128_si32(_mm_srli_si128(crs, 8)) >> 10) + 128;
+        cb[x / 2] = uint8_t(cb0);
+        cb[x / 2 + 1] = uint8_t(cb1);
+        cr[x / 2] = uint8_t(cr0);
+        cr[x / 2 + 1] = uint8_t(cr1);
+    }
+    if (x < width)
+        RgbRowPairC(top + x * 4, bottom + x * 4, 4, redFirst, yTop + x, yBottom + x, cb + x / 2, cr + x / 2,
+                    width - x);
+}
+
+EncoderPrimitives gTable;
+std::once_flag gOnce;
+
+}  // namespace
+
+EncoderPrimitives PlainPrimitives() {
+    EncoderPrimitives p;
+    p.sad16 = Sad16C;
+    p.sad16HalfX = Sad16HalfXC;
+    p.sad16HalfY = Sad16HalfYC;
+    p.fdct = FdctC;
+    p.idctAdd = IdctAddC;
+    p.quantIntra = QuantIntraC;
+    p.quantNonIntra = QuantNonIntraC;
+    p.rgbRowPair = RgbRowPairC;
+    return p;
+}
+
+EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
+    EncoderPrimitives p = PlainPrimitives();
+    if (cpu.sse2) {
+        p.sad16 = Sad16Sse2;
+        p.sad16HalfX = Sad16HalfXSse2;
+        p.sad16HalfY = Sad16HalfYSse2;
+        p.fdct = FdctSse2;
+        p.idctAdd = IdctAddSse2;
+        p.quantIntra = QuantIntraSse2;
+        p.quantNonIntra = QuantNonIntraSse2;
+        p.rgbRowPair = RgbRowPairSse2;
+    }
+    return p;
+}
+
+void SetupPrimitives(const CpuFeatures& cpu) {
+    std::call_once(gOnce, [&] { gTable = BestPrimitives(cpu); });
+}
+
+const EncoderPrimitives& Primitives() {
+    std::call_once(gOnce, [] { gTable = BestPrimitives(DetectCpuFeatures()); });
+    return gTable;
+}
+
+}  // namespace lumivale

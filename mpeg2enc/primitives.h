@@ -1,0 +1,57 @@
+#pragma once
+// One table of the encoder's hot kernels, filled once per process: plain C++
+// versions first, then the vector versions the processor supports overwrite
+// their slots. Every vector kernel gives exactly the result of its plain twin.
+
+#include <cstdint>
+
+#include "platform/cpu_features.h"
+
+namespace lumivale {
+
+// Quantiser rows for one matrix kind (see quant_tables.h).
+struct QuantRows;
+
+struct EncoderPrimitives {
+    // 16x16 luma SAD of a reference block against the input block (same stride).
+    using SadFn = uint32_t (*)(const uint8_t* ref, const uint8_t* cur, int stride);
+    SadFn sad16 = nullptr;
+    // The reference averaged with its right neighbour ((a + b + 1) >> 1).
+    SadFn sad16HalfX = nullptr;
+    // The reference averaged with the row below.
+    SadFn sad16HalfY = nullptr;
+
+    // Forward 8x8 DCT in place, raster order, output scaled like the reference
+    // DCT (F(0,0) = 8 x mean).
+    void (*fdct)(int16_t* block) = nullptr;
+    // Double-precision 8x8 IDCT of `coef` (rounded, saturated to -256..255),
+    // added to the 8x8 prediction at dst and clipped to 0..255.
+    void (*idctAdd)(const int16_t* coef, uint8_t* dst, int stride) = nullptr;
+
+    // Quantise a block in place; see quant_tables.h for the arithmetic. The
+    // intra quantiser leaves the DC untouched (the caller codes it); the
+    // non-intra one returns non-zero when any level is non-zero.
+    void (*quantIntra)(int16_t* block, const uint16_t* productRow, const uint32_t* reciprocalRow) =
+        nullptr;
+    int (*quantNonIntra)(int16_t* block, const uint16_t* weightRow,
+                         const uint32_t* reciprocalRow) = nullptr;
+
+    // Two picture rows of packed RGB (3 or 4 bytes a pixel, blue first unless
+    // redFirst) to two luma rows and one row of each chroma plane.
+    void (*rgbRowPair)(const uint8_t* top, const uint8_t* bottom, int bytesPerPixel, int redFirst,
+                       uint8_t* yTop, uint8_t* yBottom, uint8_t* cb, uint8_t* cr,
+                       int width) = nullptr;
+};
+
+// The plain C++ kernels only.
+EncoderPrimitives PlainPrimitives();
+// Plain kernels overwritten by the vector kernels `cpu` allows.
+EncoderPrimitives BestPrimitives(const CpuFeatures& cpu);
+
+// Fills the process-wide table from the processor's features (honours
+// LUMIVALE_NO_SIMD=1). Cheap to call again; the first call decides.
+void SetupPrimitives(const CpuFeatures& cpu);
+// The process-wide table, set up from DetectCpuFeatures() on first use.
+const EncoderPrimitives& Primitives();
+
+}  // namespace lumivale

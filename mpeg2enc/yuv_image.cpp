@@ -1,0 +1,77 @@
+#include "mpeg2enc/yuv_image.h"
+
+#include <cstring>
+#include <new>
+
+namespace lumivale {
+
+void CYUV420Image::Reset() {
+    storage_.reset();
+    width = height = totalSize = lumaSize = chromaSize = lumaStride = chromaStride = 0;
+    Y = Cb = Cr = work1 = work2 = nullptr;
+}
+
+bool CYUV420Image::Allocate(int w, int h) {
+    Reset();
+    if (w <= 0 || h <= 0 || (w & 1) || (h & 1) || w > 16384 || h > 16384) return false;
+    const size_t luma = size_t(w) * size_t(h);
+    try {
+        // 3.5 planes of luma size; AllocAligned already starts on a 128-byte
+        // boundary, the 256 spare bytes let vector loads run past the end.
+        storage_ = AllocAligned<uint8_t>(luma * 7 / 2 + 256);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    width = w;
+    height = h;
+    lumaSize = w * h;
+    chromaSize = lumaSize / 4;
+    totalSize = lumaSize * 3 / 2;
+    lumaStride = w;
+    chromaStride = w / 2;
+    Y = storage_.get();
+    Cb = Y + lumaSize;
+    Cr = Cb + chromaSize;
+    work1 = Cr + chromaSize;
+    work2 = work1 + lumaSize;
+    Clear();
+    return true;
+}
+
+void CYUV420Image::Clear() {
+    if (!Y) return;
+    std::memset(Y, 0, size_t(lumaSize));
+    std::memset(Cb, 128, size_t(chromaSize) * 2);
+}
+
+void CYUV420Image::CopyFrom(const CYUV420Image& other) {
+    if (!Y || other.width != width || other.height != height) return;
+    std::memcpy(Y, other.Y, size_t(lumaSize));
+    std::memcpy(Cb, other.Cb, size_t(chromaSize));
+    std::memcpy(Cr, other.Cr, size_t(chromaSize));
+}
+
+bool CFrame::Allocate(int w, int h) {
+    for (auto& a : arrays_) a.reset();
+    mbType = vectorX = vectorY = quantiser = nullptr;
+    for (auto& r : reserved) r = nullptr;
+    macroblocks = 0;
+    if (!image.Allocate(w, h)) return false;
+    const int m = (w * h) / 256;
+    try {
+        for (auto& a : arrays_) a = AllocAligned<int32_t>(size_t(m) + 64);
+    } catch (const std::bad_alloc&) {
+        for (auto& a : arrays_) a.reset();
+        image.Allocate(0, 0);
+        return false;
+    }
+    macroblocks = m;
+    mbType = arrays_[0].get();
+    vectorX = arrays_[1].get();
+    vectorY = arrays_[2].get();
+    quantiser = arrays_[3].get();
+    for (int i = 0; i < 5; ++i) reserved[i] = arrays_[4 + i].get();
+    return true;
+}
+
+}  // namespace lumivale
