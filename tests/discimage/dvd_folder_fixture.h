@@ -1,0 +1,22 @@
+#pragma once
+// Synthetic VIDEO_TS folders: files with the DVD-Video names and contents
+// that differ at every byte, so a misplaced sector shows.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumivale::test {
+
+using FileList = std::vector<std::pair<std::string, uint64_t>>;  // name, byte length
+
+// The byte at `offset` of a fixture file named `name`.
+uint8_t FixtureByte(const std::string& name, uint64_t offset);
+// Creates `dir` (and parents) and the files in it.
+void MakeDvdFolder(const std::string& dir, const FileList& files);
+// VIDEO_TS.IFO/VOB/BUP and `titleSets` title sets of IFO, VOB 0..9 and BUP,
+// each file `bytes` long.
+FileList FullFolder(int titleSets, uint64_t bytes);
+
+}  // namespace lumivale::test
