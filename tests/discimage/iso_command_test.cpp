@@ -15,7 +15,7 @@ namespace {
 using test::BuiltProgram;
 using test::FileList;
 using test::Quote;
-using test::Run;
+
 using test::TempDir;
 
 uint64_t Sectors(uint64_t bytes) { return (bytes + 2047) / 2048; }
@@ -38,7 +38,7 @@ protected:
         std::filesystem::create_directories(tmp_ / "disc/AUDIO_TS");
     }
     test::CommandResult Iso(const std::string& args) {
-        return Run(Quote(BuiltProgram("lumivale")) + " iso " + args);
+        return test::Run(Quote(BuiltProgram("lumivale")) + " iso " + args);
     }
     TempDir tmp_;
 };
@@ -60,18 +60,20 @@ TEST_F(IsoCommand, ReferenceToolsReadEveryFile) {
     const uint64_t E = 296 + files + data;
     EXPECT_EQ(std::filesystem::file_size(image), (E + 512) * 2048);
 
-    const auto d = Run("isoinfo -d -i " + Quote(image));
+    const auto d = test::Run("isoinfo -d -i " + Quote(image));
     ASSERT_EQ(d.status, 0) << d.output;
     EXPECT_NE(d.output.find("Volume id: LUMIVALE"), std::string::npos) << d.output;
     EXPECT_NE(d.output.find("Volume size is: " + std::to_string(E + 512)), std::string::npos) << d.output;
     EXPECT_NE(d.output.find("Logical block size is: 2048"), std::string::npos);
 
-    const auto p = Run("isoinfo -p -i " + Quote(image));
-    EXPECT_TRUE(std::regex_search(p.output, std::regex(R"(AUDIO_TS\D*81|81\D*AUDIO_TS)"))) << p.output;
-    EXPECT_TRUE(std::regex_search(p.output, std::regex(R"(VIDEO_TS\D*82|82\D*VIDEO_TS)"))) << p.output;
+    // The path table: parent number and extent (hexadecimal) of each directory.
+    const auto p = test::Run("isoinfo -p -i " + Quote(image));
+    EXPECT_NE(p.output.find("Path table starts at block 70, size 42"), std::string::npos) << p.output;
+    EXPECT_TRUE(std::regex_search(p.output, std::regex(R"(1: +1 50 *\n +2: +1 51 AUDIO_TS\n +3: +1 52 VIDEO_TS)")))
+        << p.output;
 
     // Every placed file at its extent with its byte length, back to back.
-    const auto l = Run("isoinfo -l -i " + Quote(image));
+    const auto l = test::Run("isoinfo -l -i " + Quote(image));
     ASSERT_EQ(l.status, 0) << l.output;
     uint64_t extent = 296 + files;
     for (const auto& [name, bytes] : kFolder) {
@@ -84,7 +86,7 @@ TEST_F(IsoCommand, ReferenceToolsReadEveryFile) {
     EXPECT_EQ(extent, E);
     for (const char* off : kOffDisc) EXPECT_EQ(l.output.find(off), std::string::npos) << off;
 
-    const auto u = Run("udfinfo " + Quote(image));
+    const auto u = test::Run("udfinfo " + Quote(image));
     ASSERT_EQ(u.status, 0) << u.output;
     for (const std::string& field :
          {std::string("label=Summer 2026"), std::string("impid=*Lumivale 1.0"), std::string("udfrev=1.02"),
@@ -92,7 +94,7 @@ TEST_F(IsoCommand, ReferenceToolsReadEveryFile) {
           std::string("integrity=closed")})
         EXPECT_NE(u.output.find(field + "\n"), std::string::npos) << field << "\n" << u.output;
 
-    const auto x = Run("7z x -y -o" + Quote(tmp_ / "x") + " " + Quote(image));
+    const auto x = test::Run("7z x -y -o" + Quote(tmp_ / "x") + " " + Quote(image));
     ASSERT_EQ(x.status, 0) << x.output;
     for (const auto& [name, bytes] : kFolder) {
         const std::string out = tmp_ / ("x/VIDEO_TS/" + name);
@@ -100,7 +102,7 @@ TEST_F(IsoCommand, ReferenceToolsReadEveryFile) {
             EXPECT_FALSE(std::filesystem::exists(out)) << name;
             continue;
         }
-        EXPECT_EQ(Run("cmp " + Quote(tmp_ / ("disc/VIDEO_TS/" + name)) + " " + Quote(out)).status, 0) << name;
+        EXPECT_EQ(test::Run("cmp " + Quote(tmp_ / ("disc/VIDEO_TS/" + name)) + " " + Quote(out)).status, 0) << name;
     }
     EXPECT_TRUE(std::filesystem::is_directory(tmp_ / "x/AUDIO_TS"));
 }
@@ -126,7 +128,7 @@ TEST_F(IsoCommand, WriteFailuresAndExistingFiles) {
 
     const std::string image = tmp_ / "limited.iso";
     const auto limited =
-        Run("trap '' XFSZ; ulimit -f 1000; " + Quote(BuiltProgram("lumivale")) + " iso " + Quote(tmp_ / "disc") +
+        test::Run("trap '' XFSZ; ulimit -f 1000; " + Quote(BuiltProgram("lumivale")) + " iso " + Quote(tmp_ / "disc") +
             " -o " + Quote(image));
     EXPECT_NE(limited.status, 0);
     EXPECT_NE(limited.output.find("Failed writing the disc image file"), std::string::npos) << limited.output;
