@@ -1,0 +1,79 @@
+#pragma once
+// Our MPEG-1 Audio Layer II encoder (ISO/IEC 11172-3): 48 kHz stereo PCM in,
+// 384 kbit/s stereo frames of 1152 bytes with CRC out, psychoacoustic model 2.
+//
+// An audio source embeds one, calls Start(2, &supply) from its Open, and its
+// ReadCoded copies bytes through ReadCoded below (via CMpaFramer, which adds
+// the time stamps).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/mp2_filterbank.h"
+#include "audio/mp2_psycho.h"
+#include "audio/pcm_supply.h"
+#include "core/aligned_buffer.h"
+
+namespace lumivale {
+
+class CMP2Encoder {
+public:
+    static constexpr int kFrameBytes = 1152;
+    static constexpr int kFramePcmBytes = 4608;  // 1152 stereo sample frames
+    static constexpr int kCodedCapacity = 16384;
+    static constexpr int kBatchBytes = 14336;    // a batch ends once this much is coded
+
+    CMP2Encoder();
+    ~CMP2Encoder();
+    CMP2Encoder(const CMP2Encoder&) = delete;
+    CMP2Encoder& operator=(const CMP2Encoder&) = delete;
+
+    // Starts an encode of `channels` (2) pulling PCM from `supply` (not owned;
+    // may be null when frames are fed through EncodeFrame). Returns non-zero
+    // on success; on failure ErrorText() says why.
+    int Start(int channels, CPcmSupply* supply);
+    // Copies up to maxBytes of coded frames; when none are waiting, encodes a
+    // batch first. Returns 0 when the input has ended and everything was
+    // handed out, or when the encode failed (see Failed()).
+    int ReadCoded(uint8_t* dest, int maxBytes);
+
+    // Codes one frame of input (1152 interleaved stereo samples) into `out`
+    // (kFrameBytes). Returns the bytes coded, or -1 on failure. Encoder and
+    // decoder together delay the signal by 481 samples.
+    int EncodePcm(const int16_t* pcm, uint8_t* out);
+    // Codes what input is still held, padded with silence (nothing with the
+    // current framing, where every call codes its own frame). Returns the
+    // bytes coded.
+    int Flush(uint8_t* out);
+
+    bool InputEnded() const { return ended_; }
+    bool Failed() const { return !error_.empty(); }
+    const std::string& ErrorText() const { return error_; }
+    int64_t FramesCoded() const { return frames_; }
+
+    // Chooses the filterbank kernel (tests hold the vector one against the
+    // plain one); the default is chosen from the processor once.
+    void SetAnalyzeKernel(mp2::AnalyzeFn fn) { analyze_ = fn; }
+
+private:
+    struct Channel;
+    bool FillBatch();
+    void CodeFrame(uint8_t* out);
+    int held_ = 0;  // samples per channel in the channel buffers
+    void Fail(const std::string& text);
+
+    CPcmSupply* supply_ = nullptr;
+    mp2::AnalyzeFn analyze_ = nullptr;
+    std::unique_ptr<Channel[]> ch_;
+    AlignedPtr<uint8_t> coded_;
+    AlignedPtr<uint8_t> pcm_;
+    int writePos_ = 0;
+    int readPos_ = 0;
+    bool ended_ = false;
+    bool started_ = false;
+    int64_t frames_ = 0;
+    std::string error_;
+};
+
+}  // namespace lumivale

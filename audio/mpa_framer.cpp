@@ -1,0 +1,93 @@
+#include "audio/mpa_framer.h"
+
+#include <algorithm>
+
+#include "audio/mp2_encoder.h"
+#include "audio/mp2_tables.h"
+#include "core/media_time.h"
+
+namespace lumivale {
+
+int CMpaFramer::FrameLength(const uint8_t* p) {
+    uint32_t h = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    // Sync, MPEG-1, Layer II and 48 kHz.
+    if ((h & 0xFFFE0C00u) != 0xFFFC0400u) return 0;
+    int rateIndex = (h >> 12) & 15;
+    int padding = (h >> 9) & 1;
+    int emphasis = h & 3;
+    if (rateIndex == 0 || rateIndex == 15 || emphasis == 2) return 0;
+    return 3 * mp2::kBitRates[rateIndex] + padding;
+}
+
+void CMpaFramer::Open(int delayMs) {
+    carry_.clear();
+    skip_ = 0;
+    carryCounted_ = false;
+    frameCount_ = firstAccessUnit_ = 0;
+    nextTime_ = static_cast<uint32_t>(static_cast<int64_t>(delayMs) * 90);
+}
+
+void CMpaFramer::Scan(const uint8_t* data, int n) {
+    frameCount_ = 0;
+    firstAccessUnit_ = -1;
+    if (n <= 0) {
+        nextTime_ = kEndOfStream;
+        firstAccessUnit_ = 0;
+        return;
+    }
+    // Scan over the carried bytes followed by this packet; offsets in the
+    // packet are position - carried.
+    int carried = static_cast<int>(carry_.size());
+    std::vector<uint8_t> buf(carry_);
+    buf.insert(buf.end(), data, data + n);
+    carry_.clear();
+    bool counted = carryCounted_;
+    carryCounted_ = false;
+    bool atBoundary = false;  // pos was reached by jumping over a whole frame
+    int64_t pos = std::min<int64_t>(skip_, n) + carried;
+    if (skip_ > 0) atBoundary = skip_ <= n;
+    skip_ -= std::min<int64_t>(skip_, n);
+    int total = static_cast<int>(buf.size());
+    while (pos < total) {
+        if (pos + 4 > total) {
+            carry_.assign(buf.begin() + pos, buf.end());
+            // Right after a whole frame, bytes that begin like a header are the
+            // next frame starting in this packet.
+            if (atBoundary && carry_[0] == 0xFF && (carry_.size() < 2 || (carry_[1] & 0xFE) == 0xFC)) {
+                if (firstAccessUnit_ < 0) firstAccessUnit_ = static_cast<int>(pos) - carried;
+                ++frameCount_;
+                nextTime_ += kTicksPerFrame;
+                carryCounted_ = true;
+            }
+            break;
+        }
+        int len = FrameLength(&buf[pos]);
+        if (len > 0) {
+            bool alreadyCounted = counted && pos == 0;
+            if (!alreadyCounted) {
+                if (firstAccessUnit_ < 0) firstAccessUnit_ = std::max<int>(0, static_cast<int>(pos) - carried);
+                ++frameCount_;
+                nextTime_ += kTicksPerFrame;
+            }
+            int64_t end = pos + len;
+            if (end > total) {
+                skip_ = end - total;
+                break;
+            }
+            pos = end;
+            atBoundary = true;
+        } else {
+            ++pos;
+            atBoundary = false;
+        }
+    }
+    if (firstAccessUnit_ < 0) firstAccessUnit_ = 0;
+}
+
+int CMpaFramer::ReadCoded(CMP2Encoder& encoder, uint8_t* dest, int maxBytes) {
+    int n = encoder.ReadCoded(dest, maxBytes);
+    Scan(dest, n);
+    return n;
+}
+
+}  // namespace lumivale
