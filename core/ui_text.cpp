@@ -105,6 +105,20 @@ constexpr TextEntry kTexts[] = {
     {6412, "Cancelled. The incomplete image was removed."},
     {6413, "%s already exists. Use --yes to replace it."},
     {6414, "Cannot use the DVD Video folder: %s"},
+    // Media input
+    {9100, "Unable to open audio stream."},
+    {9101, "Unable to open video stream."},
+    {9102, "Unsupported audio stream"},
+    {9103, "Unsupported video stream"},
+    {9104, "Photo size is too big! must be smaller than 16384x16384."},
+    {9110, "Length: %s"},
+    {9111, "Audio: %s"},
+    {9112, "Picture: %dx%d, %.3f frames per second, %s"},
+    {9113, "No Audio"},
+    {9114, "progressive"},
+    {9115, "interlaced, top field first"},
+    {9116, "interlaced, bottom field first"},
+    {9117, "Cannot open %s: %s"},
 };
 
 constexpr bool TextsSorted() {

@@ -18,7 +18,8 @@ void SetTranslation(const std::string& languageFile, bool translated);
 
 // Text ids. Blocks by window: 100-126 main window, 300-303 start-up,
 // 401-432 encoding, 1001-1004 tasks, 2000-2104 advanced settings, 3000-3601
-// video task, 4000-4303 slide show, 6000-6303 burning, 6400-6499 disc image.
+// video task, 4000-4303 slide show, 6000-6303 burning, 6400-6499 disc image,
+// 9100-9199 media input.
 namespace text {
 inline constexpr int kNtsc = 114;
 inline constexpr int kPal = 115;
@@ -102,6 +103,19 @@ inline constexpr int kIsoReadFailed = 6411;
 inline constexpr int kIsoCancelled = 6412;
 inline constexpr int kIsoExists = 6413;
 inline constexpr int kIsoFolderUnusable = 6414;
+inline constexpr int kUnableToOpenAudio = 9100;
+inline constexpr int kUnableToOpenVideo = 9101;
+inline constexpr int kUnsupportedAudio = 9102;
+inline constexpr int kUnsupportedVideo = 9103;
+inline constexpr int kPhotoTooBig = 9104;
+inline constexpr int kProbeLength = 9110;
+inline constexpr int kProbeAudio = 9111;
+inline constexpr int kProbePicture = 9112;
+inline constexpr int kProbeNoAudio = 9113;
+inline constexpr int kProbeProgressive = 9114;
+inline constexpr int kProbeTopFirst = 9115;
+inline constexpr int kProbeBottomFirst = 9116;
+inline constexpr int kProbeCannotOpen = 9117;
 }  // namespace text
 
 }  // namespace lumivale

@@ -1,18 +1,73 @@
-// `lumivale probe`: not written yet.
+// `lumivale probe FILE`: what a source holds, as the build will see it:
+// length, audio kind, picture size, frame rate, interlacing and field order.
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <string>
+
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "core/ui_text.h"
+#include "media/media_decoder.h"
 
 namespace lumivale::cli {
 
+namespace {
+
+std::string LengthText(double seconds) {
+    if (seconds < 0) return "unknown";
+    char text[64];
+    int whole = static_cast<int>(seconds);
+    std::snprintf(text, sizeof text, "%d:%02d:%02d (%.2f s)", whole / 3600, whole / 60 % 60, whole % 60, seconds);
+    return text;
+}
+
+int ProbeFile(const std::string& path) {
+    CMediaDecoder source;
+    if (!source.Open(path, true)) {
+        char line[1024];
+        std::snprintf(line, sizeof line, GetText(text::kProbeCannotOpen).c_str(), path.c_str(),
+                      source.Message().c_str());
+        PrintMessage(line);
+        return 1;
+    }
+    char line[512];
+    std::printf("%s\n", path.c_str());
+    std::snprintf(line, sizeof line, GetText(text::kProbeLength).c_str(), LengthText(source.DurationSeconds()).c_str());
+    std::printf("%s\n", line);
+    std::string audio = !source.HasAudio()    ? GetText(text::kProbeNoAudio)
+                        : source.AudioIsAc3() ? "AC3"
+                                              : "PCM";
+    if (source.HasAudio()) {
+        char detail[64];
+        std::snprintf(detail, sizeof detail, " (%d Hz, %d channels)", source.AudioRate(), source.AudioChannels());
+        audio += detail;
+    }
+    std::snprintf(line, sizeof line, GetText(text::kProbeAudio).c_str(), audio.c_str());
+    std::printf("%s\n", line);
+    if (source.HasVideo()) {
+        std::string scan = !source.Interlaced()     ? GetText(text::kProbeProgressive)
+                           : source.TopFieldFirst() ? GetText(text::kProbeTopFirst)
+                                                    : GetText(text::kProbeBottomFirst);
+        std::snprintf(line, sizeof line, GetText(text::kProbePicture).c_str(), source.SourceWidth(),
+                      source.SourceHeight(), source.SourceFrameRate(), scan.c_str());
+        std::printf("%s\n", line);
+    }
+    return 0;
+}
+
+}  // namespace
+
 void AddProbeCommand(CLI::App& app, int& exitCode) {
-    auto* cmd = app.add_subcommand("probe", "(not available in this version yet)");
-    cmd->allow_extras();
-    cmd->callback([&exitCode] {
-        PrintMessage("lumivale probe: not available in this version yet.");
-        exitCode = 1;
+    auto* cmd = app.add_subcommand("probe", "Show a source's length, audio kind, picture size, rate and scan");
+    auto files = std::make_shared<std::vector<std::string>>();
+    cmd->add_option("FILE", *files, "Video, audio or picture file, VOB or IFO")->required()->check(CLI::ExistingFile);
+    cmd->callback([&exitCode, files] {
+        int status = 0;
+        for (const std::string& path : *files)
+            if (ProbeFile(path) != 0) status = 1;
+        exitCode = status;
     });
 }
 

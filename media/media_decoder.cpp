@@ -1,0 +1,485 @@
+#include "media/media_decoder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/diag_log.h"
+#include "core/media_time.h"
+#include "core/ui_text.h"
+#include "media/video_source_tester.h"
+#include "media/vob_stream.h"
+#include "mpeg2enc/pixel_convert.h"
+
+namespace lumivale {
+
+namespace {
+
+constexpr int kHeaderBytes = 16;
+constexpr int kPcmChunk = 16384;
+
+bool IsStillExtension(const std::string& ext) {
+    return ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".png";
+}
+
+// Copies a picture reduced to the fitted band into the band of dst.
+void PlaceInBand(CYUV420Image& dst, const CYUV420Image& band, int top) {
+    for (int y = 0; y < band.height && top + y < dst.height; ++y)
+        std::memcpy(dst.Y + (top + y) * dst.lumaStride, band.Y + y * band.lumaStride, band.width);
+    int ctop = top / 2;
+    for (int y = 0; y < band.height / 2 && ctop + y < dst.height / 2; ++y) {
+        std::memcpy(dst.Cb + (ctop + y) * dst.chromaStride, band.Cb + y * band.chromaStride, band.width / 2);
+        std::memcpy(dst.Cr + (ctop + y) * dst.chromaStride, band.Cr + y * band.chromaStride, band.width / 2);
+    }
+}
+
+}  // namespace
+
+CMediaDecoder::CMediaDecoder() = default;
+
+CMediaDecoder::~CMediaDecoder() { Stop(); }
+
+void CMediaDecoder::SetWant(bool video, bool audio) {
+    wantVideo_ = video;
+    wantAudio_ = audio;
+}
+
+void CMediaDecoder::SetPassAc3(bool pass) { passAc3_ = pass; }
+
+void CMediaDecoder::SetTarget(int width, int height, double frameRate) {
+    targetWidth_ = width & ~1;
+    targetHeight_ = height & ~1;
+    targetRate_ = frameRate > 0.0 ? frameRate : kNtscRate;
+}
+
+void CMediaDecoder::SetQueueWaitLimits(int normalMs) {
+    videoQueue_.SetWaitLimits(normalMs, normalMs);
+    audioQueue_.SetWaitLimits(normalMs, normalMs);
+}
+
+void CMediaDecoder::Fail(int textId, bool quiet, const std::string& detail) {
+    message_ = GetText(textId);
+    if (!detail.empty()) message_ += " (" + detail + ")";
+    if (!quiet) Log("%s: %s", path_.c_str(), message_.c_str());
+}
+
+int CMediaDecoder::Open(const std::string& path, bool quiet) {
+    Stop();
+    decoder_.Close();
+    vobStream_.reset();
+    path_ = path;
+    message_.clear();
+    opened_ = false;
+    duration_ = totalDuration_ = -1;
+    rangeStart_ = 0;
+    haveCurrent_ = videoEnded_ = false;
+    outputFrames_ = 0;
+    firstVideoTime_ = firstAudioTime_ = -1;
+    converted_.clear();
+    convertedOffset_ = 0;
+    audioFlushed_ = false;
+
+    std::string ext = FileExtensionLower(path);
+    still_ = IsStillExtension(ext);
+    programStream_ = ext == ".vob" || ext == ".ifo";
+
+    CVideoSourceTester tester;
+    tester.Probe(path);
+
+    std::string reason;
+    int ok = 0;
+    if (programStream_) {
+        if (OpenTitleSet(path, titleSet_)) {
+            vobStream_ = std::make_unique<CVobStream>(titleSet_);
+            ok = decoder_.OpenStream(vobStream_.get(), &reason);
+        } else {
+            reason = "no VOB file of the title set";
+        }
+    } else {
+        ok = decoder_.Open(path, &reason);
+    }
+    if (!ok) {
+        Log("Cannot open %s: %s", path.c_str(), reason.c_str());
+        Fail(wantVideo_ ? text::kUnableToOpenVideo : text::kUnableToOpenAudio, quiet, reason);
+        return 0;
+    }
+    WriteStreamListing();
+
+    decoder_.SetPassAc3(passAc3_);
+    const DecodedStreamInfo& info = decoder_.Info();
+    duration_ = info.duration;
+    if (programStream_ && titleSet_.durationSeconds > 0)
+        duration_ = static_cast<int64_t>(titleSet_.durationSeconds) * kMediaUnitsPerSecond;
+
+    if (wantAudio_ && !info.hasAudio) {
+        Fail(text::kUnableToOpenAudio, quiet);
+        wantAudio_ = false;
+    }
+    if (wantVideo_ && !info.hasVideo) {
+        Fail(text::kUnableToOpenVideo, quiet);
+        wantVideo_ = false;
+    }
+    if (!wantAudio_ && !wantVideo_) {
+        if (message_.empty()) Fail(text::kUnableToOpenVideo, quiet);
+        return 0;
+    }
+
+    if (wantAudio_) {
+        audioAc3_ = info.audioAc3;
+        sampleRate_ = info.sampleRate;
+        channels_ = info.channels;
+        bits_ = info.bits;
+        audioDirect_ = !audioAc3_ && sampleRate_ == CResampler::kOutputRate && channels_ == 2 && bits_ == 16;
+        if (!audioAc3_ && !audioDirect_ && !resampler_.Open(sampleRate_, channels_, bits_)) {
+            Fail(text::kUnsupportedAudio, quiet);
+            return 0;
+        }
+    }
+
+    if (wantVideo_) {
+        sourceWidth_ = info.width;
+        sourceHeight_ = info.height;
+        if (still_) {
+            duration_ = kStillDuration;
+            if (sourceWidth_ > kMaxStillSize || sourceHeight_ > kMaxStillSize) {
+                Fail(text::kPhotoTooBig, quiet);
+                return 0;
+            }
+        } else if (sourceWidth_ < kMinVideoSize || sourceHeight_ < kMinVideoSize) {
+            Fail(text::kUnsupportedVideo, quiet);
+            return 0;
+        }
+        sourceRate_ = kNtscRate;
+        if (programStream_ && titleSet_.frameRate > 0.0) sourceRate_ = titleSet_.frameRate;
+        else if (tester.frameRate > 0.0) sourceRate_ = tester.frameRate;
+        else if (info.frameRate > 0.0 && info.frameRate < 1000.0) sourceRate_ = info.frameRate;
+        // The file's own bytes (MPEG, DV) say most about interlacing; other
+        // codecs declare it in their stream headers.
+        if (tester.interlaced) {
+            interlaced_ = 1;
+            topFieldFirst_ = tester.topFieldFirst;
+        } else {
+            interlaced_ = info.fieldOrder != 0 ? 1 : 0;
+            topFieldFirst_ = info.fieldOrder == 2 ? 0 : 1;
+        }
+    } else if (duration_ < 0) {
+        double seconds = ProbeAudioStreamLength(path);
+        if (seconds > 0) duration_ = static_cast<int64_t>(seconds * kMediaUnitsPerSecond);
+    }
+    totalDuration_ = duration_;
+    decoder_.EnableStreams(wantVideo_, wantAudio_);
+    if (!videoQueue_.Init() || !audioQueue_.Init()) {
+        Fail(text::kUnableToOpenVideo, quiet, "out of memory");
+        return 0;
+    }
+    opened_ = true;
+    if (wantVideo_ && !still_) ConfigureVideoOutput();
+    return 1;
+}
+
+void CMediaDecoder::WriteStreamListing() {
+    std::string folder = LogFolder();
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    FILE* f = std::fopen((folder + "/graph.txt").c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "%s\n%s", path_.c_str(), decoder_.StreamListing().c_str());
+    std::fclose(f);
+}
+
+void CMediaDecoder::ConfigureVideoOutput() {
+    PictureForm form = decoder_.Info().form;
+    int w = sourceWidth_, h = sourceHeight_;
+    queueIsBand_ = false;
+    bandTop_ = 0;
+    // Big pictures travel as 4:2:0, the smallest accepted form, so that the
+    // queue holds at least two of them.
+    if (PictureFormBytes(form, w, h) + kHeaderBytes > CSampleBuffer::kCapacity / 2) form = kFormI420;
+    bool tooBig = PictureFormBytes(form, w, h) + kHeaderBytes > CSampleBuffer::kCapacity / 2;
+    if (w > 2 * targetWidth_ || h > 2 * targetHeight_ || tooBig) {
+        // Far larger than the output: shrink with a proper area filter straight
+        // to the band the fitting would fill, instead of letting the fitting's
+        // bilinear scaler skip most of the source pixels.
+        FitBand band = ComputeFitBand(targetWidth_, targetHeight_, w, h);
+        form = kFormI420;
+        w = targetWidth_;
+        h = std::max(2, band.height & ~1);
+        bandTop_ = band.top;
+        queueIsBand_ = true;
+    }
+    queueForm_ = form;
+    queueWidth_ = w;
+    queueHeight_ = h;
+    queueFrameBytes_ = PictureFormBytes(form, w, h);
+    decoder_.SetVideoOutput(form, w, h);
+    frameIn_.assign(queueFrameBytes_ + kHeaderBytes, 0);
+    frameOut_.assign(queueFrameBytes_ + kHeaderBytes, 0);
+    sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
+    current_.Allocate(targetWidth_, targetHeight_);
+}
+
+int CMediaDecoder::Seek(double startSeconds, double lengthSeconds) {
+    if (!opened_) return 0;
+    bool wasRunning = thread_.joinable();
+    StopThread();
+    int64_t start = static_cast<int64_t>(std::max(0.0, startSeconds) * kMediaUnitsPerSecond);
+    int64_t length = static_cast<int64_t>(lengthSeconds * kMediaUnitsPerSecond);
+    int64_t stop = -1;
+    if (length > 0) {
+        duration_ = length;
+        stop = start + length;
+    } else {
+        duration_ = totalDuration_ < 0 ? -1 : std::max<int64_t>(0, totalDuration_ - start);
+    }
+    rangeStart_ = start;
+    ResetAudio();
+    int ok = still_ ? 1 : decoder_.Seek(start, stop);
+    videoQueue_.Reset();
+    audioQueue_.Reset();
+    if (wasRunning) Run();
+    return ok;
+}
+
+int CMediaDecoder::SeekOffset(int64_t offsetTenthMs) {
+    if (!opened_) return 0;
+    bool wasRunning = thread_.joinable();
+    StopThread();
+    int64_t start = std::max<int64_t>(0, offsetTenthMs) * 1000;
+    rangeStart_ = start;
+    ResetAudio();
+    if (totalDuration_ >= 0) duration_ = std::max<int64_t>(0, totalDuration_ - start);
+    int ok = still_ ? 1 : decoder_.Seek(start, -1);
+    videoQueue_.Reset();
+    audioQueue_.Reset();
+    if (wasRunning) Run();
+    return ok;
+}
+
+bool CMediaDecoder::PrepareStill() {
+    ConfigureVideoOutput();
+    DecodedItem item;
+    int kind;
+    while ((kind = decoder_.Next(item)) == kDecodedAudio) {
+    }
+    if (kind != kDecodedVideo || !ConvertQueued(item.data)) return false;
+    stillPicture_.Allocate(targetWidth_, targetHeight_);
+    stillPicture_.CopyFrom(current_);
+    return true;
+}
+
+void CMediaDecoder::ResetAudio() {
+    converted_.clear();
+    convertedOffset_ = 0;
+    audioFlushed_ = false;
+    if (wantAudio_ && !audioAc3_ && !audioDirect_) resampler_.Open(sampleRate_, channels_, bits_);
+}
+
+int CMediaDecoder::Run() {
+    if (!opened_) return 0;
+    if (thread_.joinable()) return 1;
+    if (videoQueue_.IsAborted() || audioQueue_.IsAborted()) {
+        videoQueue_.Reset();
+        audioQueue_.Reset();
+    }
+    rateConverter_.Reset(sourceRate_, targetRate_);
+    outputFrames_ = 0;
+    haveCurrent_ = videoEnded_ = false;
+    previousStart_ = INT64_MIN;
+    if (wantVideo_ && still_) {
+        if (stillPicture_.Empty() || stillPicture_.width != targetWidth_ || stillPicture_.height != targetHeight_) {
+            if (!PrepareStill()) {
+                message_ = GetText(text::kUnableToOpenVideo);
+                return 0;
+            }
+        }
+        // A still picture has no sound worth decoding.
+        if (!wantAudio_) return 1;
+    } else if (wantVideo_) {
+        ConfigureVideoOutput();
+    }
+    stopRequested_ = false;
+    thread_ = std::thread([this] { ThreadMain(); });
+    return 1;
+}
+
+void CMediaDecoder::ThreadMain() {
+    DecodedItem item;
+    while (!stopRequested_) {
+        int kind = decoder_.Next(item);
+        if (kind == kDecodedVideo && wantVideo_ && !still_) {
+            if (item.bytes != queueFrameBytes_) continue;
+            // Each picture's entry is the time since the one before it (its
+            // own length for the first), as the frame-rate conversion wants.
+            int64_t duration;
+            if (previousStart_ == INT64_MIN || item.start <= previousStart_)
+                duration = item.duration > 0 ? item.duration : static_cast<int64_t>(1e7 / sourceRate_);
+            else
+                duration = item.start - previousStart_;
+            if (previousStart_ == INT64_MIN) firstVideoTime_ = item.start;
+            previousStart_ = item.start;
+            FrameHeader header{item.start, duration};
+            std::memcpy(frameOut_.data(), &header, sizeof header);
+            std::memcpy(frameOut_.data() + kHeaderBytes, item.data, item.bytes);
+            if (videoQueue_.Write(kHeaderBytes + item.bytes, frameOut_.data()) == 0) break;
+        } else if (kind == kDecodedAudio && wantAudio_) {
+            if (firstAudioTime_ < 0) firstAudioTime_ = item.start;
+            bool aborted = false;
+            for (int done = 0; done < item.bytes && !aborted;) {
+                int n = std::min(item.bytes - done, CSampleBuffer::kCapacity / 4);
+                aborted = audioQueue_.Write(n, item.data + done) == 0;
+                done += n;
+            }
+            if (aborted) break;
+        } else if (kind == kDecodedEnd || kind == kDecodedError) {
+            break;
+        }
+    }
+    videoQueue_.SetEnd();
+    audioQueue_.SetEnd();
+}
+
+void CMediaDecoder::StopThread() {
+    if (!thread_.joinable()) return;
+    stopRequested_ = true;
+    videoQueue_.Abort();
+    audioQueue_.Abort();
+    thread_.join();
+}
+
+void CMediaDecoder::Stop() {
+    StopThread();
+    // Wake a reader that might still wait on a queue opened but never run.
+    videoQueue_.Abort();
+    audioQueue_.Abort();
+}
+
+bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
+    CYUV420Image& src = sourcePicture_;
+    int w = queueWidth_, h = queueHeight_;
+    switch (queueForm_) {
+    case kFormYV12:
+    case kFormI420: {
+        const uint8_t* y = data;
+        const uint8_t* u = y + w * h;
+        const uint8_t* v = u + (w / 2) * (h / 2);
+        if (queueForm_ == kFormYV12) std::swap(u, v);
+        for (int r = 0; r < src.height; ++r) std::memcpy(src.Y + r * src.lumaStride, y + r * w, src.width);
+        for (int r = 0; r < src.height / 2; ++r) {
+            std::memcpy(src.Cb + r * src.chromaStride, u + r * (w / 2), src.width / 2);
+            std::memcpy(src.Cr + r * src.chromaStride, v + r * (w / 2), src.width / 2);
+        }
+        break;
+    }
+    case kFormYUY2: Yuy2ToYuv420(data, src, w * 2); break;
+    case kFormUYVY: UyvyToYuv420(data, src, w * 2); break;
+    case kFormRGB32:
+        // Our RGB32 pictures are top-down: start at the last row.
+        RgbToYuv420(data + static_cast<size_t>(w) * 4 * (src.height - 1), -w * 4, src, src.height, 4, false);
+        break;
+    }
+    if (queueIsBand_) {
+        PlaceInBand(current_, src, bandTop_);
+    } else if (src.width == current_.width && src.height == current_.height) {
+        current_.CopyFrom(src);
+    } else if (!FitPicture(current_, src)) {
+        return false;
+    }
+    return true;
+}
+
+int CMediaDecoder::ReadPicture(CYUV420Image& picture) {
+    if (!opened_) return 0;
+    if (picture.Empty() || picture.width != targetWidth_ || picture.height != targetHeight_)
+        if (!picture.Allocate(targetWidth_, targetHeight_)) return 0;
+    int64_t limit = duration_ < 0 ? -1 : static_cast<int64_t>(duration_ / 1e7 * targetRate_);
+
+    if (!wantVideo_) {
+        // Sound only: a plain black picture for as long as the sound lasts.
+        if (limit >= 0 && outputFrames_ >= limit) return 0;
+        picture.Clear();
+        ++outputFrames_;
+        return 1;
+    }
+    if (still_) {
+        if (stillPicture_.Empty() || outputFrames_ >= limit) return 0;
+        int fade = static_cast<int>(targetRate_ * 3);
+        int hold = static_cast<int>(targetRate_ * 5);
+        int num, den;
+        StillFadeLevel(static_cast<int>(outputFrames_), fade, hold, &num, &den);
+        picture.CopyFrom(stillPicture_);
+        if (num != den) {
+            for (int i = 0; i < picture.lumaSize; ++i) picture.Y[i] = static_cast<uint8_t>(picture.Y[i] * num / den);
+            for (int i = 0; i < picture.chromaSize; ++i) {
+                picture.Cb[i] = static_cast<uint8_t>(128 + (picture.Cb[i] - 128) * num / den);
+                picture.Cr[i] = static_cast<uint8_t>(128 + (picture.Cr[i] - 128) * num / den);
+            }
+        }
+        ++outputFrames_;
+        return 1;
+    }
+
+    if (current_.Empty()) return 0;
+    if (rateConverter_.NeedsFrame()) {
+        // Take source pictures until one reaches past this output time; those
+        // before it are dropped (a faster source than the output).
+        while (rateConverter_.NeedsFrame()) {
+            if (videoEnded_) return 0;
+            if (videoQueue_.Read(static_cast<int>(frameIn_.size()), frameIn_.data()) == 0) {
+                videoEnded_ = true;
+                return 0;
+            }
+            FrameHeader header;
+            std::memcpy(&header, frameIn_.data(), sizeof header);
+            rateConverter_.TakeFrame(header.duration);
+        }
+        if (!ConvertQueued(frameIn_.data() + kHeaderBytes)) return 0;
+        haveCurrent_ = true;
+    }
+    rateConverter_.AdvanceOutput();
+    if (!haveCurrent_) return 0;
+    picture.CopyFrom(current_);
+    ++outputFrames_;
+    return 1;
+}
+
+int CMediaDecoder::ReadPcm(uint8_t* dest, int bytes) {
+    if (!opened_ || bytes <= 0 || !wantAudio_ || audioAc3_) return 0;
+    int delivered = 0;
+    audioChunk_.resize(kPcmChunk);
+    while (delivered < bytes) {
+        if (convertedOffset_ < converted_.size()) {
+            int n = static_cast<int>(std::min<size_t>(bytes - delivered, converted_.size() - convertedOffset_));
+            std::memcpy(dest + delivered, converted_.data() + convertedOffset_, n);
+            convertedOffset_ += n;
+            delivered += n;
+            continue;
+        }
+        converted_.clear();
+        convertedOffset_ = 0;
+        if (audioFlushed_) break;
+        int n = audioQueue_.ReadSome(kPcmChunk, audioChunk_.data());
+        if (n == 0) {
+            // The end: the converter's last samples still belong to the sound.
+            audioFlushed_ = true;
+            if (!audioDirect_) resampler_.Flush(converted_);
+            continue;
+        }
+        pcmBytesRead_ += n;
+        if (audioDirect_) converted_.assign(audioChunk_.begin(), audioChunk_.begin() + n);
+        else resampler_.Convert(audioChunk_.data(), n, converted_);
+    }
+    pcmBytesDelivered_ += delivered;
+    return delivered;
+}
+
+int CMediaDecoder::ReadAc3(uint8_t* dest, int bytes) {
+    if (!opened_ || bytes <= 0 || !wantAudio_ || !audioAc3_) return 0;
+    return audioQueue_.ReadSome(bytes, dest);
+}
+
+double CMediaDecoder::ProbeAudioLength(const std::string& path) { return ProbeAudioStreamLength(path); }
+
+}  // namespace lumivale

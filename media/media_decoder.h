@@ -1,0 +1,181 @@
+#pragma once
+// The decoded media source: opens one media file (video, sound, a still
+// picture, or a DVD title set) and hands out pictures fitted to the DVD size
+// and rate and 48 kHz 16-bit stereo PCM (or AC-3 bytes unchanged).
+//
+// A decoding thread writes pictures and sound into two CSampleBuffer queues;
+// the build thread reads them through ReadPicture and ReadPcm/ReadAc3.
+// Lifecycle: SetWant/SetTarget -> Open -> optional Seek -> Run ->
+// ReadPicture/ReadPcm until they end -> Stop (also done by the destructor).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sample_buffer.h"
+#include "media/frame_rate_converter.h"
+#include "media/title_set.h"
+#include "mpeg2enc/yuv_image.h"
+#include "platform/ffmpeg_decoder.h"
+#include "platform/resampler.h"
+
+namespace lumivale {
+
+class CVobStream;
+
+class CMediaDecoder {
+public:
+    // Still pictures are shown this long (100 ns units).
+    static constexpr int64_t kStillDuration = 110000000;
+    // Largest still picture accepted, in either direction.
+    static constexpr int kMaxStillSize = 16384;
+    static constexpr int kMinVideoSize = 16;
+    static constexpr double kNtscRate = 30000.0 / 1001.0;
+
+    CMediaDecoder();
+    ~CMediaDecoder();
+    CMediaDecoder(const CMediaDecoder&) = delete;
+    CMediaDecoder& operator=(const CMediaDecoder&) = delete;
+
+    // Which streams the caller wants; set before Open (default both).
+    void SetWant(bool video, bool audio);
+    // AC-3 sound handed out as bytes (default) or decoded to PCM.
+    void SetPassAc3(bool pass);
+    // Output picture size and rate (default 720 x 480 at 29.97).
+    void SetTarget(int width, int height, double frameRate);
+
+    // Non-zero on success. Failures set Message(); unless quiet they are also
+    // written to the diagnostic log. A wanted stream that the file lacks is
+    // switched off with a message; the open fails only when none is left.
+    int Open(const std::string& path, bool quiet);
+    // Start and length of the range to deliver. A length of 0 or less means
+    // "to the end". Non-zero when the position was set.
+    int Seek(double startSeconds, double lengthSeconds);
+    // Start position for a music segment, in 0.1 ms units.
+    int SeekOffset(int64_t offsetTenthMs);
+    int Run();
+    // Ends the decoding thread; wakes every thread waiting on a queue.
+    void Stop();
+
+    // The next picture at the target size and rate into `picture` (allocated
+    // to the target size when it is not). 1, or 0 when the pictures ended.
+    int ReadPicture(CYUV420Image& picture);
+    // Up to `bytes` of 48 kHz 16-bit stereo little-endian PCM; fewer only at
+    // the end.
+    int ReadPcm(uint8_t* dest, int bytes);
+    // AC-3 bytes as they come (AC-3 sources passed through); 0 at the end.
+    int ReadAc3(uint8_t* dest, int bytes);
+
+    // The length in seconds of a file's first audio stream; 0 when none.
+    static double ProbeAudioLength(const std::string& path);
+
+    bool HasVideo() const { return wantVideo_; }
+    bool HasAudio() const { return wantAudio_; }
+    bool AudioIsAc3() const { return audioAc3_; }
+    int AudioRate() const { return sampleRate_; }
+    int AudioChannels() const { return channels_; }
+    int SourceWidth() const { return sourceWidth_; }
+    int SourceHeight() const { return sourceHeight_; }
+    double SourceFrameRate() const { return sourceRate_; }
+    // 100 ns units; -1 when unknown.
+    int64_t Duration() const { return duration_; }
+    double DurationSeconds() const { return duration_ < 0 ? -1.0 : duration_ / 1e7; }
+    bool IsStill() const { return still_; }
+    bool IsProgramStream() const { return programStream_; }
+    int Interlaced() const { return interlaced_; }
+    int TopFieldFirst() const { return topFieldFirst_; }
+    // Media times (100 ns) of the first picture and sound delivered.
+    int64_t FirstVideoTime() const { return firstVideoTime_.load(); }
+    int64_t FirstAudioTime() const { return firstAudioTime_.load(); }
+    // The form and size pictures travel through the queue in (for tests).
+    PictureForm QueueForm() const { return queueForm_; }
+    int QueueWidth() const { return queueWidth_; }
+    int QueueHeight() const { return queueHeight_; }
+    const std::string& Message() const { return message_; }
+    const std::string& Path() const { return path_; }
+    // Shortens the queue waits (tests).
+    void SetQueueWaitLimits(int normalMs);
+
+private:
+    struct FrameHeader {
+        int64_t start;
+        int64_t duration;
+    };
+
+    void Fail(int textId, bool quiet, const std::string& detail = {});
+    void ConfigureVideoOutput();
+    bool PrepareStill();
+    bool ConvertQueued(const uint8_t* data);
+    void ThreadMain();
+    void StopThread();
+    void ResetAudio();
+    void WriteStreamListing();
+
+    CFfmpegDecoder decoder_;
+    std::unique_ptr<CVobStream> vobStream_;
+    CTitleSet titleSet_;
+    CSampleBuffer videoQueue_;
+    CSampleBuffer audioQueue_;
+    CResampler resampler_;
+    std::thread thread_;
+    std::atomic<bool> stopRequested_{false};
+
+    std::string path_;
+    std::string message_;
+    bool wantVideo_ = true;
+    bool wantAudio_ = true;
+    bool passAc3_ = true;
+    bool opened_ = false;
+    bool still_ = false;
+    bool programStream_ = false;
+    int interlaced_ = 0;
+    int topFieldFirst_ = 1;
+
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    double sourceRate_ = kNtscRate;
+    int targetWidth_ = 720;
+    int targetHeight_ = 480;
+    double targetRate_ = kNtscRate;
+    int64_t duration_ = -1;
+    int64_t totalDuration_ = -1;
+    int64_t rangeStart_ = 0;
+
+    bool audioAc3_ = false;
+    int sampleRate_ = 0;
+    int channels_ = 0;
+    int bits_ = 0;
+    bool audioDirect_ = false;  // already 48 kHz 16-bit stereo
+    std::vector<uint8_t> audioChunk_;
+    std::vector<uint8_t> converted_;
+    size_t convertedOffset_ = 0;
+    bool audioFlushed_ = false;
+    uint64_t pcmBytesRead_ = 0;
+    uint64_t pcmBytesDelivered_ = 0;
+
+    // Pictures through the queue: form and size, and whether they were
+    // already reduced to the fitted band (placed, not fitted, on output).
+    PictureForm queueForm_ = kFormI420;
+    int queueWidth_ = 0;
+    int queueHeight_ = 0;
+    bool queueIsBand_ = false;
+    int bandTop_ = 0;
+    int queueFrameBytes_ = 0;
+    std::vector<uint8_t> frameIn_;    // header + picture, read side
+    std::vector<uint8_t> frameOut_;   // header + picture, thread side
+    CYUV420Image sourcePicture_;      // queued picture at its own size
+    CYUV420Image current_;            // the last picture at the target size
+    CYUV420Image stillPicture_;
+    bool haveCurrent_ = false;
+    bool videoEnded_ = false;
+    CFrameRateConverter rateConverter_;
+    int64_t outputFrames_ = 0;
+    int64_t previousStart_ = INT64_MIN;
+    std::atomic<int64_t> firstVideoTime_{-1};
+    std::atomic<int64_t> firstAudioTime_{-1};
+};
+
+}  // namespace lumivale

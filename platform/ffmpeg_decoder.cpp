@@ -1,0 +1,589 @@
+#include "platform/ffmpeg_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "core/diag_log.h"
+#include "platform/async_stream.h"
+
+namespace lumivale {
+
+namespace {
+
+constexpr int kAvioBufferBytes = 32768;
+constexpr AVRational kMediaTimeBase = {1, 10000000};
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+int ReadStream(void* opaque, uint8_t* buf, int size) {
+    auto* stream = static_cast<CAsyncStream*>(opaque);
+    int count = 0;
+    stream->Read(buf, size, 0, &count);
+    return count > 0 ? count : AVERROR_EOF;
+}
+
+int64_t SeekStream(void* opaque, int64_t offset, int whence) {
+    auto* stream = static_cast<CAsyncStream*>(opaque);
+    int64_t size = stream->Size();
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return size;
+    // The stream keeps its own position; SEEK_CUR is not asked for by
+    // libavformat's file-backed reader, which tracks the position itself.
+    if (whence == SEEK_END) offset += size;
+    else if (whence != SEEK_SET) return AVERROR(EINVAL);
+    return stream->SetPointer(offset) == 0 ? offset : AVERROR(EINVAL);
+}
+
+AVPixelFormat OutputPixelFormat(PictureForm form) {
+    switch (form) {
+    case kFormRGB32: return AV_PIX_FMT_BGRA;
+    case kFormYUY2: return AV_PIX_FMT_YUYV422;
+    case kFormUYVY: return AV_PIX_FMT_UYVY422;
+    default: return AV_PIX_FMT_YUV420P;
+    }
+}
+
+// The accepted form a decoder's pixel format arrives in: directly when it is
+// one of them, else RGB sources as RGB32 and everything else as I420.
+PictureForm NearestForm(AVPixelFormat fmt) {
+    switch (fmt) {
+    case AV_PIX_FMT_YUV420P: return kFormI420;
+    case AV_PIX_FMT_YUYV422: return kFormYUY2;
+    case AV_PIX_FMT_UYVY422: return kFormUYVY;
+    case AV_PIX_FMT_BGRA: return kFormRGB32;
+    default: break;
+    }
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(fmt);
+    if (desc && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))) return kFormRGB32;
+    return kFormI420;
+}
+
+// FFmpeg's own complaints about damaged input go to our diagnostic log, not
+// to the terminal: damaged data is expected and handled.
+void LogFromFfmpeg(void* avcl, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING || !LogEnabled()) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
+    size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    Log("ffmpeg: %s", line);
+}
+
+void InstallLogHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(LogFromFfmpeg); });
+}
+
+int64_t ToMediaTime(int64_t ts, AVRational tb) {
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kMediaTimeBase);
+}
+
+}  // namespace
+
+int PictureFormBytes(PictureForm form, int width, int height) {
+    switch (form) {
+    case kFormRGB32: return width * height * 4;
+    case kFormYUY2:
+    case kFormUYVY: return width * height * 2;
+    default: return width * height * 3 / 2;
+    }
+}
+
+struct CFfmpegDecoder::Impl {
+    AVFormatContext* fmt = nullptr;
+    AVIOContext* avio = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    bool wantVideo = true;
+    bool wantAudio = true;
+    bool passAc3 = true;
+    DecodedStreamInfo info;
+    int64_t fileStart = 0;  // the container's start time, 100 ns
+
+    PictureForm outForm = kFormI420;
+    int outWidth = 0;
+    int outHeight = 0;
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    int swrInRate = 0, swrInFormat = -1, swrInChannels = 0;
+
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    std::vector<uint8_t> buffer;
+    bool flushed = false;      // end of input sent to the decoders
+    bool videoDone = false;    // past the range end or drained
+    bool audioDone = false;
+    int64_t rangeStart = 0;
+    int64_t rangeStop = -1;
+    int64_t lastVideoStart = AV_NOPTS_VALUE;
+    int64_t nextAudioStart = AV_NOPTS_VALUE;
+
+    ~Impl() { Close(); }
+
+    void Close() {
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        if (fmt) avformat_close_input(&fmt);
+        if (avio) {
+            av_freep(&avio->buffer);
+            avio_context_free(&avio);
+        }
+        sws_freeContext(sws);
+        sws = nullptr;
+        swr_free(&swr);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        videoIndex = audioIndex = -1;
+        info = DecodedStreamInfo{};
+    }
+
+    AVCodecContext* OpenCodec(int index, std::string* error) {
+        AVStream* st = fmt->streams[index];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) {
+            if (error) *error = "no decoder for " + std::string(avcodec_get_name(st->codecpar->codec_id));
+            return nullptr;
+        }
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        if (!ctx) return nullptr;
+        int r = avcodec_parameters_to_context(ctx, st->codecpar);
+        if (r >= 0) {
+            ctx->pkt_timebase = st->time_base;
+            ctx->thread_count = 2;
+            r = avcodec_open2(ctx, codec, nullptr);
+        }
+        if (r < 0) {
+            if (error) *error = ErrorText(r);
+            avcodec_free_context(&ctx);
+        }
+        return ctx;
+    }
+
+    int Finish(std::string* error) {
+        int r = avformat_find_stream_info(fmt, nullptr);
+        if (r < 0) {
+            if (error) *error = ErrorText(r);
+            return 0;
+        }
+        fileStart = fmt->start_time == AV_NOPTS_VALUE ? 0 : av_rescale(fmt->start_time, 10, 1);
+        info.container = fmt->iformat ? fmt->iformat->name : "";
+        if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) info.duration = fmt->duration * 10;
+
+        videoIndex = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        audioIndex = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        std::string reason;
+        if (videoIndex >= 0) {
+            AVStream* st = fmt->streams[videoIndex];
+            // Cover art attached to a sound file is no video stream.
+            if ((st->disposition & AV_DISPOSITION_ATTACHED_PIC) || !(video = OpenCodec(videoIndex, &reason))) {
+                videoIndex = -1;
+            } else {
+                info.hasVideo = true;
+                info.width = video->width;
+                info.height = video->height;
+                info.form = NearestForm(video->pix_fmt);
+                // Full-range JPEG pictures need their levels converted.
+                if (video->pix_fmt == AV_PIX_FMT_YUVJ420P) info.form = kFormI420;
+                AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+                info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+                switch (st->codecpar->field_order) {
+                case AV_FIELD_TT:
+                case AV_FIELD_BT: info.fieldOrder = 1; break;
+                case AV_FIELD_BB:
+                case AV_FIELD_TB: info.fieldOrder = 2; break;
+                default: info.fieldOrder = 0; break;
+                }
+                info.videoCodec = avcodec_get_name(st->codecpar->codec_id);
+                outForm = info.form;
+                outWidth = info.width;
+                outHeight = info.height;
+            }
+        }
+        if (audioIndex >= 0) {
+            AVStream* st = fmt->streams[audioIndex];
+            if (!(audio = OpenCodec(audioIndex, &reason))) {
+                audioIndex = -1;
+            } else {
+                info.hasAudio = true;
+                info.audioCodec = avcodec_get_name(st->codecpar->codec_id);
+                info.sourceChannels = st->codecpar->ch_layout.nb_channels;
+                info.sampleRate = st->codecpar->sample_rate;
+                SetAudioForm();
+            }
+        }
+        if (!info.hasVideo && !info.hasAudio) {
+            if (error) *error = reason.empty() ? "no video or audio stream" : reason;
+            return 0;
+        }
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        return packet && frame;
+    }
+
+    void SetAudioForm() {
+        if (!audio) return;
+        AVCodecParameters* par = fmt->streams[audioIndex]->codecpar;
+        info.audioAc3 = passAc3 && par->codec_id == AV_CODEC_ID_AC3;
+        if (info.audioAc3) {
+            info.channels = info.sourceChannels;
+            info.bits = 0;
+            return;
+        }
+        int ch = info.sourceChannels;
+        AVSampleFormat f = static_cast<AVSampleFormat>(audio->sample_fmt);
+        info.channels = ch == 1 ? 1 : 2;
+        info.bits = ((f == AV_SAMPLE_FMT_U8 || f == AV_SAMPLE_FMT_U8P) && ch <= 2) ? 8 : 16;
+    }
+
+    bool InRange(int64_t start) const { return rangeStop <= rangeStart || start < rangeStop; }
+
+    bool DeliverVideo(DecodedItem& item) {
+        int64_t ts = frame->best_effort_timestamp;
+        int64_t start = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ToMediaTime(ts, fmt->streams[videoIndex]->time_base) - fileStart;
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+        int64_t dur = frame->duration;
+#else
+        int64_t dur = frame->pkt_duration;
+#endif
+        dur = dur > 0 ? ToMediaTime(dur, fmt->streams[videoIndex]->time_base) : 0;
+        if (start == AV_NOPTS_VALUE) {
+            // A picture without a time follows the previous one.
+            int64_t step = dur > 0 ? dur : (info.frameRate > 0 ? static_cast<int64_t>(1e7 / info.frameRate) : 333667);
+            start = lastVideoStart == AV_NOPTS_VALUE ? 0 : lastVideoStart + step;
+        }
+        int64_t end = start + (dur > 0 ? dur : 1);
+        if (end <= rangeStart) return false;
+        if (!InRange(start)) {
+            videoDone = true;
+            return false;
+        }
+        lastVideoStart = start;
+
+        int bytes = PictureFormBytes(outForm, outWidth, outHeight);
+        buffer.resize(bytes);
+        AVPixelFormat dstFmt = OutputPixelFormat(outForm);
+        uint8_t* dst[4] = {};
+        int dstStride[4] = {};
+        av_image_fill_arrays(dst, dstStride, buffer.data(), dstFmt, outWidth, outHeight, 1);
+        AVPixelFormat srcFmt = static_cast<AVPixelFormat>(frame->format);
+        if (srcFmt == dstFmt && frame->width == outWidth && frame->height == outHeight) {
+            av_image_copy(dst, dstStride, const_cast<const uint8_t**>(frame->data), frame->linesize, dstFmt,
+                          outWidth, outHeight);
+        } else {
+            bool shrinking = frame->width > outWidth || frame->height > outHeight;
+            sws = sws_getCachedContext(sws, frame->width, frame->height, srcFmt, outWidth, outHeight, dstFmt,
+                                       shrinking ? SWS_AREA : SWS_BICUBIC, nullptr, nullptr, nullptr);
+            if (!sws) return false;
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        }
+        item.kind = kDecodedVideo;
+        item.data = buffer.data();
+        item.bytes = bytes;
+        item.start = start;
+        item.duration = dur;
+        return true;
+    }
+
+    bool SetupSwr() {
+        int inCh = frame->ch_layout.nb_channels;
+        if (swr && swrInRate == frame->sample_rate && swrInFormat == frame->format && swrInChannels == inCh)
+            return true;
+        swr_free(&swr);
+        AVChannelLayout inLayout;
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, inCh);
+        else av_channel_layout_copy(&inLayout, &frame->ch_layout);
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, info.channels);
+        AVSampleFormat outFmt = info.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+        int r = swr_alloc_set_opts2(&swr, &outLayout, outFmt, frame->sample_rate, &inLayout,
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        if (r < 0 || swr_init(swr) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        swrInRate = frame->sample_rate;
+        swrInFormat = frame->format;
+        swrInChannels = inCh;
+        return true;
+    }
+
+    bool DeliverAudio(DecodedItem& item) {
+        AVStream* st = fmt->streams[audioIndex];
+        int64_t start = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                            ? AV_NOPTS_VALUE
+                            : ToMediaTime(frame->best_effort_timestamp, st->time_base) - fileStart;
+        if (start == AV_NOPTS_VALUE) start = nextAudioStart == AV_NOPTS_VALUE ? 0 : nextAudioStart;
+        int rate = frame->sample_rate > 0 ? frame->sample_rate : info.sampleRate;
+        if (rate <= 0 || frame->nb_samples <= 0) return false;
+        int64_t dur = static_cast<int64_t>(frame->nb_samples) * 10000000 / rate;
+        nextAudioStart = start + dur;
+        if (start + dur <= rangeStart) return false;
+        if (!InRange(start)) {
+            audioDone = true;
+            return false;
+        }
+        if (!SetupSwr()) return false;
+        int frameBytes = info.channels * (info.bits / 8);
+        buffer.resize(static_cast<size_t>(frame->nb_samples + 256) * frameBytes);
+        uint8_t* out = buffer.data();
+        int got = swr_convert(swr, &out, frame->nb_samples + 256, const_cast<const uint8_t**>(frame->extended_data),
+                              frame->nb_samples);
+        if (got <= 0) return false;
+        int skip = 0;
+        if (start < rangeStart) {
+            skip = static_cast<int>((rangeStart - start) * rate / 10000000);
+            skip = std::min(skip, got);
+        }
+        int keep = got;
+        if (rangeStop > rangeStart && start + dur > rangeStop)
+            keep = static_cast<int>(std::clamp<int64_t>((rangeStop - start) * rate / 10000000, skip, got));
+        if (keep <= skip) return false;
+        item.kind = kDecodedAudio;
+        item.data = buffer.data() + static_cast<size_t>(skip) * frameBytes;
+        item.bytes = (keep - skip) * frameBytes;
+        item.start = start + static_cast<int64_t>(skip) * 10000000 / rate;
+        item.duration = static_cast<int64_t>(keep - skip) * 10000000 / rate;
+        return true;
+    }
+
+    bool DeliverAc3Packet(DecodedItem& item) {
+        AVStream* st = fmt->streams[audioIndex];
+        int64_t start = ToMediaTime(packet->pts, st->time_base);
+        start = start == AV_NOPTS_VALUE ? (nextAudioStart == AV_NOPTS_VALUE ? 0 : nextAudioStart) : start - fileStart;
+        int64_t dur = packet->duration > 0 ? ToMediaTime(packet->duration, st->time_base) : 320000;
+        nextAudioStart = start + dur;
+        if (start + dur <= rangeStart) return false;
+        if (!InRange(start)) {
+            audioDone = true;
+            return false;
+        }
+        buffer.assign(packet->data, packet->data + packet->size);
+        item.kind = kDecodedAudio;
+        item.data = buffer.data();
+        item.bytes = packet->size;
+        item.start = start;
+        item.duration = dur;
+        return true;
+    }
+
+    bool UseVideo() const { return video && wantVideo && !videoDone; }
+    bool UseAudio() const { return audio && wantAudio && !audioDone; }
+    bool DecodeAudio() const { return UseAudio() && !info.audioAc3; }
+
+    int Next(DecodedItem& item) {
+        if (!fmt) return kDecodedError;
+        for (;;) {
+            if (UseVideo()) {
+                int r = avcodec_receive_frame(video, frame);
+                if (r == 0) {
+                    bool ok = DeliverVideo(item);
+                    av_frame_unref(frame);
+                    if (ok) return kDecodedVideo;
+                    continue;
+                }
+                if (r == AVERROR_EOF) videoDone = true;
+            }
+            if (DecodeAudio()) {
+                int r = avcodec_receive_frame(audio, frame);
+                if (r == 0) {
+                    bool ok = DeliverAudio(item);
+                    av_frame_unref(frame);
+                    if (ok) return kDecodedAudio;
+                    continue;
+                }
+                if (r == AVERROR_EOF) audioDone = true;
+            }
+            if (!UseVideo() && !UseAudio()) return kDecodedEnd;
+            if (flushed) {
+                // Pass-through AC-3 has nothing left once the input ended.
+                if (info.audioAc3) audioDone = true;
+                if (!UseVideo() && !DecodeAudio()) return kDecodedEnd;
+                continue;
+            }
+            int r = av_read_frame(fmt, packet);
+            if (r < 0) {
+                // The end of the file, or damage that stops the demuxer:
+                // deliver what the decoders still hold, then end.
+                if (video) avcodec_send_packet(video, nullptr);
+                if (audio && !info.audioAc3) avcodec_send_packet(audio, nullptr);
+                flushed = true;
+                continue;
+            }
+            bool delivered = false;
+            if (packet->stream_index == videoIndex && UseVideo()) {
+                avcodec_send_packet(video, packet);
+            } else if (packet->stream_index == audioIndex && UseAudio()) {
+                if (info.audioAc3) delivered = DeliverAc3Packet(item);
+                else avcodec_send_packet(audio, packet);
+            }
+            av_packet_unref(packet);
+            if (delivered) return kDecodedAudio;
+        }
+    }
+
+    int Seek(int64_t start, int64_t stop) {
+        if (!fmt) return 0;
+        rangeStart = std::max<int64_t>(start, 0);
+        rangeStop = stop;
+        videoDone = audioDone = flushed = false;
+        lastVideoStart = nextAudioStart = AV_NOPTS_VALUE;
+        int64_t target = av_rescale(rangeStart + fileStart, AV_TIME_BASE, 10000000);
+        int r = avformat_seek_file(fmt, -1, INT64_MIN, target, target, 0);
+        if (r < 0) r = av_seek_frame(fmt, -1, target, AVSEEK_FLAG_BACKWARD);
+        if (r < 0) {
+            // Some streams cannot seek: read from the beginning and let the
+            // range start drop what lies before it.
+            if (fmt->pb) avio_seek(fmt->pb, 0, SEEK_SET);
+            r = avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+        }
+        if (video) avcodec_flush_buffers(video);
+        if (audio) avcodec_flush_buffers(audio);
+        return 1;
+    }
+};
+
+CFfmpegDecoder::CFfmpegDecoder() : impl_(std::make_unique<Impl>()) { InstallLogHandler(); }
+CFfmpegDecoder::~CFfmpegDecoder() = default;
+
+int CFfmpegDecoder::Open(const std::string& path, std::string* error) {
+    impl_->Close();
+    int r = avformat_open_input(&impl_->fmt, path.c_str(), nullptr, nullptr);
+    if (r < 0) {
+        if (error) *error = ErrorText(r);
+        impl_->fmt = nullptr;
+        return 0;
+    }
+    if (!impl_->Finish(error)) {
+        impl_->Close();
+        return 0;
+    }
+    return 1;
+}
+
+int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
+    impl_->Close();
+    auto* buf = static_cast<uint8_t*>(av_malloc(kAvioBufferBytes));
+    if (!buf) return 0;
+    impl_->avio = avio_alloc_context(buf, kAvioBufferBytes, 0, stream, ReadStream, nullptr, SeekStream);
+    if (!impl_->avio) {
+        av_free(buf);
+        return 0;
+    }
+    stream->SetPointer(0);
+    impl_->fmt = avformat_alloc_context();
+    if (!impl_->fmt) {
+        impl_->Close();
+        return 0;
+    }
+    impl_->fmt->pb = impl_->avio;
+    impl_->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    int r = avformat_open_input(&impl_->fmt, nullptr, av_find_input_format("mpeg"), nullptr);
+    if (r < 0) {
+        if (error) *error = ErrorText(r);
+        impl_->fmt = nullptr;  // freed by avformat_open_input on failure
+        impl_->Close();
+        return 0;
+    }
+    if (!impl_->Finish(error)) {
+        impl_->Close();
+        return 0;
+    }
+    return 1;
+}
+
+void CFfmpegDecoder::Close() { impl_->Close(); }
+
+const DecodedStreamInfo& CFfmpegDecoder::Info() const { return impl_->info; }
+
+void CFfmpegDecoder::EnableStreams(bool video, bool audio) {
+    impl_->wantVideo = video;
+    impl_->wantAudio = audio;
+}
+
+void CFfmpegDecoder::SetPassAc3(bool pass) {
+    impl_->passAc3 = pass;
+    impl_->SetAudioForm();
+}
+
+void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height) {
+    impl_->outForm = form == kFormYV12 ? kFormI420 : form;
+    impl_->outWidth = width;
+    impl_->outHeight = height;
+}
+
+int CFfmpegDecoder::Seek(int64_t start, int64_t stop) { return impl_->Seek(start, stop); }
+
+int CFfmpegDecoder::Next(DecodedItem& item) { return impl_->Next(item); }
+
+std::string CFfmpegDecoder::StreamListing() const {
+    std::string text;
+    const AVFormatContext* fmt = impl_->fmt;
+    if (!fmt) return text;
+    char line[512];
+    std::snprintf(line, sizeof line, "Container '%s' (%s), duration %.3f s, %u streams\n",
+                  fmt->iformat ? fmt->iformat->name : "?", fmt->url ? fmt->url : "(stream)",
+                  fmt->duration == AV_NOPTS_VALUE ? -1.0 : fmt->duration / double(AV_TIME_BASE), fmt->nb_streams);
+    text += line;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        const char* use = static_cast<int>(i) == impl_->videoIndex   ? "  [decoded: video]"
+                          : static_cast<int>(i) == impl_->audioIndex ? "  [decoded: audio]"
+                                                                     : "";
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            std::snprintf(line, sizeof line, "    Stream %u  video '%s' %dx%d %s %.3f fps%s\n", i,
+                          avcodec_get_name(par->codec_id), par->width, par->height,
+                          av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)) ?: "?",
+                          st->avg_frame_rate.den ? av_q2d(st->avg_frame_rate) : 0.0, use);
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            std::snprintf(line, sizeof line, "    Stream %u  audio '%s' %d Hz %d channels%s\n", i,
+                          avcodec_get_name(par->codec_id), par->sample_rate, par->ch_layout.nb_channels, use);
+        } else {
+            std::snprintf(line, sizeof line, "    Stream %u  %s '%s'\n", i,
+                          av_get_media_type_string(par->codec_type) ?: "data", avcodec_get_name(par->codec_id));
+        }
+        text += line;
+    }
+    return text;
+}
+
+double ProbeAudioStreamLength(const std::string& path) {
+    InstallLogHandler();
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return 0.0;
+    double seconds = 0.0;
+    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVStream* st = fmt->streams[i];
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+            if (st->duration != AV_NOPTS_VALUE && st->duration > 0) seconds = st->duration * av_q2d(st->time_base);
+            else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) seconds = fmt->duration / double(AV_TIME_BASE);
+            break;
+        }
+    }
+    avformat_close_input(&fmt);
+    return seconds;
+}
+
+}  // namespace lumivale

@@ -1,0 +1,141 @@
+// The decoded media source on damaged input and when stopped mid-way: it
+// fails to open with a message, or delivers what decodes and ends; it never
+// hangs and never touches memory it should not (this suite runs under ASan).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "media/media_decoder.h"
+#include "tests/common/test_util.h"
+
+namespace lumivale {
+namespace {
+
+using test::Quote;
+using test::TempDir;
+
+// A one-second 25 fps clip with sound, made once for the suite.
+class DecoderRobustness : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!test::HaveProgram("ffmpeg")) return;
+        dir_ = new TempDir;
+        auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=44100 -t 1 -c:v mpeg4 -c:a aac " +
+                           Quote(*dir_ / "clip.mp4"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        clip_ = test::ReadFileBytes(*dir_ / "clip.mp4");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override { LUMIVALE_REQUIRE_PROGRAM("ffmpeg"); }
+
+    // Opens `path` and drains it; returns false when it did not open.
+    static bool Drain(const std::string& path, int* pictures, int* pcmBytes, std::string* message) {
+        CMediaDecoder d;
+        d.SetQueueWaitLimits(5000);
+        d.SetTarget(352, 288, 25.0);
+        if (!d.Open(path, true)) {
+            *message = d.Message();
+            return false;
+        }
+        EXPECT_EQ(d.Run(), 1);
+        CYUV420Image picture;
+        *pictures = 0;
+        while (*pictures < 500 && d.ReadPicture(picture)) ++*pictures;
+        std::vector<uint8_t> pcm(19200);
+        *pcmBytes = 0;
+        for (int n; *pcmBytes < 10000000 && (n = d.ReadPcm(pcm.data(), 19200)) > 0;) *pcmBytes += n;
+        d.Stop();
+        return true;
+    }
+
+    static TempDir* dir_;
+    static std::vector<uint8_t> clip_;
+};
+
+TempDir* DecoderRobustness::dir_ = nullptr;
+std::vector<uint8_t> DecoderRobustness::clip_;
+
+TEST_F(DecoderRobustness, WholeClipDeliversItsPicturesAndSound) {
+    int pictures = 0, pcm = 0;
+    std::string message;
+    ASSERT_TRUE(Drain(*dir_ / "clip.mp4", &pictures, &pcm, &message)) << message;
+    EXPECT_NEAR(pictures, 25, 2);
+    EXPECT_NEAR(pcm, 192000, 192000 / 10);
+}
+
+TEST_F(DecoderRobustness, TruncatedAndCorruptFilesEndOrFail) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"half.mp4", std::vector<uint8_t>(clip_.begin(), clip_.begin() + clip_.size() / 2)});
+    cases.push_back({"head.mp4", std::vector<uint8_t>(clip_.begin(), clip_.begin() + 200)});
+    std::vector<uint8_t> damaged = clip_;
+    for (size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; i += 7) damaged[i] ^= 0x5A;
+    cases.push_back({"damaged.mp4", damaged});
+    std::vector<uint8_t> noise(30000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    cases.push_back({"noise.avi", noise});
+    cases.push_back({"empty.mpg", {}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFileBytes(*dir_ / c.name, c.bytes);
+        int pictures = 0, pcm = 0;
+        std::string message;
+        auto begin = std::chrono::steady_clock::now();
+        if (!Drain(*dir_ / c.name, &pictures, &pcm, &message)) {
+            EXPECT_FALSE(message.empty());
+        } else {
+            EXPECT_LE(pictures, 30);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    }
+}
+
+TEST_F(DecoderRobustness, MissingFileFailsWithTheMessage) {
+    CMediaDecoder d;
+    EXPECT_EQ(d.Open(*dir_ / "no-such-file.avi", true), 0);
+    EXPECT_EQ(d.Message().rfind("Unable to open video stream.", 0), 0u) << d.Message();
+    // Reading from a source that never opened returns at once.
+    CYUV420Image picture;
+    uint8_t pcm[64];
+    EXPECT_EQ(d.ReadPicture(picture), 0);
+    EXPECT_EQ(d.ReadPcm(pcm, 64), 0);
+}
+
+TEST_F(DecoderRobustness, StopReleasesABlockedDecodingThread) {
+    // Nobody reads: the decoding thread fills the queues and blocks in Write.
+    CMediaDecoder d;
+    d.SetTarget(720, 576, 25.0);
+    ASSERT_TRUE(d.Open(*dir_ / "clip.mp4", true));
+    ASSERT_TRUE(d.Run());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto begin = std::chrono::steady_clock::now();
+    d.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+
+    // A reader blocked on the queue is woken by Stop from another thread.
+    CMediaDecoder idle;
+    ASSERT_TRUE(idle.Open(*dir_ / "clip.mp4", true));
+    int result = -1;
+    std::thread reader([&] {
+        CYUV420Image picture;
+        result = idle.ReadPicture(picture);  // never Run: waits for data
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    idle.Stop();
+    reader.join();
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+}  // namespace lumivale
