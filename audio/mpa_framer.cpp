@@ -23,6 +23,7 @@ void CMpaFramer::Open(int delayMs) {
     carry_.clear();
     skip_ = 0;
     carryCounted_ = false;
+    boundary_ = true;
     frameCount_ = firstAccessUnit_ = 0;
     nextTime_ = static_cast<uint32_t>(static_cast<int64_t>(delayMs) * 90);
 }
@@ -35,43 +36,48 @@ void CMpaFramer::Scan(const uint8_t* data, int n) {
         firstAccessUnit_ = 0;
         return;
     }
-    // Scan over the carried bytes followed by this packet; offsets in the
-    // packet are position - carried.
-    int carried = static_cast<int>(carry_.size());
+    // Scan over the carried bytes followed by this packet; an offset in the
+    // packet is a position minus `carried`.
+    const int carried = static_cast<int>(carry_.size());
     std::vector<uint8_t> buf(carry_);
     buf.insert(buf.end(), data, data + n);
     carry_.clear();
-    bool counted = carryCounted_;
+    const bool counted = carryCounted_;
     carryCounted_ = false;
-    bool atBoundary = false;  // pos was reached by jumping over a whole frame
-    int64_t pos = std::min<int64_t>(skip_, n) + carried;
-    if (skip_ > 0) atBoundary = skip_ <= n;
-    skip_ -= std::min<int64_t>(skip_, n);
-    int total = static_cast<int>(buf.size());
-    while (pos < total) {
+    const int total = static_cast<int>(buf.size());
+    int64_t pos = 0;
+    bool atBoundary = boundary_;
+    if (carried == 0 && skip_ > 0) {
+        pos = std::min<int64_t>(skip_, n);
+        skip_ -= pos;
+        atBoundary = skip_ == 0;
+    }
+    boundary_ = false;
+    auto countFrame = [&](int64_t at) {
+        if (firstAccessUnit_ < 0) firstAccessUnit_ = std::max<int>(0, static_cast<int>(at) - carried);
+        ++frameCount_;
+        nextTime_ += kTicksPerFrame;
+    };
+    while (skip_ == 0 && pos < total) {
         if (pos + 4 > total) {
             carry_.assign(buf.begin() + pos, buf.end());
             // Right after a whole frame, bytes that begin like a header are the
-            // next frame starting in this packet.
-            if (atBoundary && carry_[0] == 0xFF && (carry_.size() < 2 || (carry_[1] & 0xFE) == 0xFC)) {
-                if (firstAccessUnit_ < 0) firstAccessUnit_ = static_cast<int>(pos) - carried;
-                ++frameCount_;
-                nextTime_ += kTicksPerFrame;
+            // next frame, starting in this packet.
+            if (counted && pos == 0) {
+                carryCounted_ = true;  // still the frame counted before
+            } else if (atBoundary && carry_[0] == 0xFF && (carry_.size() < 2 || (carry_[1] & 0xFE) == 0xFC)) {
+                countFrame(pos);
                 carryCounted_ = true;
             }
             break;
         }
         int len = FrameLength(&buf[pos]);
         if (len > 0) {
-            bool alreadyCounted = counted && pos == 0;
-            if (!alreadyCounted) {
-                if (firstAccessUnit_ < 0) firstAccessUnit_ = std::max<int>(0, static_cast<int>(pos) - carried);
-                ++frameCount_;
-                nextTime_ += kTicksPerFrame;
-            }
+            if (!(counted && pos == 0)) countFrame(pos);
             int64_t end = pos + len;
-            if (end > total) {
+            if (end >= total) {
                 skip_ = end - total;
+                boundary_ = skip_ == 0;
                 break;
             }
             pos = end;
@@ -81,6 +87,7 @@ void CMpaFramer::Scan(const uint8_t* data, int n) {
             atBoundary = false;
         }
     }
+    if (skip_ == 0 && pos >= total && carry_.empty() && atBoundary) boundary_ = true;
     if (firstAccessUnit_ < 0) firstAccessUnit_ = 0;
 }
 

@@ -37,6 +37,8 @@ private:
     // The carried bytes start a frame already counted in the packet where its
     // first byte was (a frame belongs to the packet it starts in).
     bool carryCounted_ = false;
+    // The next packet starts where a frame ends (or the stream begins).
+    bool boundary_ = true;
     int frameCount_ = 0;
     int firstAccessUnit_ = 0;
     uint32_t nextTime_ = 0;

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/ac3_framer.h"
+#include "audio/lpcm_framer.h"
+#include "audio/mpa_framer.h"
+#include "core/media_time.h"
+#include "tests/audio/memory_supply.h"
+
+namespace lumivale {
+namespace {
+
+using test::MemorySupply;
+
+std::vector<uint8_t> Ramp(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 31 + 7);
+    return v;
+}
+
+struct LpcmCase {
+    const char* name;
+    int before;     // bytes already handed out (a packet of this size first)
+    int maxBytes;
+    int bytes;      // expected payload
+    int first;      // expected first access unit
+    int frames;     // expected frame count
+};
+
+TEST(LpcmFramer, PacketFraming) {
+    const LpcmCase cases[] = {
+        {"100 bytes past a boundary", 100, 2010, 2010, 220, 6},
+        {"on a boundary", 320, 2010, 2010, 0, 7},
+        {"wholly inside one frame", 10, 200, 200, 0, 0},
+        {"ends exactly on a boundary", 20, 300, 300, 0, 0},
+        {"odd maxBytes leaves room for padding", 0, 2011, 2004, 0, 7},
+    };
+    for (const LpcmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySupply supply(Ramp(100000), true);
+        CLpcmFramer f;
+        f.Open(0, 0);
+        std::vector<uint8_t> buf(4096);
+        if (c.before) {
+            ASSERT_EQ(f.ReadCoded(supply, buf.data(), c.before), c.before);
+        }
+        int64_t framesBefore = f.NextTime() / 150;
+        ASSERT_EQ(f.ReadCoded(supply, buf.data(), c.maxBytes), c.bytes);
+        EXPECT_EQ(f.FirstAccessUnit(), c.first);
+        EXPECT_EQ(f.FrameCount(), c.frames);
+        EXPECT_EQ(f.NextTime(), (framesBefore + c.frames) * 150);
+    }
+}
+
+TEST(LpcmFramer, SwapsToBigEndianAndStampsFromStartAndDelay) {
+    std::vector<uint8_t> pcm = Ramp(640);
+    MemorySupply supply(pcm, true);
+    CLpcmFramer f;
+    f.Open(3, 40);  // counted from frame 3, 40 ms of delay
+    EXPECT_EQ(f.NextPts(), 40u * 90);
+    std::vector<uint8_t> out(640);
+    ASSERT_EQ(f.ReadCoded(supply, out.data(), 640), 640);
+    for (int i = 0; i < 640; i += 2) {
+        ASSERT_EQ(out[i], pcm[i + 1]);
+        ASSERT_EQ(out[i + 1], pcm[i]);
+    }
+    EXPECT_EQ(f.NextPts(), 2u * 150 + 40 * 90);
+}
+
+TEST(LpcmFramer, ShortRemainderIsDroppedAndTheStreamEnds) {
+    CSampleBuffer queue;
+    ASSERT_TRUE(queue.Init());
+    std::vector<uint8_t> pcm = Ramp(3000);
+    queue.Write(3000, pcm.data());
+    queue.SetEnd();
+    CSampleBufferSupply supply(queue);
+    CLpcmFramer f;
+    f.Open(0, 0);
+    std::vector<uint8_t> out(2048);
+    ASSERT_EQ(f.ReadCoded(supply, out.data(), 2000), 2000);
+    EXPECT_NE(f.NextTime(), kEndOfStream);
+    EXPECT_EQ(f.ReadCoded(supply, out.data(), 2000), 0);  // 1000 bytes left: dropped
+    EXPECT_EQ(f.NextTime(), kEndOfStream);
+    EXPECT_EQ(f.NextPts(), kEndOfStream);
+}
+
+// One AC-3 sync frame of `code` (frmsizecod) at 48 kHz, 3/2 channels with LFE.
+std::vector<uint8_t> Ac3Frame(int code, uint8_t fill) {
+    static constexpr int kWords[19] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320,
+                                       384, 448, 512, 640, 768, 896, 1024, 1152, 1280};
+    std::vector<uint8_t> f(kWords[code / 2] * 2, fill);
+    f[0] = 0x0B;
+    f[1] = 0x77;
+    f[4] = static_cast<uint8_t>(code);  // fscod 0
+    f[5] = 0x40;                        // bsid 8
+    // acmod 7 (3/2), cmixlev, surmixlev, lfeon 1.
+    f[6] = static_cast<uint8_t>((7 << 5) | (0 << 3) | (0 << 1) | 1);
+    return f;
+}
+
+TEST(Ac3Framer, FrameSizesComeFromEachHeader) {
+    std::vector<uint8_t> stream = {0x12, 0x34, 0x56};  // junk before the first sync
+    std::vector<int> starts;
+    size_t payload = 0;
+    for (int code : {28, 28, 10, 36, 28, 20}) {
+        std::vector<uint8_t> f = Ac3Frame(code, static_cast<uint8_t>(code));
+        starts.push_back(static_cast<int>(payload));
+        payload += f.size();
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    MemorySupply supply(stream, false);
+    CAc3Framer framer;
+    framer.Open(0, 0);
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buf(2048);
+    size_t at = 0;
+    int frames = 0;
+    for (;;) {
+        int n = framer.ReadCoded(supply, buf.data(), 2013);
+        if (n == 0) break;
+        // Each frame start falling in this packet is counted, the first one
+        // pointed to.
+        int expected = 0, first = -1;
+        for (int s : starts)
+            if (s >= static_cast<int>(at) && s < static_cast<int>(at) + n) {
+                if (first < 0) first = s - static_cast<int>(at);
+                ++expected;
+            }
+        EXPECT_EQ(framer.FrameCount(), expected) << "packet at " << at;
+        EXPECT_EQ(framer.FirstAccessUnit(), first < 0 ? 0 : first) << "packet at " << at;
+        frames += expected;
+        EXPECT_EQ(framer.NextTime(), static_cast<uint32_t>(frames) * 2880);
+        out.insert(out.end(), buf.begin(), buf.begin() + n);
+        at += n;
+    }
+    EXPECT_EQ(framer.NextTime(), kEndOfStream);
+    EXPECT_EQ(out, std::vector<uint8_t>(stream.begin() + 3, stream.end()));  // unchanged after the sync
+    EXPECT_EQ(framer.ChannelCount(), 6);
+}
+
+TEST(Ac3Framer, HeaderFields) {
+    Ac3Header h = ParseAc3Header(Ac3Frame(28, 0).data());
+    EXPECT_EQ(h.frameBytes, 1536);  // 448 kbit/s
+    EXPECT_EQ(h.sampleRate, 48000);
+    std::vector<uint8_t> f = Ac3Frame(2, 0);
+    f[4] = 0x40 | 3;  // 44.1 kHz, 40 kbit/s, odd code: one word more
+    EXPECT_EQ(ParseAc3Header(f.data()).frameBytes, 2 * (40 * 1000 * 1536 / 44100 / 16 + 1));
+    f[6] = 2 << 5;  // 2/0 with dsurmod, no LFE
+    EXPECT_EQ(ParseAc3Header(f.data()).channels, 2);
+    f[0] = 0;
+    EXPECT_EQ(ParseAc3Header(f.data()).frameBytes, 0);
+}
+
+TEST(Ac3Framer, NoSyncEndsTheStream) {
+    MemorySupply supply(std::vector<uint8_t>(5000, 0x55), false);
+    CAc3Framer framer;
+    framer.Open(0, 0);
+    uint8_t buf[2048];
+    EXPECT_EQ(framer.ReadCoded(supply, buf, 2013), 0);
+    EXPECT_EQ(framer.NextTime(), kEndOfStream);
+}
+
+// A Layer II frame header for a bit-rate index with the padding bit.
+std::vector<uint8_t> MpaFrame(int rateIndex, bool padding) {
+    int len = 3 * std::vector<int>{0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384}[rateIndex] +
+              (padding ? 1 : 0);
+    std::vector<uint8_t> f(len, 0x00);
+    f[0] = 0xFF;
+    f[1] = 0xFD;  // MPEG-1, Layer II, no CRC: still matched
+    f[2] = static_cast<uint8_t>((rateIndex << 4) | (1 << 2) | (padding ? 2 : 0));
+    f[3] = 0x00;
+    return f;
+}
+
+TEST(MpaFramer, ScansHeadersAcrossPacketBoundaries) {
+    std::vector<uint8_t> stream;
+    std::vector<size_t> starts;
+    for (auto [rate, pad] : std::vector<std::pair<int, bool>>{{14, false}, {14, false}, {9, true}, {3, false},
+                                                               {14, false}, {1, true}, {14, false}}) {
+        std::vector<uint8_t> f = MpaFrame(rate, pad);
+        starts.push_back(stream.size());
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    // Packet sizes chosen so that headers are cut after 1, 2 and 3 bytes.
+    for (int packet : {2, 1153, 1154, 1155, 500, 7}) {
+        SCOPED_TRACE(packet);
+        CMpaFramer f;
+        f.Open(10);
+        size_t at = 0;
+        int counted = 0;
+        while (at < stream.size()) {
+            int n = static_cast<int>(std::min<size_t>(packet, stream.size() - at));
+            f.Scan(stream.data() + at, n);
+            int expected = 0;
+            for (size_t s : starts)
+                if (s >= at && s < at + n) ++expected;
+            EXPECT_EQ(f.FrameCount(), expected) << "at " << at;
+            counted += f.FrameCount();
+            at += n;
+            EXPECT_EQ(f.NextPts(), 900u + 2160u * counted);
+        }
+        EXPECT_EQ(counted, 7);
+        f.Scan(nullptr, 0);
+        EXPECT_EQ(f.NextPts(), kEndOfStream);
+    }
+}
+
+TEST(MpaFramer, RejectsHeadersThatAreNotLayerTwoAt48kHz) {
+    std::vector<uint8_t> h = MpaFrame(14, false);
+    EXPECT_EQ(CMpaFramer::FrameLength(h.data()), 1152);
+    struct Bad {
+        int byte;
+        uint8_t value;
+    };
+    for (Bad b : {Bad{1, 0xFB}, Bad{1, 0xF5}, Bad{2, 0xE0}, Bad{2, 0x04}, Bad{2, 0xF4}, Bad{3, 0x02}}) {
+        std::vector<uint8_t> x = h;
+        x[b.byte] = b.value;
+        EXPECT_EQ(CMpaFramer::FrameLength(x.data()), 0) << b.byte << " " << int(b.value);
+    }
+}
+
+}  // namespace
+}  // namespace lumivale
