@@ -1,18 +1,158 @@
-// `lumivale encode-video`: not written yet.
+// `lumivale encode-video`: a YUV4MPEG2 file to a DVD-ready MPEG-2 video
+// elementary stream, with the encoder the DVD builds use.
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "core/dvd_params.h"
+#include "core/ui_text.h"
+#include "mpeg2enc/encoder.h"
+#include "mpeg2enc/quant_tables.h"
+#include "mpeg2enc/y4m_reader.h"
 
 namespace lumivale::cli {
 
+namespace {
+
+struct EncodeOptions {
+    std::string input;
+    std::string output;
+    double bitRate = -1;  // -1: the build record's default
+    int gop = 15;
+    std::string intraMatrix;
+    std::string interMatrix;
+    std::string tv = "ntsc";
+    std::string aspect = "16:9";
+    int threads = 1;
+};
+
+std::string Format(int id, const std::string& a, const std::string& b = {}) {
+    std::string t = GetText(id);
+    auto at = t.find("%s");
+    if (at != std::string::npos) t.replace(at, 2, a);
+    at = t.find("%s");
+    if (at != std::string::npos) t.replace(at, 2, b);
+    return t;
+}
+
+int RunEncode(const EncodeOptions& o) {
+    CDVDParams params;
+    SetTvFormat(params, 0, o.aspect == "16:9" ? 1 : 0, o.tv == "pal" ? 1 : 0);
+    if (o.bitRate >= 0) params.videoBitRate = o.bitRate;
+    if (!o.intraMatrix.empty()) params.intraMatrix = o.intraMatrix;
+    if (!o.interMatrix.empty()) params.interMatrix = o.interMatrix;
+    params.caption = std::filesystem::path(o.input).filename().string();
+    Matrix check;
+    for (const std::string* m : {&params.intraMatrix, &params.interMatrix})
+        if (!ParseMatrixText(*m, kDefaultIntraMatrix, check)) {
+            PrintMessage(Format(text::kBadMatrixText, *m));
+            return 2;
+        }
+
+    CY4mReader reader;
+    switch (reader.Open(o.input)) {
+        case CY4mReader::OpenResult::kUnreadable:
+            PrintMessage(Format(text::kVideoFileUnreadable, o.input));
+            return 1;
+        case CY4mReader::OpenResult::kNotY4m420:
+            PrintMessage(Format(text::kNotY4m420, o.input));
+            return 1;
+        case CY4mReader::OpenResult::kOk: break;
+    }
+
+    CEncoder encoder;
+    if (!encoder.InitFromParams(params)) {
+        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        return 1;
+    }
+    if (!encoder.RateController().HasBudget()) PrintMessage(GetText(text::kNoVideoBudget));
+    encoder.SetGopLength(o.gop);
+    encoder.SetThreads(o.threads);
+    encoder.SetPictureSource(&reader);
+    if (reader.PictureCount() >= 0)
+        encoder.SetTotalFrames(int(std::min<int64_t>(reader.PictureCount(), CEncoder::kDefaultTotalFrames)));
+    CCliProgress progress;
+    encoder.SetProgress(&progress);
+    encoder.Start();
+
+    // Written beside the target and renamed once complete, so an existing
+    // file is never replaced by a half-written one.
+    const std::string partial = o.output + ".partial";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) {
+        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        return 1;
+    }
+    std::vector<uint8_t> buf(64 * 1024);
+    bool writeFailed = false;
+    for (;;) {
+        const int n = encoder.Read(buf.data(), int(buf.size()));
+        if (n <= 0) break;
+        if (std::fwrite(buf.data(), 1, size_t(n), out) != size_t(n)) {
+            writeFailed = true;
+            break;
+        }
+    }
+    if (std::fclose(out) != 0) writeFailed = true;
+    progress.Finish();
+    std::error_code ec;
+    if (writeFailed) {
+        std::filesystem::remove(partial, ec);
+        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        return 1;
+    }
+    std::filesystem::rename(partial, o.output, ec);
+    if (ec) {
+        std::filesystem::remove(partial, ec);
+        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        return 1;
+    }
+    if (encoder.WasCancelled()) {
+        PrintMessage(Format(text::kEncodingCancelled, o.output));
+        return 1;
+    }
+    if (reader.Truncated()) {
+        PrintMessage(Format(text::kVideoFileUnreadable, o.input));
+        return 1;
+    }
+    PrintMessage(Format(text::kPicturesCoded, o.output, std::to_string(encoder.FramesCoded())));
+    return 0;
+}
+
+}  // namespace
+
 void AddEncodeVideoCommand(CLI::App& app, int& exitCode) {
-    auto* cmd = app.add_subcommand("encode-video", "(not available in this version yet)");
-    cmd->allow_extras();
-    cmd->callback([&exitCode] {
-        PrintMessage("lumivale encode-video: not available in this version yet.");
-        exitCode = 1;
+    auto opts = std::make_shared<EncodeOptions>();
+    auto* cmd = app.add_subcommand(
+        "encode-video",
+        "Encode a YUV4MPEG2 4:2:0 file into a DVD-ready MPEG-2 video elementary stream. Pictures are "
+        "fitted to the DVD picture size and coded one for one at the TV standard's frame rate.");
+    cmd->add_option("input", opts->input, "YUV4MPEG2 4:2:0 input (.y4m, - for standard input)")->required();
+    cmd->add_option("-o,--output", opts->output, "MPEG-2 video elementary stream to write (.m2v)")->required();
+    cmd->add_option("--bitrate", opts->bitRate, "target video bit rate in bits per second (default 4800000)")
+        ->check(CLI::Range(0.0, 15000000.0));
+    cmd->add_option("--gop", opts->gop, "pictures per closed group of pictures (default 15)")
+        ->check(CLI::Range(1, 255));
+    cmd->add_option("--intra-matrix", opts->intraMatrix,
+                    "intra quantiser matrix: \"Default\" or 64 hexadecimal bytes in row order");
+    cmd->add_option("--inter-matrix", opts->interMatrix,
+                    "non-intra quantiser matrix: \"Default\" or 64 hexadecimal bytes in row order "
+                    "(default: the build record's matrix)");
+    cmd->add_option("--tv", opts->tv, "TV standard: ntsc (720x480, 29.97) or pal (720x576, 25)")
+        ->check(CLI::IsMember({"ntsc", "pal"}, CLI::ignore_case));
+    cmd->add_option("--aspect", opts->aspect, "display aspect ratio: 16:9 or 4:3 (default 16:9)")
+        ->check(CLI::IsMember({"16:9", "4:3"}));
+    cmd->add_option("--threads", opts->threads, "coding threads, 1 or 2 (the stream is the same)")
+        ->check(CLI::Range(1, 2));
+    cmd->callback([opts, &exitCode] {
+        for (auto& c : opts->tv) c = char(std::tolower(static_cast<unsigned char>(c)));
+        exitCode = RunEncode(*opts);
     });
 }
 

@@ -1,0 +1,96 @@
+#pragma once
+// Writes bit fields MSB first into a growing byte buffer. Each encoder owns
+// one, so several encoders can run in one process.
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace lumivale {
+
+class CBitWriter {
+public:
+    explicit CBitWriter(size_t initialBytes = 4096000) { buf_.resize(initialBytes); }
+
+    // Starts again at the beginning of the buffer (the coded bytes of the
+    // previous group are no longer needed).
+    void Reset() {
+        pos_ = 0;
+        acc_ = 0;
+        bits_ = 0;
+    }
+
+    // n <= 32, value < 2^n.
+    void Put(uint32_t value, int n) {
+        acc_ = (acc_ << n) | value;
+        bits_ += n;
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            StoreWord(uint32_t(acc_ >> bits_));
+        }
+    }
+    void PutBit(uint32_t b) { Put(b, 1); }
+
+    // Zero bits up to the next byte boundary.
+    void AlignToByte() {
+        if (bits_ & 7) Put(0, 8 - (bits_ & 7));
+    }
+    void StartCode(uint32_t code) {
+        AlignToByte();
+        Put(code, 32);
+    }
+
+    // Bits written since Reset.
+    uint64_t BitCount() const { return uint64_t(pos_) * 8 + uint64_t(bits_); }
+    // Byte position of the next whole byte (after AlignToByte, where the next
+    // field begins).
+    size_t BytePosition() const { return pos_ + size_t(bits_ / 8); }
+
+    // Pads the open bits with zeros and returns the number of bytes that hold
+    // stream bits; the bytes stay valid until the next Put after Reset.
+    size_t Flush() {
+        AlignToByte();
+        while (bits_ > 0) {
+            bits_ -= 8;
+            Reserve(1);
+            buf_[pos_++] = uint8_t(acc_ >> bits_);
+        }
+        acc_ = 0;
+        return pos_;
+    }
+
+    const uint8_t* Data() const { return buf_.data(); }
+    size_t Capacity() const { return buf_.size(); }
+
+    // Appends whole bytes of another writer's flushed output (the writer
+    // itself must be byte aligned).
+    void AppendBytes(const uint8_t* p, size_t n) {
+        Flush();
+        Reserve(n);
+        std::memcpy(buf_.data() + pos_, p, n);
+        pos_ += n;
+    }
+
+private:
+    void Reserve(size_t n) {
+        // Never overwrite coded bytes: the buffer grows instead.
+        if (pos_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, pos_ + n + 65536));
+    }
+    void StoreWord(uint32_t w) {
+        Reserve(4);
+        uint8_t* p = buf_.data() + pos_;
+        p[0] = uint8_t(w >> 24);
+        p[1] = uint8_t(w >> 16);
+        p[2] = uint8_t(w >> 8);
+        p[3] = uint8_t(w);
+        pos_ += 4;
+    }
+
+    std::vector<uint8_t> buf_;
+    size_t pos_ = 0;
+    uint64_t acc_ = 0;
+    int bits_ = 0;
+};
+
+}  // namespace lumivale

@@ -1,0 +1,602 @@
+#include "mpeg2enc/encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "core/diag_log.h"
+#include "core/dvd_params.h"
+#include "core/media_time.h"
+#include "core/profile_text.h"
+#include "core/ui_text.h"
+#include "core/video.h"
+#include "mpeg2enc/pixel_convert.h"
+#include "mpeg2enc/vlc_tables.h"
+
+namespace lumivale {
+
+namespace {
+
+// ISO/IEC 13818-2 Table 6-4.
+double FrameRateOf(int code) {
+    static constexpr double kRates[9] = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+    return code >= 1 && code <= 8 ? kRates[code] : 0.0;
+}
+
+constexpr uint32_t kBitRateValue = 20500;  // 8 200 000 / 400, whatever the target
+constexpr uint32_t kVbvBufferSize = 112;
+constexpr const char* kSection = "QXMPG";
+
+bool ValidSize(int w, int h) { return w >= 16 && h >= 16 && w % 16 == 0 && h % 16 == 0 && w < 4096 && h < 4096; }
+
+struct SliceStateData {
+    int dcPred[3] = {0, 0, 0};
+    int pmvX = 0, pmvY = 0;
+    int prevCoded = -1;
+};
+
+inline int BitLength(int a) {
+    int n = 0;
+    while (a) ++n, a >>= 1;
+    return n;
+}
+
+inline void PutVlc(CBitWriter& w, const Vlc& v) { w.Put(v.code, v.len); }
+
+void PutMotionDelta(CBitWriter& w, int delta) {
+    constexpr int kRSize = 4, kF = 1 << kRSize;
+    if (delta > 16 * kF - 1) delta -= 32 * kF;
+    if (delta < -16 * kF) delta += 32 * kF;
+    if (delta == 0) {
+        PutVlc(w, kMotionCode[0]);
+        return;
+    }
+    const int v = std::abs(delta) + kF - 1;
+    PutVlc(w, kMotionCode[v >> kRSize]);
+    w.Put(delta < 0 ? 1 : 0, 1);
+    w.Put(uint32_t(v & (kF - 1)), kRSize);
+}
+
+// Run-level coding of one block from scan position `start`, then end of block.
+void PutCoefficients(CBitWriter& w, const int16_t* blk, int start, int table, bool nonIntraFirst) {
+    int run = 0;
+    bool first = nonIntraFirst;
+    for (int i = start; i < 64; ++i) {
+        const int lv = blk[kAlternateScan[i]];
+        if (!lv) {
+            ++run;
+            continue;
+        }
+        const int a = std::abs(lv);
+        const uint32_t sign = lv < 0 ? 1 : 0;
+        if (first && run == 0 && a == 1) {
+            w.Put(2 | sign, 2);  // the short first code: 1 s
+        } else {
+            const Vlc& v = RunLevelCode(table, run, a);
+            if (v.len) {
+                w.Put((uint32_t(v.code) << 1) | sign, v.len + 1);
+            } else {
+                PutVlc(w, kEscape);
+                w.Put(uint32_t(run), 6);
+                w.Put(uint32_t(lv) & 0xFFF, 12);
+            }
+        }
+        first = false;
+        run = 0;
+    }
+    PutVlc(w, kEndOfBlock[table]);
+}
+
+inline int QuantiseDc(int f) { return f >= 0 ? (f + 2) / 4 : -((2 - f) / 4); }
+
+std::string CutCaption(const std::string& caption) {
+    if (caption.size() <= 48) return caption;
+    return caption.substr(0, 45) + "...";
+}
+
+}  // namespace
+
+struct SliceState : SliceStateData {};
+
+CEncoder::CEncoder() : prim_(Primitives()), writer_(kGopBufferBytes) { pictureStart_.fill(kNoPicture); }
+
+CEncoder::~CEncoder() = default;
+
+void CEncoder::SetInterlace(int interlaced, int topFieldFirst) {
+    progressiveFrame_ = interlaced ? 0 : 1;
+    topFieldFirst_ = (topFieldFirst || !interlaced) ? 1 : 0;
+}
+
+int CEncoder::Configure(int width, int height, int aspect, int videoFormat, int frameRateCode, double bitRate,
+                        const Matrix& intra, bool loadIntra, const Matrix& nonIntra, bool loadNonIntra, int gop,
+                        int topFieldFirst) {
+    initialised_ = false;
+    if (!ValidSize(width, height)) {
+        Log("encoder: picture size %dx%d is not a multiple of 16", width, height);
+        return 0;
+    }
+    width_ = width;
+    height_ = height;
+    mbWidth_ = width / 16;
+    mbHeight_ = height / 16;
+    mbCount_ = mbWidth_ * mbHeight_;
+    aspect_ = aspect >= 1 && aspect <= 3 ? aspect : 2;
+    videoFormat_ = videoFormat == 1 ? 1 : 2;
+    frameRateCode_ = FrameRateOf(frameRateCode) > 0 ? frameRateCode : 4;
+    frameRate_ = FrameRateOf(frameRateCode_);
+    targetBitRate_ = bitRate;
+    intraMatrix_ = intra;
+    nonIntraMatrix_ = nonIntra;
+    loadIntra_ = loadIntra;
+    loadNonIntra_ = loadNonIntra;
+    gopLength_ = gop >= 1 && gop <= 255 ? gop : 15;
+    topFieldFirst_ = topFieldFirst;
+    progressiveFrame_ = 1;
+    totalFrames_ = kDefaultTotalFrames;
+
+    if (!input_.Allocate(width, height) || !frames_[0].Allocate(width, height) ||
+        !frames_[1].Allocate(width, height))
+        return 0;
+    try {
+        coef_ = AllocAligned<int16_t>(size_t(mbCount_) * 384 + 128);
+        rowWriters_.assign(size_t(mbHeight_), CBitWriter(65536));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    rate_.ResetRate(targetBitRate_, frameRate_);
+    if (!rate_.HasBudget())
+        Log("encoder: target bit rate %.0f leaves no budget; coding with the coarsest quantiser", bitRate);
+    quant_.Build(intraMatrix_, nonIntraMatrix_);
+    writer_.Reset();
+    frameCounter_ = firstFrameOffset_ = gopFirstFrame_ = 0;
+    nextDts_ = 0;
+    nextPts_ = uint32_t(90000.0 / frameRate_);
+    initialised_ = true;
+    return 1;
+}
+
+int CEncoder::InitFromParams(const CDVDParams& p) {
+    const Matrix flat = [] {
+        Matrix m;
+        m.fill(16);
+        return m;
+    }();
+    Matrix intra, nonIntra;
+    bool li = false, ln = false;
+    if (!ParseMatrixText(p.intraMatrix, kDefaultIntraMatrix, intra, &li)) {
+        Log("encoder: intra matrix text is not valid; using the default matrix");
+        intra = kDefaultIntraMatrix;
+    }
+    if (!ParseMatrixText(p.interMatrix, flat, nonIntra, &ln)) {
+        Log("encoder: non-intra matrix text is not valid; using the default matrix");
+        nonIntra = flat;
+    }
+    caption_ = p.caption;
+    return Configure(p.width, p.height, p.aspectCode, p.tvStandard == 1 ? 1 : 2, p.frameRateCode, p.videoBitRate,
+                     intra, li, nonIntra, ln, 15, 1);
+}
+
+int CEncoder::InitFromSettings(const std::string& file) {
+    auto text = [&](const char* key, const char* def) {
+        std::string v = ReadProfileString(file, kSection, key, def);
+        if (v.size() > 2047) v.resize(2047);
+        return v;
+    };
+    const int width = std::atoi(text("OutputWidth", "720").c_str());
+    const int height = std::atoi(text("OutputHeight", "480").c_str());
+    const std::string aspectText = text("AspectRatio", "4:3");
+    const int aspect = aspectText == "1:1" ? 1 : aspectText == "16:9" ? 3 : 2;
+    const int format = text("VideoFormat", "NTSC") == "PAL" ? 1 : 2;
+    const int rateCode = text("FrameRate", "29.97") == "25" ? 3 : 4;
+    int gop = std::atoi(text("MaxKeyframeInterval", "15").c_str());
+    if (gop < 1 || gop > 255) gop = 15;
+    double bitRate = std::atof(text("TargetBitRate", "7000000.0").c_str());
+    if (!(bitRate >= 256000.0 && bitRate <= 15000000.0)) bitRate = 7000000.0;
+    Matrix flat;
+    flat.fill(16);
+    Matrix intra = kDefaultIntraMatrix, nonIntra = flat;
+    bool li = false, ln = false;
+    if (!ParseMatrixText(text("IntraQuantMatrix", "Default"), kDefaultIntraMatrix, intra, &li)) intra = kDefaultIntraMatrix;
+    if (!ParseMatrixText(text("InterQuantMatrix", "Default"), flat, nonIntra, &ln)) nonIntra = flat;
+    outputFileName_ = text("OutputVideoFileName", "./qxmpg.m2v");
+    const long long maxSize = std::atoll(text("MaxMpegFileSize", "1024000000").c_str());
+    maxFileSize_ = maxSize >= 256 && maxSize <= 1024000000 ? int(maxSize) : 1024000000;
+    // A size the encoder cannot code falls back to the default, like any
+    // other invalid setting.
+    const bool sizeOk = ValidSize(width, height);
+    return Configure(sizeOk ? width : 720, sizeOk ? height : 480, aspect, format, rateCode, bitRate, intra, li,
+                     nonIntra, ln, gop, 0);
+}
+
+int CEncoder::Start() {
+    if (!initialised_) return 0;
+    frameCounter_ = 0;
+    firstFrameOffset_ = 0;
+    gopFirstFrame_ = 0;
+    writer_.Reset();
+    readPos_ = dataEnd_ = 0;
+    pictureStart_.fill(kNoPicture);
+    gopComplete_ = streamFinished_ = endReported_ = cancelled_ = false;
+    nextDts_ = 0;
+    nextPts_ = uint32_t(90000.0 / frameRate_);
+    rate_.ResetRate(targetBitRate_, frameRate_);
+    if (progress_) {
+        std::string msg = GetText(text::kEncodingCaption);
+        const auto at = msg.find("%s");
+        if (at != std::string::npos) msg.replace(at, 2, CutCaption(caption_));
+        progress_->SetCaption(msg);
+        progress_->Update(0, totalFrames_ == kDefaultTotalFrames ? 0 : totalFrames_);
+    }
+    return 1;
+}
+
+uint32_t CEncoder::TimeCode(int p, double frameRate) {
+    const int r = int(frameRate + 0.5);
+    const int pictures = p % r;
+    const int s = p / r;
+    const int seconds = s % 60, minutes = (s / 60) % 60, hours = (s / 3600) % 24;
+    return uint32_t(hours) << 19 | uint32_t(minutes) << 13 | 1u << 12 | uint32_t(seconds) << 6 | uint32_t(pictures);
+}
+
+bool CEncoder::FetchFrame() {
+    if (!source_ || !source_->NextPicture(input_.image)) return false;
+    if (flip_) FlipVertical(input_.image);
+    return true;
+}
+
+void CEncoder::WriteSequenceHeaders() {
+    CBitWriter& w = writer_;
+    w.StartCode(0x1B3);
+    w.Put(uint32_t(width_) & 0xFFF, 12);
+    w.Put(uint32_t(height_) & 0xFFF, 12);
+    w.Put(uint32_t(aspect_), 4);
+    w.Put(uint32_t(frameRateCode_), 4);
+    w.Put(kBitRateValue & 0x3FFFF, 18);
+    w.Put(1, 1);
+    w.Put(kVbvBufferSize & 0x3FF, 10);
+    w.Put(0, 1);  // constrained_parameters_flag
+    w.Put(loadIntra_ ? 1 : 0, 1);
+    if (loadIntra_)
+        for (int i = 0; i < 64; ++i) w.Put(intraMatrix_[kZigzagScan[i]], 8);
+    w.Put(loadNonIntra_ ? 1 : 0, 1);
+    if (loadNonIntra_)
+        for (int i = 0; i < 64; ++i) w.Put(nonIntraMatrix_[kZigzagScan[i]], 8);
+
+    w.StartCode(0x1B5);  // sequence extension
+    w.Put(1, 4);
+    w.Put(0x48, 8);      // Main Profile at Main Level
+    w.Put(0, 1);         // progressive_sequence
+    w.Put(1, 2);         // 4:2:0
+    w.Put(uint32_t(width_ >> 12), 2);
+    w.Put(uint32_t(height_ >> 12), 2);
+    w.Put(kBitRateValue >> 18, 12);
+    w.Put(1, 1);
+    w.Put(kVbvBufferSize >> 10, 8);
+    w.Put(0, 1);  // low_delay
+    w.Put(0, 2);
+    w.Put(0, 5);
+
+    w.StartCode(0x1B5);  // sequence display extension
+    w.Put(2, 4);
+    w.Put(uint32_t(videoFormat_), 3);
+    w.Put(1, 1);
+    w.Put(5, 8);
+    w.Put(5, 8);
+    w.Put(4, 8);
+    w.Put(uint32_t(width_), 14);
+    w.Put(1, 1);
+    w.Put(uint32_t(height_), 14);
+}
+
+void CEncoder::WriteGopHeader(int picture) {
+    writer_.StartCode(0x1B8);
+    writer_.Put(TimeCode(picture, frameRate_), 25);
+    writer_.Put(1, 1);  // closed_gop
+    writer_.Put(0, 1);  // broken_link
+}
+
+void CEncoder::WritePictureHeaders(bool intra) {
+    CBitWriter& w = writer_;
+    const int temporalReference = (frameCounter_ - 1 - firstFrameOffset_) % gopLength_;
+    w.StartCode(0x100);
+    w.Put(uint32_t(temporalReference) & 0x3FF, 10);
+    w.Put(intra ? 1 : 2, 3);
+    w.Put(0xFFFF, 16);  // vbv_delay
+    if (!intra) {
+        w.Put(0, 1);  // full_pel_forward_vector
+        w.Put(7, 3);  // forward_f_code
+    }
+    w.Put(0, 1);  // extra_bit_picture
+
+    w.StartCode(0x1B5);  // picture coding extension
+    w.Put(8, 4);
+    const uint32_t f = intra ? 15 : 5;
+    w.Put(f, 4);
+    w.Put(f, 4);
+    w.Put(15, 4);
+    w.Put(15, 4);
+    w.Put(1, 2);  // intra_dc_precision: 9 bits
+    w.Put(3, 2);  // frame picture
+    w.Put(uint32_t(topFieldFirst_), 1);
+    w.Put(0, 1);  // frame_pred_frame_dct
+    w.Put(0, 1);  // concealment_motion_vectors
+    w.Put(1, 1);  // q_scale_type
+    w.Put(intraVlc_ ? 1 : 0, 1);
+    w.Put(1, 1);  // alternate_scan
+    w.Put(0, 1);  // repeat_first_field
+    w.Put(uint32_t(progressiveFrame_), 1);  // chroma_420_type
+    w.Put(uint32_t(progressiveFrame_), 1);
+    w.Put(0, 1);  // composite_display_flag
+}
+
+void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState& s) {
+    CFrame& cur = *cur_;
+    const CYUV420Image& in = input_.image;
+    CYUV420Image& rec = cur.image;
+    int32_t type = cur.mbType[n];
+    const int vx = cur.vectorX[n], vy = cur.vectorY[n];
+    const int q = quantiser_;
+    cur.quantiser[n] = q;
+    const bool intra = (type & kMbIntra) != 0;
+    const bool pPicture = pictureType_ == 2;
+
+    PredictMacroblock(ref_->image, rec, mbx, mby, type, vx, vy);
+
+    // Residual of the six blocks, then the forward transform.
+    int16_t* blk = coef_.get() + size_t(n) * 384;
+    uint8_t* dst[6];
+    int dstStride[6];
+    const int x0 = mbx * 16, y0 = mby * 16;
+    for (int b = 0; b < 6; ++b) {
+        const uint8_t* src;
+        int stride;
+        if (b < 4) {
+            const int bx = x0 + (b & 1) * 8, by = y0 + (b >> 1) * 8;
+            src = in.Y + by * in.lumaStride + bx;
+            dst[b] = rec.Y + by * rec.lumaStride + bx;
+            stride = in.lumaStride;
+        } else {
+            const size_t off = size_t(y0 / 2) * size_t(in.chromaStride) + size_t(x0 / 2);
+            src = (b == 4 ? in.Cb : in.Cr) + off;
+            dst[b] = (b == 4 ? rec.Cb : rec.Cr) + off;
+            stride = in.chromaStride;
+        }
+        dstStride[b] = stride;
+        int16_t* o = blk + b * 64;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) o[y * 8 + x] = int16_t(src[y * stride + x] - dst[b][y * stride + x]);
+        prim_.fdct(o);
+    }
+
+    int cbp = 0;
+    if (intra) {
+        const QuantRows& rows = quant_.Intra();
+        for (int b = 0; b < 6; ++b) {
+            int16_t* o = blk + b * 64;
+            const int dc = o[0];
+            prim_.quantIntra(o, rows.product[q], rows.reciprocal[q]);
+            o[0] = int16_t(QuantiseDc(dc));
+        }
+        cbp = 63;
+    } else {
+        const QuantRows& rows = quant_.NonIntra();
+        for (int b = 0; b < 6; ++b)
+            if (prim_.quantNonIntra(blk + b * 64, rows.weight, rows.reciprocal[q])) cbp |= 32 >> b;
+    }
+
+    if (pPicture && !intra && cbp == 0) {
+        if (!(type & kMbForward) && mbx > 0 && mbx < mbWidth_ - 1) {
+            // Skipped: the decoder predicts from the co-located block, which
+            // is exactly the prediction already in place.
+            s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
+            s.pmvX = s.pmvY = 0;
+            cur.mbType[n] = 0;
+            return;
+        }
+        type |= kMbForward;
+    }
+    if (!intra && cbp) type |= kMbPattern;
+    cur.mbType[n] = type;
+
+    int inc = mbx - s.prevCoded;
+    s.prevCoded = mbx;
+    while (inc > 33) {
+        PutVlc(w, kAddressEscape);
+        inc -= 33;
+    }
+    PutVlc(w, kAddressIncrement[inc]);
+
+    const bool forward = (type & kMbForward) != 0;
+    if (!pPicture) {
+        w.Put(1, 1);  // intra
+    } else if (intra) {
+        w.Put(3, 5);
+    } else if (forward && cbp) {
+        w.Put(1, 1);
+    } else if (cbp) {
+        w.Put(1, 2);
+    } else {
+        w.Put(1, 3);
+    }
+    if (forward) w.Put(2, 2);              // frame_motion_type: frame
+    if (intra || cbp) w.Put(0, 1);         // dct_type: frame
+    if (forward) {
+        PutMotionDelta(w, vx - s.pmvX);
+        PutMotionDelta(w, vy - s.pmvY);
+        s.pmvX = vx;
+        s.pmvY = vy;
+    } else {
+        s.pmvX = s.pmvY = 0;
+    }
+    if (!intra && cbp) PutVlc(w, kCodedBlockPattern[cbp]);
+
+    if (intra) {
+        for (int b = 0; b < 6; ++b) {
+            const int16_t* o = blk + b * 64;
+            const int cc = b < 4 ? 0 : b - 3;
+            const int diff = o[0] - s.dcPred[cc];
+            s.dcPred[cc] = o[0];
+            const int size = BitLength(std::abs(diff));
+            PutVlc(w, cc == 0 ? kDcSizeLuma[size] : kDcSizeChroma[size]);
+            if (size) w.Put(uint32_t(diff >= 0 ? diff : diff + (1 << size) - 1), size);
+            PutCoefficients(w, o, 1, intraVlc_ ? 1 : 0, false);
+        }
+    } else {
+        for (int b = 0; b < 6; ++b)
+            if (cbp & (32 >> b)) PutCoefficients(w, blk + b * 64, 0, 0, true);
+        s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
+    }
+
+    // Reconstruction the next picture predicts from.
+    if (intra) {
+        const uint16_t* p = quant_.Intra().product[q];
+        for (int b = 0; b < 6; ++b) {
+            DequantiseIntra(blk + b * 64, p);
+            prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
+        }
+    } else {
+        const uint16_t* p = quant_.NonIntra().product[q];
+        for (int b = 0; b < 6; ++b)
+            if (cbp & (32 >> b)) {
+                DequantiseNonIntra(blk + b * 64, p);
+                prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
+            }
+    }
+}
+
+void CEncoder::CodeRow(int row, CBitWriter& w) {
+    SliceState s;
+    w.StartCode(0x101 + uint32_t(row));
+    w.Put(uint32_t(NonLinearCode(quantiser_)), 5);
+    w.Put(0, 1);  // extra_bit_slice
+    for (int mbx = 0; mbx < mbWidth_; ++mbx) CodeMacroblock(row * mbWidth_ + mbx, mbx, row, w, s);
+}
+
+void CEncoder::CodeRows(int /*threadIndex*/) {
+    for (;;) {
+        const int r = nextRow_.fetch_add(1);
+        if (r >= mbHeight_) break;
+        CBitWriter& w = rowWriters_[size_t(r)];
+        w.Reset();
+        CodeRow(r, w);
+        w.Flush();
+    }
+}
+
+bool CEncoder::EncodePicture(int i) {
+    writer_.AlignToByte();
+    pictureStart_[size_t(i)] = writer_.BytePosition();
+    const int p = frameCounter_ - firstFrameOffset_;
+    ++frameCounter_;
+    const bool intra = i == 0;
+    pictureType_ = intra ? 1 : 2;
+    intraVlc_ = intra;
+    if (intra) {
+        gopFirstFrame_ = p;
+        WriteSequenceHeaders();
+        WriteGopHeader(p);
+    }
+    quantiser_ = rate_.Quantiser();
+    writer_.AlignToByte();
+    const uint64_t bitsBefore = writer_.BitCount();
+    WritePictureHeaders(intra);
+
+    CFrame& cur = *cur_;
+    if (intra) {
+        std::fill(cur.mbType, cur.mbType + mbCount_, int32_t(kMbIntra));
+        std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
+        std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
+    } else {
+        CMotionSearch search(prim_, halfPel_);
+        // Upper half of the macroblock rows, then the lower half.
+        search.EstimateRows(input_.image, ref_->image, cur, *ref_, 0, mbHeight_ / 2);
+        search.EstimateRows(input_.image, ref_->image, cur, *ref_, mbHeight_ / 2, mbHeight_);
+    }
+
+    // Every slice starts on a byte boundary with its own predictors, so the
+    // rows can be coded apart (on two threads) and joined byte for byte.
+    nextRow_ = 0;
+    if (threads_ > 1) {
+        std::thread helper([this] { CodeRows(1); });
+        CodeRows(0);
+        helper.join();
+    } else {
+        CodeRows(0);
+    }
+    for (const CBitWriter& w : rowWriters_) writer_.AppendBytes(w.Data(), w.BitCount() / 8);
+
+    rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore));
+    std::swap(cur_, ref_);
+    if (i == gopLength_ - 1) gopComplete_ = true;
+    ReportProgress(p + 1);
+    if (progress_ && progress_->IsCancelled()) cancelled_ = true;
+    return !cancelled_;
+}
+
+void CEncoder::ReportProgress(int pictures) {
+    if (!progress_) return;
+    char detail[64];
+    const int seconds = int(pictures / frameRate_);
+    std::snprintf(detail, sizeof detail, "%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    progress_->Update(pictures, totalFrames_ == kDefaultTotalFrames ? 0 : totalFrames_, detail);
+}
+
+void CEncoder::UpdateTimeStamps() {
+    if (streamFinished_ && readPos_ == dataEnd_) {
+        nextDts_ = nextPts_ = kEndOfStream;
+        endReported_ = true;
+        return;
+    }
+    int k = 0;
+    for (int j = 0; j < gopLength_; ++j)
+        if (pictureStart_[size_t(j)] != kNoPicture && pictureStart_[size_t(j)] <= readPos_) ++k;
+    nextDts_ = uint32_t(double(gopFirstFrame_ + k) / frameRate_ * 90000.0);
+    nextPts_ = uint32_t(double(gopFirstFrame_ + k + 1) / frameRate_ * 90000.0);
+}
+
+int CEncoder::Read(uint8_t* dest, int size) {
+    if (!initialised_ || size <= 0) return 0;
+    if (readPos_ == dataEnd_) {
+        if (streamFinished_) {
+            nextDts_ = nextPts_ = kEndOfStream;
+            endReported_ = true;
+            return 0;
+        }
+        writer_.Reset();
+        readPos_ = dataEnd_ = 0;
+        pictureStart_.fill(kNoPicture);
+        gopComplete_ = false;
+        while (frameCounter_ < totalFrames_ && !gopComplete_ && !streamFinished_) {
+            if (!FetchFrame()) {
+                streamFinished_ = true;
+                break;
+            }
+            if (!EncodePicture((frameCounter_ - firstFrameOffset_) % gopLength_)) break;
+        }
+        dataEnd_ = writer_.Flush();
+        if (!gopComplete_ || cancelled_) {
+            // Source exhausted, picture count reached or cancelled: the
+            // partial group is handed out, then the stream ends.
+            streamFinished_ = true;
+            gopComplete_ = true;
+        }
+        if (readPos_ == dataEnd_) {
+            nextDts_ = nextPts_ = kEndOfStream;
+            endReported_ = true;
+            return 0;
+        }
+    }
+    const int avail = int(std::min<size_t>(dataEnd_ - readPos_, size_t(INT32_MAX)));
+    int n = CodedCopyLength(avail, size);
+    // A read too small to leave 16 bytes still makes progress rather than
+    // returning 0, which would read as the end of the stream.
+    if (n == 0) n = std::min(avail, size);
+    std::memcpy(dest, writer_.Data() + readPos_, size_t(n));
+    readPos_ += size_t(n);
+    UpdateTimeStamps();
+    return n;
+}
+
+}  // namespace lumivale

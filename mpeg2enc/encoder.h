@@ -1,0 +1,172 @@
+#pragma once
+// The MPEG-2 video encoder (I and P pictures, closed GOPs, Main Profile at Main
+// Level). A pull encoder: its owner asks Read for coded bytes; whenever the
+// buffer is drained, Read codes one whole group of pictures from the picture
+// source, then hands the bytes out with the time stamps of the picture at
+// the read position.
+//
+// A video source (CVideo) owns one and serves it like this:
+//   Open(params)      -> encoder.InitFromParams(params)
+//   Start()           -> encoder.SetPictureSource(&producer);
+//                        encoder.SetTotalFrames(n); encoder.Start()
+//   ReadCoded(d, n)   -> encoder.Read(d, n)
+//   NextPts/NextDts   -> encoder.NextPts()/NextDts() (+ the source's offset)
+//   IsGroupDrained()  -> encoder.IsGroupDrained()
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/progress.h"
+#include "mpeg2enc/bit_writer.h"
+#include "mpeg2enc/motion_search.h"
+#include "mpeg2enc/picture_source.h"
+#include "mpeg2enc/primitives.h"
+#include "mpeg2enc/quant_tables.h"
+#include "mpeg2enc/rate_controller.h"
+#include "mpeg2enc/yuv_image.h"
+
+namespace lumivale {
+
+class CDVDParams;
+
+class CEncoder {
+public:
+    static constexpr int kDefaultTotalFrames = 10800000;
+    static constexpr size_t kGopBufferBytes = 4096000;
+
+    CEncoder();
+    virtual ~CEncoder();
+    CEncoder(const CEncoder&) = delete;
+    CEncoder& operator=(const CEncoder&) = delete;
+
+    // Configuration from the build record (GOP length 15, top_field_first 1).
+    // Non-zero on success; 0 for a picture size that is not a positive
+    // multiple of 16 or when memory runs out.
+    int InitFromParams(const CDVDParams& params);
+    // Configuration from section "QXMPG" of a settings file (top_field_first
+    // 0); invalid values fall back to the defaults. Non-zero on success.
+    int InitFromSettings(const std::string& file);
+
+    // Owner's settings, before Start.
+    void SetPictureSource(CPictureSource* source) { source_ = source; }
+    void SetTotalFrames(int frames) { totalFrames_ = frames > 0 ? frames : 0; }
+    // Pictures per group, 1..255 (other values keep the current length).
+    void SetGopLength(int n) { if (n >= 1 && n <= 255) gopLength_ = n; }
+    void SetFlip(int flip) { flip_ = flip != 0; }
+    void SetAspectRatio(int code) { if (code >= 1 && code <= 3) aspect_ = code; }
+    void SetInterlace(int interlaced, int topFieldFirst);
+    void SetProgress(CProgress* progress) { progress_ = progress; }
+    void SetCaption(const std::string& caption) { caption_ = caption; }
+    // 1 or 2 worker threads for coding slices; the stream is identical.
+    void SetThreads(int threads) { threads_ = threads >= 2 ? 2 : 1; }
+    // Integer-pel search only (the stream then has even vectors).
+    void SetHalfPel(bool on) { halfPel_ = on; }
+    // Kernels other than the process-wide table (tests compare them).
+    void SetPrimitives(const EncoderPrimitives& prim) { prim_ = prim; }
+
+    // Clears the counters and the buffer and announces the work on the
+    // progress sink. Non-zero on success (0 when not initialised).
+    int Start();
+    // Copies up to `size` coded bytes (16 fewer when the group's bytes would
+    // end within 16 bytes of `size`), coding the next group first when the
+    // buffer is drained. 0 at the end of the stream.
+    int Read(uint8_t* dest, int size);
+    uint32_t NextDts() const { return nextDts_; }
+    uint32_t NextPts() const { return nextPts_; }
+    // True when every coded byte so far has been handed out.
+    bool IsGroupDrained() const { return readPos_ == dataEnd_; }
+
+    int OutputWidth() const { return width_; }
+    int OutputHeight() const { return height_; }
+    int AspectRatio() const { return aspect_; }
+    int FrameRateCode() const { return frameRateCode_; }
+    double FrameRate() const { return frameRate_; }
+    int GopLength() const { return gopLength_; }
+    double TargetBitRate() const { return targetBitRate_; }
+    int TopFieldFirst() const { return topFieldFirst_; }
+    int VideoFormat() const { return videoFormat_; }
+    const Matrix& IntraMatrix() const { return intraMatrix_; }
+    const Matrix& NonIntraMatrix() const { return nonIntraMatrix_; }
+    const std::string& OutputVideoFileName() const { return outputFileName_; }
+    int MaxMpegFileSize() const { return maxFileSize_; }
+    int FramesCoded() const { return frameCounter_; }
+    bool WasCancelled() const { return cancelled_; }
+    const CRateController& RateController() const { return rate_; }
+    // Bytes the group buffer holds now (it grows past 4 096 000 when a group
+    // needs more; coded bytes are never overwritten).
+    size_t GopBufferCapacity() const { return writer_.Capacity(); }
+
+    // The time_code field of the GOP header for picture p (25 bits).
+    static uint32_t TimeCode(int picture, double frameRate);
+
+private:
+    struct MatrixTexts;
+    int Configure(int width, int height, int aspect, int videoFormat, int frameRateCode, double bitRate,
+                  const Matrix& intra, bool loadIntra, const Matrix& nonIntra, bool loadNonIntra, int gop,
+                  int topFieldFirst);
+    bool FetchFrame();
+    bool EncodePicture(int gopIndex);
+    void WriteSequenceHeaders();
+    void WriteGopHeader(int picture);
+    void WritePictureHeaders(bool intra);
+    void CodeRows(int threadIndex);
+    void CodeRow(int row, CBitWriter& w);
+    void CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, struct SliceState& s);
+    void UpdateTimeStamps();
+    void ReportProgress(int picture);
+
+    // Configuration.
+    int width_ = 0, height_ = 0, mbWidth_ = 0, mbHeight_ = 0, mbCount_ = 0;
+    int aspect_ = 2, frameRateCode_ = 4, videoFormat_ = 2;
+    double frameRate_ = 30000.0 / 1001.0;
+    double targetBitRate_ = 0.0;
+    int gopLength_ = 15;
+    int topFieldFirst_ = 1, progressiveFrame_ = 1;
+    Matrix intraMatrix_{}, nonIntraMatrix_{};
+    bool loadIntra_ = false, loadNonIntra_ = false;
+    std::string outputFileName_ = "./qxmpg.m2v";
+    int maxFileSize_ = 1024000000;
+    std::string caption_;
+    bool initialised_ = false;
+
+    // Per-picture coding state.
+    int pictureType_ = 1;
+    int quantiser_ = 5;
+    bool intraVlc_ = true;
+
+    EncoderPrimitives prim_;
+    bool halfPel_ = true;
+    int threads_ = 1;
+    CQuantTables quant_;
+    CRateController rate_;
+    CFrame input_, frames_[2];
+    CFrame* cur_ = &frames_[0];
+    CFrame* ref_ = &frames_[1];
+    AlignedPtr<int16_t> coef_;  // 384 per macroblock
+    std::vector<CBitWriter> rowWriters_;
+    std::atomic<int> nextRow_{0};
+
+    // Group buffer and hand-over.
+    CBitWriter writer_;
+    size_t readPos_ = 0, dataEnd_ = 0;
+    static constexpr size_t kNoPicture = SIZE_MAX;
+    std::array<size_t, 256> pictureStart_{};
+    int gopFirstFrame_ = 0;
+    bool gopComplete_ = false, streamFinished_ = false, endReported_ = false;
+    uint32_t nextDts_ = 0, nextPts_ = 0;
+
+    // Source.
+    CPictureSource* source_ = nullptr;
+    int totalFrames_ = kDefaultTotalFrames;
+    int frameCounter_ = 0;
+    int firstFrameOffset_ = 0;
+    bool flip_ = false;
+    CProgress* progress_ = nullptr;
+    bool cancelled_ = false;
+};
+
+}  // namespace lumivale

@@ -1,0 +1,208 @@
+#include "mpeg2enc/motion_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace lumivale {
+
+namespace {
+
+// Ring positions 1..8 around the centre, in testing order.
+constexpr int kRingX[9] = {0, -1, 0, 1, -1, 1, -1, 0, 1};
+constexpr int kRingY[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
+
+inline int Median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+}  // namespace
+
+uint32_t CMotionSearch::IntraDeviation(const uint8_t* p, int stride) {
+    uint32_t sum = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) sum += p[y * stride + x];
+    const int mean = int(sum / 256);
+    uint32_t dev = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) dev += uint32_t(std::abs(int(p[y * stride + x]) - mean));
+    return dev;
+}
+
+int32_t CMotionSearch::DecideMode(uint32_t cost, uint32_t deviation, bool zeroVector) {
+    if (cost > kIntraBias && deviation + kIntraBias < cost) return kMbIntra;
+    return zeroVector ? 0 : kMbForward;
+}
+
+MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image& reference, int mbx,
+                                   int mby, const CFrame& cur, const CFrame& prev) const {
+    const int W = input.width, H = input.height, stride = input.lumaStride;
+    const int mbw = W / 16;
+    const int n = mby * mbw + mbx;
+    const int x0 = mbx * 16, y0 = mby * 16;
+    const int minX = std::max(0, x0 - kRange), maxX = std::min(x0 + kRange - 1, W - 16);
+    const int minY = std::max(0, y0 - kRange), maxY = std::min(y0 + kRange - 1, H - 16);
+    const uint8_t* blk = input.Y + y0 * stride + x0;
+    const uint8_t* ref = reference.Y;
+
+    uint32_t best = kNoCandidate;
+    int bx = x0, by = y0;
+    auto eval = [&](int px, int py) -> bool {
+        if (px < minX || px > maxX || py < minY || py > maxY) return false;
+        const uint32_t s = prim_.sad16(ref + py * stride + px, blk, stride);
+        if (s < best) {
+            best = s;
+            bx = px;
+            by = py;
+            return true;
+        }
+        return false;
+    };
+    auto evalVector = [&](int vx, int vy) { eval(x0 + (vx >> 1), y0 + (vy >> 1)); };
+
+    const bool haveA = mbx > 0, haveB = mby > 0;
+    const int ax = haveA ? cur.vectorX[n - 1] : 0, ay = haveA ? cur.vectorY[n - 1] : 0;
+    int bvx = 0, bvy = 0, cvx = 0, cvy = 0;
+    if (haveB) {
+        bvx = cur.vectorX[n - mbw];
+        bvy = cur.vectorY[n - mbw];
+        if (mbx < mbw - 1) {
+            cvx = cur.vectorX[n - mbw + 1];
+            cvy = cur.vectorY[n - mbw + 1];
+        }
+    }
+
+    [&] {
+        // 1. Spatial prediction.
+        if (haveB)
+            evalVector(Median3(ax, bvx, cvx), Median3(ay, bvy, cvy));
+        else if (haveA)
+            evalVector(ax, ay);
+        if (best < kEarlyStop) return;
+        // 2. Zero vector.
+        eval(x0, y0);
+        if (best < kEarlyStop) return;
+        // 3. Temporal: the co-located macroblock of the previous picture.
+        const int tx = prev.vectorX[n], ty = prev.vectorY[n];
+        if (tx || ty) evalVector(tx, ty);
+        if (best < kEarlyStop) return;
+        // 4. The neighbours themselves.
+        if (haveA && (ax || ay)) evalVector(ax, ay);
+        if (haveB) {
+            if (bvx || bvy) evalVector(bvx, bvy);
+            if (cvx || cvy) evalVector(cvx, cvy);
+        }
+        if (best < kEarlyStop) return;
+        // 5. First ring; a win moves the centre at once.
+        int d = 0;
+        for (int i = 1; i <= 8; ++i)
+            if (eval(bx + kRingX[i], by + kRingY[i])) d = i;
+        // 6. Follow the direction of improvement, skipping the side behind.
+        while (d) {
+            int next = 0;
+            for (int i = 1; i <= 8; ++i) {
+                if (kRingX[i] * kRingX[d] + kRingY[i] * kRingY[d] < 0) continue;
+                if (eval(bx + kRingX[i], by + kRingY[i])) next = i;
+            }
+            d = next;
+        }
+    }();
+
+    // 7. Half-pel step, one side per direction.
+    int hx = 0, hy = 0;
+    if (halfPel_) {
+        if (bx > 0) {
+            const uint32_t s = prim_.sad16HalfX(ref + by * stride + bx - 1, blk, stride);
+            if (s < best) best = s, hx = -1;
+        } else if (bx < W - 17) {
+            const uint32_t s = prim_.sad16HalfX(ref + by * stride + bx, blk, stride);
+            if (s < best) best = s, hx = 1;
+        }
+        if (by >= 1) {
+            const uint32_t s = prim_.sad16HalfY(ref + (by - 1) * stride + bx, blk, stride);
+            if (s < best) best = s, hy = -1;
+        } else if (by < H - 17) {
+            const uint32_t s = prim_.sad16HalfY(ref + by * stride + bx, blk, stride);
+            if (s < best) best = s, hy = 1;
+        }
+    }
+    MotionResult r;
+    r.vx = 2 * (bx - x0) + hx;
+    r.vy = 2 * (by - y0) + hy;
+    r.cost = best;
+    return r;
+}
+
+void CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
+                                 const CFrame& prev, int rowBegin, int rowEnd) const {
+    const int mbw = input.width / 16;
+    for (int mby = rowBegin; mby < rowEnd; ++mby)
+        for (int mbx = 0; mbx < mbw; ++mbx) {
+            const int n = mby * mbw + mbx;
+            const MotionResult m = Search(input, reference, mbx, mby, cur, prev);
+            const bool zero = m.vx == 0 && m.vy == 0;
+            int32_t type = 0;
+            if (m.cost > kIntraBias)
+                type = DecideMode(m.cost, IntraDeviation(input.Y + mby * 16 * input.lumaStride + mbx * 16,
+                                                         input.lumaStride),
+                                  zero);
+            else
+                type = zero ? 0 : kMbForward;
+            cur.mbType[n] = type;
+            // Intra macroblocks keep a zero vector (it also seeds the
+            // neighbours' and the next picture's candidates).
+            cur.vectorX[n] = type == kMbIntra ? 0 : m.vx;
+            cur.vectorY[n] = type == kMbIntra ? 0 : m.vy;
+        }
+}
+
+namespace {
+
+template <bool HalfX, bool HalfY>
+void PredictBlock(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int size) {
+    for (int y = 0; y < size; ++y, src += srcStride, dst += dstStride)
+        for (int x = 0; x < size; ++x) {
+            if constexpr (HalfX && HalfY)
+                dst[x] = uint8_t((src[x] + src[x + 1] + src[x + srcStride] + src[x + srcStride + 1] + 2) >> 2);
+            else if constexpr (HalfX)
+                dst[x] = uint8_t((src[x] + src[x + 1] + 1) >> 1);
+            else if constexpr (HalfY)
+                dst[x] = uint8_t((src[x] + src[x + srcStride] + 1) >> 1);
+            else
+                dst[x] = src[x];
+        }
+}
+
+void Predict(const uint8_t* plane, int stride, int x, int y, int vx, int vy, uint8_t* dst, int size) {
+    const uint8_t* src = plane + (y + (vy >> 1)) * stride + x + (vx >> 1);
+    switch (((vx & 1) << 1) | (vy & 1)) {
+        case 0: PredictBlock<false, false>(src, stride, dst, stride, size); break;
+        case 1: PredictBlock<false, true>(src, stride, dst, stride, size); break;
+        case 2: PredictBlock<true, false>(src, stride, dst, stride, size); break;
+        default: PredictBlock<true, true>(src, stride, dst, stride, size); break;
+    }
+}
+
+}  // namespace
+
+void PredictMacroblock(const CYUV420Image& reference, CYUV420Image& dst, int mbx, int mby, int32_t mbType,
+                       int vx, int vy) {
+    const int x0 = mbx * 16, y0 = mby * 16;
+    uint8_t* yd = dst.Y + y0 * dst.lumaStride + x0;
+    uint8_t* cbd = dst.Cb + (y0 / 2) * dst.chromaStride + x0 / 2;
+    uint8_t* crd = dst.Cr + (y0 / 2) * dst.chromaStride + x0 / 2;
+    if (mbType & kMbIntra) {
+        for (int y = 0; y < 16; ++y) std::memset(yd + y * dst.lumaStride, 128, 16);
+        for (int y = 0; y < 8; ++y) {
+            std::memset(cbd + y * dst.chromaStride, 128, 8);
+            std::memset(crd + y * dst.chromaStride, 128, 8);
+        }
+        return;
+    }
+    if (!(mbType & kMbForward)) vx = vy = 0;
+    Predict(reference.Y, reference.lumaStride, x0, y0, vx, vy, yd, 16);
+    // Chroma vectors: half the luma vector, truncated toward zero.
+    const int cvx = vx / 2, cvy = vy / 2;
+    Predict(reference.Cb, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, cbd, 8);
+    Predict(reference.Cr, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, crd, 8);
+}
+
+}  // namespace lumivale

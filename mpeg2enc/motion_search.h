@@ -1,0 +1,53 @@
+#pragma once
+// Predictive motion search for P pictures: neighbour and temporal candidates,
+// a direction-following square refinement, and a half-pel step; then the
+// intra / zero-vector / motion-compensated decision and the prediction.
+
+#include <cstdint>
+
+#include "mpeg2enc/primitives.h"
+#include "mpeg2enc/yuv_image.h"
+
+namespace lumivale {
+
+struct MotionResult {
+    int vx = 0, vy = 0;  // half-pel units
+    uint32_t cost = 0;
+};
+
+class CMotionSearch {
+public:
+    static constexpr int kRange = 127;
+    static constexpr uint32_t kEarlyStop = 32;
+    static constexpr uint32_t kNoCandidate = 65536;
+    static constexpr uint32_t kIntraBias = 800;
+
+    CMotionSearch(const EncoderPrimitives& prim, bool halfPel) : prim_(prim), halfPel_(halfPel) {}
+
+    // Searches macroblock (mbx, mby) of `input` in `reference`; `cur` holds
+    // the vectors of the macroblocks already searched in this picture and
+    // `prev` those of the previous picture (both in half-pel units).
+    MotionResult Search(const CYUV420Image& input, const CYUV420Image& reference, int mbx, int mby,
+                        const CFrame& cur, const CFrame& prev) const;
+
+    // Search, then the mode decision; fills mbType and the vectors of `cur`
+    // for every macroblock of rows [rowBegin, rowEnd).
+    void EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
+                      const CFrame& prev, int rowBegin, int rowEnd) const;
+
+    // Sum of |p - mean| over a 16x16 block (mean truncated).
+    static uint32_t IntraDeviation(const uint8_t* p, int stride);
+    // The mode the decision gives for a searched macroblock.
+    static int32_t DecideMode(uint32_t cost, uint32_t deviation, bool zeroVector);
+
+private:
+    const EncoderPrimitives& prim_;
+    bool halfPel_;
+};
+
+// Builds the prediction of one macroblock into `dst` (luma 16x16 at the
+// macroblock's place and both 8x8 chroma blocks), from `reference`.
+void PredictMacroblock(const CYUV420Image& reference, CYUV420Image& dst, int mbx, int mby, int32_t mbType,
+                       int vx, int vy);
+
+}  // namespace lumivale

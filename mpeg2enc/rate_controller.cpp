@@ -1,0 +1,66 @@
+#include "mpeg2enc/rate_controller.h"
+
+#include <cmath>
+
+#include "mpeg2enc/quant_tables.h"
+
+namespace lumivale {
+
+void CRateController::ResetRate(double targetBitRate, double frameRate) {
+    frameRate_ = frameRate > 0 ? frameRate : 29.97;
+    minQuantiser_ = 2.0;
+    maxQuantiser_ = 31.0;
+    nonLinear_ = 1;
+    picturesCounted_ = 0;
+    bitsCounted_ = 0.0;
+    quantAverage_ = 2.0 / kFirstQuantiser;
+    for (auto& d : dither_) d = 0.0;
+    target_ = std::isfinite(targetBitRate) && targetBitRate > 0 ? targetBitRate : 0.0;
+    bitsPerPicture_ = target_ / frameRate_;
+    pAverage_ = bitsPerPicture_;
+    quantiser_ = HasBudget() ? kFirstQuantiser : kCoarsestQuantiser;
+}
+
+void CRateController::UpdateQuantiser(bool isIntra, double bits) {
+    const int q0 = quantiser_;
+    ++picturesCounted_;
+    bitsCounted_ += bits;
+    if (!HasBudget()) {
+        quantiser_ = kCoarsestQuantiser;
+        return;
+    }
+    const double b = bitsPerPicture_;
+    const double excess = bitsCounted_ - picturesCounted_ * b;
+
+    quantAverage_ += (2.0 / q0 - quantAverage_) / 200.0;
+    if (quantAverage_ < 0.1) quantAverage_ = 0.1;
+    if (!isIntra) pAverage_ += (bits - pAverage_) * 0.015625;
+
+    // pAverage_ stays positive: it starts at b > 0 and only moves part of the
+    // way toward a non-negative picture size.
+    const double ratio = b / pAverage_;
+    const double r = ratio * ratio;
+    const double w = quantAverage_;
+    double f = r >= 1.0 ? 1.0 - (1.0 - w) / r : 0.0625 + r * (w - 0.0625);
+    double g = f - excess * (f - 0.0625) / b / 100.0;
+    if (g > 2.0) g = 2.0;
+    if (!(g >= 0.0625)) g = 0.0625;  // also catches NaN
+
+    const double qf = 2.0 / g;
+    int q = int(qf);
+    if (q < 31) {
+        dither_[q] += qf - q;
+        if (dither_[q] >= 1.0) {
+            dither_[q] -= 1.0;
+            q += 1;
+        }
+    }
+    if (q > q0 + 2) q = q0 + 2;
+    if (q < q0 - 2) q = q0 - 2;
+    if (q > int(maxQuantiser_)) q = int(maxQuantiser_);
+    if (q < int(minQuantiser_)) q = int(minQuantiser_);
+    if (nonLinear_) q = NonLinearQuantiser(q);
+    quantiser_ = q;
+}
+
+}  // namespace lumivale
