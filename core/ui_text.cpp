@@ -35,6 +35,16 @@ constexpr TextEntry kTexts[] = {
     {300, "DirectX 8.0 or greater is needed to run Lumivale."},
     {301, "Lumivale only runs on Windows 2000, XP or greater versions."},
     {302, "Lumivale only runs when the CPU supports MMX."},
+    // Encoding
+    {420, "Lumivale DVD Encoder"},
+    {421, "Encoding %s..."},
+    {422, "Cannot read the video file %s."},
+    {423, "%s is not a YUV4MPEG2 4:2:0 video file."},
+    {424, "Cannot write the file %s."},
+    {425, "Warning: there is no room left for video at this bit rate; it is coded at the lowest quality."},
+    {426, "Encoding was cancelled; the pictures coded so far were kept in %s."},
+    {427, "%s: %s pictures coded."},
+    {428, "The quantiser matrix text is neither \"Default\" nor 64 hexadecimal bytes: %s"},
     // Tasks
     {1001, "Photo Slide Show to DVD"},
     {1002, "Video Files (avi,wmv...) to DVD"},
