@@ -141,7 +141,8 @@ EDiscResult CBurnJob::BurnDisc(bool moreCopies, int kBps) {
             profile, ProfileName(profile), kBps, drv.TestWrite() ? ", test write" : "");
         result = WriteImage(drv);
     }
-    if (progress_) progress_->Update(100, 100);
+    // A failed disc's progress stops where it failed rather than claim 100 %.
+    if (progress_ && result == EDiscResult::kRecorded) progress_->Update(100, 100);
     drv.TestUnitReady();
     drv.TestUnitReady();
     drv.LoadOrEject(0);

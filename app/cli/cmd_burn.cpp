@@ -1,19 +1,179 @@
-// `lumivale burn`: not written yet.
+// `lumivale burn SOURCE [--device DEV] [--speed S] [--copies N] [--test]
+// [--label TEXT]`: records a DVD Video folder (through the disc image
+// builder, sector by sector, without an image file) or an .iso image on a
+// DVD recorder, copy after copy, and ejects each disc.
+// `--device simulate:MEDIUM:FILE` records on the simulated recorder into FILE.
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "core/ui_text.h"
+#include "discimage/iso_disc.h"
+#include "discimage/udf_disc.h"
+#include "platform/sg_io_transport.h"
+#include "recorder/burner.h"
+#include "recorder/simulated_recorder.h"
 
 namespace lumivale::cli {
 
+namespace {
+
+struct BurnOptions {
+    std::string source;
+    std::string device;
+    std::string speed = "max";
+    int copies = 1;
+    bool test = false;
+    std::string label;  // empty: the default label
+    bool labelGiven = false;
+};
+
+// Messages go to stderr, on a line of their own below the progress line.
+class CCliMessages : public CRecorderMessages {
+public:
+    explicit CCliMessages(CCliProgress& progress) : progress_(progress) {}
+    void Show(EMessageBox, const std::string& text) override {
+        progress_.Finish();
+        std::string t = text;
+        while (!t.empty() && t.back() == '\n') t.pop_back();
+        PrintMessage(t);
+    }
+
+private:
+    CCliProgress& progress_;
+};
+
+// "1234 MB, 26.9% of a 4.7G DVD Disc" for a source of `blocks`.
+std::string SizeText(uint32_t blocks) {
+    char size[32];
+    if (blocks < 512)
+        std::snprintf(size, sizeof size, "%d KB", int(blocks * 2));
+    else
+        std::snprintf(size, sizeof size, "%d MB", int(blocks / 512));
+    return FormatText(text::kBurnDataSize, size, double(blocks) * 100.0 / kDvdCapacityBlocks);
+}
+
+int RunBurn(const BurnOptions& o) {
+    const CSpeedChoice* speed = FindSpeedChoice(o.speed);
+    if (!speed) {
+        PrintMessage("unknown speed \"" + o.speed + "\" (max, 1x, 2x, 2.4x, 4x, 8x)");
+        return 2;
+    }
+
+    // The source: a folder through the image builder, or an image file.
+    std::unique_ptr<UDF_Disc> folderImage;
+    std::unique_ptr<ISO_Disc> imageFile;
+    CSectorSource* source = nullptr;
+    struct stat st {};
+    if (::stat(o.source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::string videoTs;
+        if (!FindVideoTsFolder(o.source, videoTs)) {
+            PrintMessage(FormatText(text::kNotBurnSource, o.source.c_str()));
+            return 1;
+        }
+        std::string label = o.labelGiven ? o.label : GetText(text::kDefaultDiscLabel);
+        if (label.empty()) label = GetText(text::kEmptyDiscLabel);
+        folderImage = std::make_unique<UDF_Disc>();
+        if (!folderImage->BuildFromFolder(videoTs, label)) {
+            PrintMessage(folderImage->LastError());
+            return 1;
+        }
+        PrintMessage(FormatText(text::kBurnFolderSource, videoTs.c_str()));
+        source = folderImage.get();
+    } else if (::stat(o.source.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        imageFile = std::make_unique<ISO_Disc>();
+        if (imageFile->Open(o.source) == 0) {
+            PrintMessage(imageFile->LastError().empty()
+                             ? FormatText(text::kNotBurnSource, o.source.c_str())
+                             : imageFile->LastError());
+            return 1;
+        }
+        PrintMessage(FormatText(text::kBurnImageSource, o.source.c_str()));
+        source = imageFile.get();
+    } else {
+        PrintMessage(FormatText(text::kNotBurnSource, o.source.c_str()));
+        return 1;
+    }
+    PrintMessage(SizeText(source->SectorCount()));
+    if (!SourceFitsDisc(source->SectorCount())) {
+        PrintMessage(GetText(text::kSourceTooBig));
+        return 1;
+    }
+
+    // The recorder.
+    std::unique_ptr<CScsiTransport> transport;
+    const CSgIoTransport* sg = nullptr;
+    if (CSimulatedRecorder::IsDeviceSpec(o.device)) {
+        std::string error;
+        transport = CSimulatedRecorder::FromDeviceSpec(o.device, error);
+        if (!transport) {
+            PrintMessage(error);
+            return 1;
+        }
+    } else {
+        auto t = std::make_unique<CSgIoTransport>(o.device);
+        sg = t.get();
+        transport = std::move(t);
+    }
+    CCliProgress progress;
+    CCliMessages messages(progress);
+    CBurner burner(std::move(transport), &messages);
+    if (burner.ScanRecorders() == 0) {
+        if (sg)
+            for (const auto& e : sg->OpenErrors()) PrintMessage(e);
+        PrintMessage(o.device.empty() ? GetText(text::kNoRecorder)
+                                      : FormatText(text::kNoSuchRecorder, o.device.c_str()));
+        return 1;
+    }
+    PrintMessage(burner.Recorder(0).name + " (" + burner.Recorder(0).devicePath + "), " +
+                 GetText(speed->textId));
+    if (o.test)
+        PrintMessage(GetText(text::kTestWriteCaption) + ": " + GetText(text::kTestWriteText1) +
+                     GetText(text::kTestWriteText2));
+
+    CBurnSettings settings;
+    settings.kBps = speed->kBps;
+    settings.copies = o.copies;
+    settings.testWrite = o.test;
+    CBurnJob job(burner, *source, messages, &progress);
+    const int ok = job.Run(0, settings);
+    progress.Finish();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
 void AddBurnCommand(CLI::App& app, int& exitCode) {
-    auto* cmd = app.add_subcommand("burn", "(not available in this version yet)");
-    cmd->allow_extras();
-    cmd->callback([&exitCode] {
-        PrintMessage("lumivale burn: not available in this version yet.");
-        exitCode = 1;
-    });
+    auto opts = std::make_shared<BurnOptions>();
+    auto* cmd = app.add_subcommand("burn", "Record a DVD Video folder or a disc image (.iso) on a DVD+-R/RW disc");
+    cmd->add_option("SOURCE", opts->source, "The VIDEO_TS folder (or the folder holding it), or an .iso image")
+        ->required();
+    cmd->add_option("--device", opts->device,
+                    "The recorder: /dev/srN or /dev/sgN (default: the first one found), or "
+                    "simulate:MEDIUM:FILE (MEDIUM dvd-r, dvd-rw, dvd+r, dvd+rw) for a dry run into FILE");
+    cmd->add_option("--speed", opts->speed, "Write speed: max, 1x, 2x, 2.4x, 4x or 8x")
+        ->check(CLI::IsMember({"max", "1x", "2x", "2.4x", "4x", "8x"}))
+        ->capture_default_str();
+    cmd->add_option("--copies", opts->copies, "Number of discs to record (1-99)")
+        ->check(CLI::Range(1, 99))
+        ->capture_default_str();
+    cmd->add_flag("--test", opts->test,
+                  "Test write: DVD-R/RW discs are not written (DVD+R/RW discs have no test mode and are written)");
+    cmd->add_option_function<std::string>(
+        "--label",
+        [opts](const std::string& v) {
+            opts->label = v;
+            opts->labelGiven = true;
+        },
+        "Disc label of a folder source (default \"My Movie\")");
+    cmd->callback([opts, &exitCode] { exitCode = RunBurn(*opts); });
 }
 
 }  // namespace lumivale::cli

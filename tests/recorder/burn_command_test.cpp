@@ -1,0 +1,188 @@
+// `lumivale burn` and `lumivale drives` end to end, recording on the
+// simulated recorder and comparing with what `lumivale iso` writes.
+
+#include <gtest/gtest.h>
+
+#include <glob.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/common/test_util.h"
+
+namespace lumivale {
+namespace {
+
+using test::Quote;
+
+// A small DVD-Video folder of random bytes; 1151 sectors of image, so the
+// last write is short.
+const std::pair<const char*, size_t> kFiles[] = {
+    {"VIDEO_TS.IFO", 12288}, {"VIDEO_TS.BUP", 12288}, {"VTS_01_0.IFO", 20000},
+    {"VTS_01_1.VOB", 622593}, {"VTS_01_0.BUP", 20000},
+};
+
+class BurnCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        ASSERT_EQ(::system(("mkdir -p " + Quote(dir_ / "disc/VIDEO_TS")).c_str()), 0);
+        for (const auto& [name, size] : kFiles) {
+            std::vector<uint8_t> bytes(size);
+            random.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+            test::WriteFileBytes(dir_ / ("disc/VIDEO_TS/" + std::string(name)), bytes);
+        }
+    }
+    test::CommandResult Lumivale(const std::string& args) {
+        return test::Run(Quote(test::BuiltProgram("lumivale")) + " " + args + " 2>&1");
+    }
+    test::CommandResult Burn(const std::string& device, const std::string& more = "") {
+        return Lumivale("burn " + Quote(dir_ / "disc") + " --label Holiday --device " +
+                        Quote(device) + " " + more);
+    }
+    // The WRITE(10) commands of a simulator log: (address, blocks).
+    static std::vector<std::pair<uint32_t, uint32_t>> Writes(const std::string& log) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        std::istringstream in(test::ReadFileText(log));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("2A ", 0) != 0) continue;
+            unsigned b[10];
+            std::sscanf(line.c_str(), "%x %x %x %x %x %x %x %x %x %x", &b[0], &b[1], &b[2], &b[3],
+                        &b[4], &b[5], &b[6], &b[7], &b[8], &b[9]);
+            out.emplace_back(b[2] << 24 | b[3] << 16 | b[4] << 8 | b[5], b[7] << 8 | b[8]);
+        }
+        return out;
+    }
+    static std::string LastLine(const std::string& output) {
+        std::string s = output;
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s.substr(s.rfind('\n') + 1);
+    }
+    test::TempDir dir_;
+};
+
+// Two builds of one folder differ only where the build time and the random
+// volume set identifier go: the ISO and UDF volume descriptors, the integrity
+// descriptor, the ISO directories and the File Entries. Every other sector,
+// the file data among them, must be identical.
+void ExpectSameImage(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int files) {
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size() % 2048, 0u);
+    auto mayDiffer = [files](size_t s) {
+        return s == 16 || s == 32 || s == 48 || s == 64 || (s >= 80 && s <= 111) || s == 263 ||
+               (s >= 296 && s < size_t(296 + files));
+    };
+    for (size_t s = 0; s < a.size() / 2048; ++s) {
+        if (mayDiffer(s)) continue;
+        ASSERT_TRUE(std::equal(a.begin() + long(s * 2048), a.begin() + long((s + 1) * 2048),
+                               b.begin() + long(s * 2048)))
+            << "sector " << s;
+    }
+}
+
+TEST_F(BurnCommand, RecordsTheFolderImageOnEachMedium) {
+    const std::string iso = dir_ / "ref.iso";
+    ASSERT_EQ(Lumivale("iso " + Quote(dir_ / "disc") + " -o " + Quote(iso) + " --label Holiday").status, 0);
+    const auto reference = test::ReadFileBytes(iso);
+    const uint32_t blocks = uint32_t(reference.size() / 2048);
+    ASSERT_NE(blocks % 16, 0u) << "the fixture must end with a short write";
+    for (const char* medium : {"dvd-r", "dvd-rw", "dvd+r", "dvd+rw"}) {
+        SCOPED_TRACE(medium);
+        const std::string out = dir_ / (std::string(medium) + ".bin");
+        const std::string log = dir_ / (std::string(medium) + ".log");
+        const auto r = Burn(std::string("simulate:") + medium + ",log=" + log + ":" + out);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(LastLine(r.output), "Done!");
+        ExpectSameImage(reference, test::ReadFileBytes(out), 5);
+        const auto writes = Writes(log);
+        ASSERT_EQ(writes.size(), blocks / 16 + 1);
+        for (size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_EQ(writes[i].first, 16 * i);
+            EXPECT_EQ(writes[i].second, i + 1 < writes.size() ? 16u : blocks % 16);
+        }
+    }
+}
+
+TEST_F(BurnCommand, AnImageFileIsRecordedByteForByte) {
+    const std::string iso = dir_ / "ref.iso";
+    ASSERT_EQ(Lumivale("iso " + Quote(dir_ / "disc") + " -o " + Quote(iso)).status, 0);
+    const std::string out = dir_ / "out.bin";
+    const auto r = Lumivale("burn " + Quote(iso) + " --speed 4x --device " + Quote("simulate:dvd+rw:" + out));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(test::Run("cmp " + Quote(iso) + " " + Quote(out)).status, 0);
+}
+
+TEST_F(BurnCommand, CopiesAndTestWrite) {
+    const auto three = Burn("simulate:dvd+r:" + (dir_ / "c.bin"), "--copies 3");
+    EXPECT_EQ(three.status, 0) << three.output;
+    size_t asks = 0;
+    for (size_t p = 0; (p = three.output.find("Please insert another blank disc.", p)) != std::string::npos; ++p)
+        ++asks;
+    EXPECT_EQ(asks, 2u);
+    EXPECT_EQ(LastLine(three.output), "Done!");
+
+    // A test recording leaves a DVD-R blank; DVD+R has no test mode.
+    const auto minus = Burn("simulate:dvd-r:" + (dir_ / "t-.bin"), "--test");
+    EXPECT_EQ(minus.status, 0) << minus.output;
+    EXPECT_TRUE(test::ReadFileBytes(dir_ / "t-.bin").empty());
+    const auto plus = Burn("simulate:dvd+r:" + (dir_ / "t+.bin"), "--test");
+    EXPECT_EQ(plus.status, 0) << plus.output;
+    EXPECT_FALSE(test::ReadFileBytes(dir_ / "t+.bin").empty());
+}
+
+TEST_F(BurnCommand, FailuresEndWithTheirMessage) {
+    struct Case {
+        const char* medium;
+        const char* lastMessage;
+    };
+    const Case cases[] = {
+        {"dvd-r,nonblank", "or the disc is not blank."},
+        {"dvd-ram", "Please insert a blank DVD-R/RW or DVD+R/RW disc!"},
+        {"dvd-rw-ro", "Please insert a blank DVD-R/RW or DVD+R/RW disc!"},
+        {"dvd-r,write-error=100", "Write data failed."},
+        {"dvd-rw,reserve-refused", "Unable to reserve track!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.medium);
+        const auto r = Burn(std::string("simulate:") + c.medium + ":" + (dir_ / "f.bin"));
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(LastLine(r.output), c.lastMessage) << r.output;
+        EXPECT_EQ(r.output.find("Done!"), std::string::npos);
+    }
+}
+
+TEST_F(BurnCommand, SourceSizeLimitOfA47GBDisc) {
+    // Sparse image files: no disk space is used.
+    const std::string big = dir_ / "big.iso", fits = dir_ / "fits.iso";
+    ASSERT_EQ(::truncate((test::WriteFileText(big, ""), big).c_str(), 2297888LL * 2048), 0);
+    ASSERT_EQ(::truncate((test::WriteFileText(fits, ""), fits).c_str(), 2297887LL * 2048), 0);
+    const auto refused = Lumivale("burn " + Quote(big) + " --device " + Quote("simulate:dvd-r:" + (dir_ / "b.bin")));
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(LastLine(refused.output), "The source data size is too big to fit in a 4.7GB DVD disc.");
+    // A test recording on DVD-R runs the whole sequence without storing 4.7 GB.
+    const auto accepted = Lumivale("burn " + Quote(fits) + " --test --device " +
+                                   Quote("simulate:dvd-r:" + (dir_ / "a.bin")));
+    EXPECT_EQ(accepted.status, 0) << accepted.output;
+    EXPECT_EQ(LastLine(accepted.output), "Done!");
+}
+
+TEST_F(BurnCommand, DrivesList) {
+    const auto sim = Lumivale("drives --device " + Quote("simulate:dvd-r:" + (dir_ / "d.bin")));
+    EXPECT_EQ(sim.status, 0);
+    EXPECT_NE(sim.output.find("\tLUMIVALE SIMULATED DVDRW 1.0"), std::string::npos) << sim.output;
+
+    glob_t g{};
+    const bool haveDrives = ::glob("/sys/class/block/sr*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    if (haveDrives) GTEST_SKIP() << "this machine has optical drives";
+    const auto none = Lumivale("drives");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(LastLine(none.output), "No DVD +-R/RW Drive Found!");
+    const auto burn = Burn("/dev/sr0");
+    EXPECT_NE(burn.status, 0);
+}
+
+}  // namespace
+}  // namespace lumivale
