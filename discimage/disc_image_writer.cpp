@@ -18,7 +18,9 @@ namespace lumivale {
 namespace {
 
 constexpr size_t kSector = 2048;
-constexpr uint32_t kBatchSectors = 512;  // 1 MiB per read and write
+// 128 KiB per read and write: large enough to keep system calls rare, small
+// enough that the batch stays in the processor cache between read and write.
+constexpr uint32_t kBatchSectors = 64;
 constexpr double kDvd5Sectors = 2297888.0;
 
 bool WriteAll(int fd, const uint8_t* data, size_t n) {

@@ -548,7 +548,8 @@ int UDF_Disc::ReadSector(uint8_t* out, int32_t sector) {
         PutFileEntryExtents(fe, feBlock, m.buildTime, bytes, files_.PresentSectors(k), 2ull * feBlock, extents, n);
         std::memcpy(out, fe, kSector);
     } else if (sector < E) {
-        files_.ReadFileSector(uint32_t(sector - kFirstFe - count), out);
+        // A file that vanished or shrank reads as zeros; the cause is kept.
+        if (!files_.ReadFileSector(uint32_t(sector - kFirstFe - count), out)) error_ = files_.LastError();
     } else if (sector < E + LAYOUT::TAIL_ZERO_SECTORS) {
         std::memset(out, 0, kSector);
         return 0;

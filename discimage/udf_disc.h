@@ -91,8 +91,10 @@ public:
     int BuildFromFolder(const std::string& folder, const std::string& label);
 
     // Fills `out` with image sector `sector`: 2048, or 0 for a sector outside
-    // the image and for the zero run DataEnd() .. DataEnd()+480 (the caller
-    // writes a zero sector there).
+    // the image and for the zero run DataEnd() .. DataEnd()+480 (where `out`
+    // is zeroed: the caller writes a zero sector). File data that can no
+    // longer be read comes back as zeros and sets LastError(); ReadSectors
+    // reports it as a failure.
     int ReadSector(uint8_t* out, int32_t sector);
 
     // CSectorSource: every sector of the image, zero runs included. 0 when

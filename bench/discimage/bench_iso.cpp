@@ -124,7 +124,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     fs::path parent;
-    int runs = 3;
+    int runs = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else parent = argv[i];
