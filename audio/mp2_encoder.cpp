@@ -69,16 +69,28 @@ constexpr ScfPattern kScfPatterns[5][5] = {
 class BitWriter {
 public:
     explicit BitWriter(uint8_t* buf) : buf_(buf) {}
+    // Values are at most 16 bits; whole bytes leave the accumulator as they fill.
     void Put(uint32_t value, int bits) {
-        for (int i = bits - 1; i >= 0; --i) {
-            if ((value >> i) & 1) buf_[pos_ >> 3] |= static_cast<uint8_t>(0x80 >> (pos_ & 7));
-            ++pos_;
+        acc_ = (acc_ << bits) | (value & ((1u << bits) - 1));
+        fill_ += bits;
+        pos_ += bits;
+        while (fill_ >= 8) {
+            fill_ -= 8;
+            buf_[byte_++] = static_cast<uint8_t>(acc_ >> fill_);
         }
+    }
+    // Writes out a partial last byte (the rest of the frame is zero).
+    void Finish() {
+        if (fill_ > 0) buf_[byte_++] = static_cast<uint8_t>(acc_ << (8 - fill_));
+        fill_ = 0;
     }
     int Position() const { return pos_; }
 
 private:
     uint8_t* buf_;
+    uint64_t acc_ = 0;
+    int fill_ = 0;
+    int byte_ = 0;
     int pos_ = 0;
 };
 
@@ -219,43 +231,39 @@ void CMP2Encoder::CodeFrame(uint8_t* out) {
     held_ -= kFrameSamples;
 
     // Iterative allocation: give the next step to the sub-band whose
-    // mask-to-noise ratio is lowest, while the bits last.
+    // mask-to-noise ratio is lowest, while the bits last. A heap keyed on
+    // (ratio, sub-band, channel) picks the same one a scan in that order would.
     int avail = kFrameBits - kFixedBits;
-    float mnr[2][kSubbands];
-    bool open[2][kSubbands];
-    for (int c = 0; c < 2; ++c) {
-        for (int sb = 0; sb < kSbLimit; ++sb) {
+    struct Entry {
+        float mnr;
+        int key;  // sb * 2 + channel
+        bool operator<(const Entry& o) const { return mnr != o.mnr ? mnr > o.mnr : key > o.key; }
+    };
+    Entry heap[2 * kSbLimit];
+    int count = 0;
+    for (int sb = 0; sb < kSbLimit; ++sb) {
+        for (int c = 0; c < 2; ++c) {
             chs[c].alloc[sb] = 0;
-            mnr[c][sb] = -chs[c].smr[sb];
-            open[c][sb] = true;
+            heap[count++] = {-chs[c].smr[sb], sb * 2 + c};
         }
     }
-    for (;;) {
-        int bc = -1, bsb = -1;
-        float best = 1e30f;
-        for (int sb = 0; sb < kSbLimit; ++sb) {
-            for (int c = 0; c < 2; ++c) {
-                if (open[c][sb] && mnr[c][sb] < best) {
-                    best = mnr[c][sb];
-                    bc = c;
-                    bsb = sb;
-                }
-            }
-        }
-        if (bc < 0) break;
+    std::make_heap(heap, heap + count);
+    while (count > 0) {
+        std::pop_heap(heap, heap + count);
+        Entry e = heap[--count];
+        int bsb = e.key >> 1, bc = e.key & 1;
         Channel& ch = chs[bc];
         int a = ch.alloc[bsb];
         int next = kAllocClass[bsb][a + 1];
         int cost = a == 0 ? SampleBits(next) + 2 + 6 * kScfCount[ch.scfsi[bsb]]
                           : SampleBits(next) - SampleBits(kAllocClass[bsb][a]);
-        if (cost > avail) {
-            open[bc][bsb] = false;
-            continue;
-        }
+        if (cost > avail) continue;  // this sub-band can take no more
         avail -= cost;
         ch.alloc[bsb] = a + 1;
-        mnr[bc][bsb] = kQuantClasses[next].snr - ch.smr[bsb];
-        if (a + 2 >= AllocSteps(bsb)) open[bc][bsb] = false;
+        if (a + 2 < AllocSteps(bsb)) {
+            heap[count++] = {kQuantClasses[next].snr - ch.smr[bsb], e.key};
+            std::push_heap(heap, heap + count);
+        }
     }
 
     std::memset(out, 0, kFrameBytes);
@@ -294,7 +302,8 @@ void CMP2Encoder::CodeFrame(uint8_t* out) {
                 uint32_t code[3];
                 for (int i = 0; i < 3; ++i) {
                     float x = ch.sample[3 * gr + i][sb] * inv;
-                    int v = static_cast<int>(std::floor(half * (x + 1.0f)));
+                    // |x| < 1, so the product is not negative and truncation is floor.
+                    int v = static_cast<int>(half * (x + 1.0f));
                     code[i] = static_cast<uint32_t>(std::clamp(v, 0, q.levels - 1));
                 }
                 if (q.grouped) {
@@ -306,7 +315,10 @@ void CMP2Encoder::CodeFrame(uint8_t* out) {
             }
         }
     }
+    bw.Finish();
     if (bw.Position() > kFrameBits) {
+        // Cannot happen with the budget above; a frame that would not fit is
+        // an error, never written past its end.
         Fail("frame overflow in the Layer II bit allocation");
         return;
     }

@@ -46,6 +46,10 @@ PsychoTables::PsychoTables() {
         partition[w] = partitions;
     }
     ++partitions;
+    // About 75 partitions at 48 kHz; the model's fixed arrays hold 128.
+    static_assert(kMaxPartitions >= 128);
+    if (partitions > kMaxPartitions) partitions = kMaxPartitions;
+    for (int& p : partition) p = std::min(p, kMaxPartitions - 1);
     numlines.assign(partitions, 0);
     bval.assign(partitions, 0.0f);
     for (int w = 0; w < kLines; ++w) {
@@ -68,6 +72,21 @@ PsychoTables::PsychoTables() {
             sum += s;
         }
         rnorm[b] = static_cast<float>(sum > 0 ? 1.0 / sum : 1.0);
+    }
+    // For each maskee, its row of spreading values and the range of maskers
+    // that reach it at all, so that the convolution skips the zeros.
+    spreadT.resize(spread.size());
+    spreadLo.assign(partitions, 0);
+    spreadHi.assign(partitions, -1);
+    for (int b = 0; b < partitions; ++b) {
+        for (int bb = 0; bb < partitions; ++bb) {
+            float v = spread[static_cast<size_t>(bb) * partitions + b];
+            spreadT[static_cast<size_t>(b) * partitions + bb] = v;
+            if (v > 0) {
+                if (spreadHi[b] < 0) spreadLo[b] = bb;
+                spreadHi[b] = bb;
+            }
+        }
     }
     absthr.resize(kLines);
     for (int w = 0; w < kLines; ++w) absthr[w] = static_cast<float>(std::pow(10.0, (QuietDb(w * kLineHz) - 96.0) / 10.0));
@@ -143,58 +162,61 @@ void CPsychoModel2::Analyze(const float* samples, float* smr) {
     // Energies scaled so that a full-scale sine peaks at 1 (96 dB).
     constexpr float kScale = 4.0f / kFftSize;
     float energy[kLines];
-    float r[kLines];
-    std::vector<float> eb(nb, 0.0f), cb(nb, 0.0f);
+    float eb[kMaxPartitions] = {}, cb[kMaxPartitions] = {};
     for (int w = 0; w < kLines; ++w) {
-        std::complex<float> x = spec[w] * kScale;
-        float mag = std::abs(x);
-        std::complex<float> p = mag > 1e-20f ? x / mag : std::complex<float>(1.0f, 0.0f);
+        float re = spec[w].real() * kScale, im = spec[w].imag() * kScale;
+        float e = re * re + im * im;
+        float mag = std::sqrt(e);
+        float inv = mag > 1e-20f ? 1.0f / mag : 0.0f;
+        float pr = mag > 1e-20f ? re * inv : 1.0f, pi = im * inv;
         // Unpredictability: distance from the spectrum extrapolated from the
-        // previous two calls, in magnitude and phase.
+        // previous two calls, in magnitude and phase (phase 2 f1 - f2 as the
+        // unit phasor p1 * p1 * conj(p2)).
         float rPred = 2.0f * r1_[w] - r2_[w];
-        std::complex<float> pPred = p1_[w] * p1_[w] * std::conj(p2_[w]);
+        float ar = p1_[w].real(), ai = p1_[w].imag(), br = p2_[w].real(), bi = p2_[w].imag();
+        float sqr = ar * ar - ai * ai, sqi = 2.0f * ar * ai;
+        float predR = rPred * (sqr * br + sqi * bi), predI = rPred * (sqi * br - sqr * bi);
+        float dr = re - predR, di = im - predI;
         float denom = mag + std::fabs(rPred);
-        float c = denom > 1e-20f ? std::abs(x - rPred * pPred) / denom : 1.0f;
+        float c = denom > 1e-20f ? std::sqrt(dr * dr + di * di) / denom : 1.0f;
         r2_[w] = r1_[w];
         p2_[w] = p1_[w];
         r1_[w] = mag;
-        p1_[w] = p;
-        r[w] = mag;
-        energy[w] = mag * mag;
+        p1_[w] = {pr, pi};
+        energy[w] = e;
         int b = t_.partition[w];
-        eb[b] += energy[w];
-        cb[b] += energy[w] * c;
+        eb[b] += e;
+        cb[b] += e * c;
     }
 
-    std::vector<float> thrPart(nb);
+    float thrPart[kMaxPartitions];
     for (int b = 0; b < nb; ++b) {
-        double ecb = 0, ct = 0;
-        for (int bb = 0; bb < nb; ++bb) {
-            float s = t_.spread[static_cast<size_t>(bb) * nb + b];
-            ecb += eb[bb] * s;
-            ct += cb[bb] * s;
+        float ecb = 0, ct = 0;
+        const float* sp = &t_.spreadT[static_cast<size_t>(b) * nb];
+        for (int bb = t_.spreadLo[b]; bb <= t_.spreadHi[b]; ++bb) {
+            ecb += eb[bb] * sp[bb];
+            ct += cb[bb] * sp[bb];
         }
-        double tb = ecb > 0 ? -0.299 - 0.43 * std::log(std::max(ct / ecb, 1e-30)) : 0.0;
-        tb = std::clamp(tb, 0.0, 1.0);
-        double snr = std::max<double>(t_.minval[b], tb * kTmn + (1.0 - tb) * kNmt);
-        double nbEnergy = ecb * t_.rnorm[b] * std::pow(10.0, -snr / 10.0);
-        thrPart[b] = static_cast<float>(nbEnergy / t_.numlines[b]);
+        float tb = ecb > 0 ? -0.299f - 0.43f * std::log(std::max(ct / ecb, 1e-30f)) : 0.0f;
+        tb = std::clamp(tb, 0.0f, 1.0f);
+        float snr = std::max(t_.minval[b], tb * kTmn + (1.0f - tb) * kNmt);
+        // 10^(-snr/10) as an exponential.
+        float nbEnergy = ecb * t_.rnorm[b] * std::exp(-0.230258509f * snr);
+        thrPart[b] = nbEnergy / t_.numlines[b];
     }
 
     for (int sb = 0; sb < 32; ++sb) {
-        double epart = 0;
+        float epart = 0;
         float minThr = 1e30f;
         int first = sb * 16, last = std::min(first + 16, kLines - 1);
         for (int w = first; w < last; ++w) {
             epart += energy[w];
-            float thr = std::max(thrPart[t_.partition[w]], t_.absthr[w]);
-            minThr = std::min(minThr, thr);
+            minThr = std::min(minThr, std::max(thrPart[t_.partition[w]], t_.absthr[w]));
         }
-        double npart = static_cast<double>(minThr) * (last - first);
-        float value = static_cast<float>(10.0 * std::log10(std::max(epart, 1e-30) / std::max(npart, 1e-30)));
+        float npart = minThr * static_cast<float>(last - first);
+        float value = 10.0f * std::log10(std::max(epart, 1e-30f) / std::max(npart, 1e-30f));
         smr[sb] = std::max(smr[sb], value);
     }
-    (void)r;
 }
 
 }  // namespace lumivale::mp2

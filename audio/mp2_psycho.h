@@ -9,6 +9,7 @@ namespace lumivale::mp2 {
 
 inline constexpr int kFftSize = 1024;
 inline constexpr int kLines = kFftSize / 2 + 1;
+inline constexpr int kMaxPartitions = 128;
 
 // The model's fixed tables for 48 kHz, built once: the threshold-calculation
 // partitions (about a third of a critical band each), their spreading and the
@@ -21,6 +22,8 @@ struct PsychoTables {
     std::vector<float> minval;      // lowest SNR per partition, dB
     std::vector<float> rnorm;       // spreading normalisation per partition
     std::vector<float> spread;      // [masker * partitions + maskee]
+    std::vector<float> spreadT;     // [maskee * partitions + masker]
+    std::vector<int> spreadLo, spreadHi;  // maskers that reach each maskee
     std::vector<float> absthr;      // per line, energy
     std::vector<float> window;      // Hann window, 1024
     std::vector<std::complex<float>> twiddle;  // FFT

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Signal{"sweep",
                "ffmpeg -v error -y -f lavfi -i \"aevalsrc='0.5*sin(2*PI*20*3/log(1000)*(pow(1000,t/3)-1))|"
                "0.3*sin(2*PI*30*3/log(600)*(pow(600,t/3)-1))':s=48000:d=3\" \"$OUT\""},
-        Signal{"pink", "ffmpeg -v error -y -f lavfi -i anoisesrc=d=3:c=pink:a=0.3:r=48000 -ac 2 \"$OUT\""},
+        Signal{"pink", "ffmpeg -v error -y -f lavfi -i anoisesrc=d=3:c=pink:a=0.3:r=48000:seed=1 -ac 2 \"$OUT\""},
         Signal{"speech",
                "espeak-ng -w \"$TMP/s.wav\" 'Lumivale turns your videos and photos into a DVD in one pass.' && "
                "ffmpeg -v error -y -i \"$TMP/s.wav\" -ac 2 -ar 48000 \"$OUT\""}),
