@@ -12,6 +12,7 @@
 #include "core/profile_text.h"
 #include "core/ui_text.h"
 #include "core/video.h"
+#include "mpeg2enc/coefficient_coder.h"
 #include "mpeg2enc/pixel_convert.h"
 #include "mpeg2enc/vlc_tables.h"
 
@@ -37,59 +38,7 @@ struct SliceStateData {
     int prevCoded = -1;
 };
 
-inline int BitLength(int a) {
-    int n = 0;
-    while (a) ++n, a >>= 1;
-    return n;
-}
-
 inline void PutVlc(CBitWriter& w, const Vlc& v) { w.Put(v.code, v.len); }
-
-void PutMotionDelta(CBitWriter& w, int delta) {
-    constexpr int kRSize = 4, kF = 1 << kRSize;
-    if (delta > 16 * kF - 1) delta -= 32 * kF;
-    if (delta < -16 * kF) delta += 32 * kF;
-    if (delta == 0) {
-        PutVlc(w, kMotionCode[0]);
-        return;
-    }
-    const int v = std::abs(delta) + kF - 1;
-    PutVlc(w, kMotionCode[v >> kRSize]);
-    w.Put(delta < 0 ? 1 : 0, 1);
-    w.Put(uint32_t(v & (kF - 1)), kRSize);
-}
-
-// Run-level coding of one block from scan position `start`, then end of block.
-void PutCoefficients(CBitWriter& w, const int16_t* blk, int start, int table, bool nonIntraFirst) {
-    int run = 0;
-    bool first = nonIntraFirst;
-    for (int i = start; i < 64; ++i) {
-        const int lv = blk[kAlternateScan[i]];
-        if (!lv) {
-            ++run;
-            continue;
-        }
-        const int a = std::abs(lv);
-        const uint32_t sign = lv < 0 ? 1 : 0;
-        if (first && run == 0 && a == 1) {
-            w.Put(2 | sign, 2);  // the short first code: 1 s
-        } else {
-            const Vlc& v = RunLevelCode(table, run, a);
-            if (v.len) {
-                w.Put((uint32_t(v.code) << 1) | sign, v.len + 1);
-            } else {
-                PutVlc(w, kEscape);
-                w.Put(uint32_t(run), 6);
-                w.Put(uint32_t(lv) & 0xFFF, 12);
-            }
-        }
-        first = false;
-        run = 0;
-    }
-    PutVlc(w, kEndOfBlock[table]);
-}
-
-inline int QuantiseDc(int f) { return f >= 0 ? (f + 2) / 4 : -((2 - f) / 4); }
 
 std::string CutCaption(const std::string& caption) {
     if (caption.size() <= 48) return caption;
@@ -434,18 +383,12 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
 
     if (intra) {
         for (int b = 0; b < 6; ++b) {
-            const int16_t* o = blk + b * 64;
             const int cc = b < 4 ? 0 : b - 3;
-            const int diff = o[0] - s.dcPred[cc];
-            s.dcPred[cc] = o[0];
-            const int size = BitLength(std::abs(diff));
-            PutVlc(w, cc == 0 ? kDcSizeLuma[size] : kDcSizeChroma[size]);
-            if (size) w.Put(uint32_t(diff >= 0 ? diff : diff + (1 << size) - 1), size);
-            PutCoefficients(w, o, 1, intraVlc_ ? 1 : 0, false);
+            PutIntraBlock(w, blk + b * 64, cc, s.dcPred[cc], intraVlc_);
         }
     } else {
         for (int b = 0; b < 6; ++b)
-            if (cbp & (32 >> b)) PutCoefficients(w, blk + b * 64, 0, 0, true);
+            if (cbp & (32 >> b)) PutNonIntraBlock(w, blk + b * 64);
         s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
     }
 

@@ -1,5 +1,6 @@
 #include "mpeg2enc/rate_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mpeg2enc/quant_tables.h"
@@ -59,7 +60,16 @@ void CRateController::UpdateQuantiser(bool isIntra, double bits) {
     if (q < q0 - 2) q = q0 - 2;
     if (q > int(maxQuantiser_)) q = int(maxQuantiser_);
     if (q < int(minQuantiser_)) q = int(minQuantiser_);
-    if (nonLinear_) q = NonLinearQuantiser(q);
+    if (nonLinear_) {
+        // Above 16 the non-linear values are 4 apart, so a step of 2 could
+        // map straight back onto q0 (26 -> 24, 30 -> 32) and freeze the
+        // quantiser there; a wanted move always reaches the next value.
+        const int wanted = q;
+        q = NonLinearQuantiser(q);
+        const int code0 = NonLinearCode(q0);
+        if (wanted >= q0 + 2 && q <= q0) q = std::min(NonLinearScale(code0 + 1), kCoarsestQuantiser);
+        if (wanted <= q0 - 2 && q >= q0) q = std::max(NonLinearScale(code0 - 1), int(minQuantiser_));
+    }
     quantiser_ = q;
 }
 

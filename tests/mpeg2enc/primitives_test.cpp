@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "mpeg2enc/primitives.h"
+#include "mpeg2enc/quant_tables.h"
 
 namespace lumivale {
 namespace {
@@ -33,6 +36,144 @@ TEST_F(PrimitivesTwin, RgbRowsMatch) {
                                 b.data() + 2 * w, b.data() + 2 * w + w / 2, w);
                 EXPECT_EQ(a, b) << "bpp " << bpp << " red " << red << " w " << w;
             }
+}
+
+}  // namespace
+}  // namespace lumivale
+
+namespace lumivale {
+namespace {
+
+std::vector<uint8_t> RandomPlane(std::mt19937& rng, int size, int mode) {
+    std::vector<uint8_t> p(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+        p[size_t(i)] = mode == 0 ? uint8_t(rng()) : mode == 1 ? uint8_t((rng() & 1) * 255) : uint8_t(100 + rng() % 8);
+    return p;
+}
+
+TEST_F(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
+    const int stride = 64;
+    for (int mode = 0; mode < 3; ++mode) {
+        auto ref = RandomPlane(rng, stride * 40, mode);
+        auto cur = RandomPlane(rng, stride * 40, mode);
+        for (int off = 0; off < 20; ++off) {
+            const uint8_t* r = ref.data() + off * 3 + stride;
+            const uint8_t* c = cur.data() + off;
+            EXPECT_EQ(plain.sad16(r, c, stride), best.sad16(r, c, stride));
+            EXPECT_EQ(plain.sad16HalfX(r, c, stride), best.sad16HalfX(r, c, stride));
+            EXPECT_EQ(plain.sad16HalfY(r, c, stride), best.sad16HalfY(r, c, stride));
+        }
+    }
+    // Extremes: all-0 against all-255 is 256 * 255; half-pel rounds up.
+    std::vector<uint8_t> zero(size_t(stride * 17), 0), full(size_t(stride * 17), 255), odd(size_t(stride * 17));
+    for (size_t i = 0; i < odd.size(); ++i) odd[i] = (i % 2) ? 1 : 0;
+    EXPECT_EQ(best.sad16(zero.data(), full.data(), stride), 256u * 255u);
+    // (0 + 1 + 1) >> 1 = 1 everywhere, against 0: 256.
+    EXPECT_EQ(best.sad16HalfX(odd.data(), zero.data(), stride), 256u);
+    EXPECT_EQ(plain.sad16HalfX(odd.data(), zero.data(), stride), 256u);
+}
+
+// The forward DCT's accuracy against the double-precision definition, and
+// its two versions against each other.
+TEST_F(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
+    for (int trial = 0; trial < 2000; ++trial) {
+        int16_t a[64], b[64];
+        double ref[64];
+        const int range = trial % 3 == 0 ? 255 : trial % 3 == 1 ? 20 : 5;
+        for (int i = 0; i < 64; ++i) a[i] = b[i] = int16_t(int(rng() % (2 * range + 1)) - range);
+        if (trial == 0) {
+            for (int i = 0; i < 64; ++i) a[i] = b[i] = (i & 1) ? 255 : -255;
+        }
+        for (int u = 0; u < 8; ++u)
+            for (int v = 0; v < 8; ++v) {
+                double s = 0;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x)
+                        s += a[y * 8 + x] * std::cos((2 * y + 1) * u * M_PI / 16) * std::cos((2 * x + 1) * v * M_PI / 16);
+                ref[u * 8 + v] = s * (u ? 1 : std::sqrt(0.5)) * (v ? 1 : std::sqrt(0.5)) / 4;
+            }
+        plain.fdct(a);
+        best.fdct(b);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(a[i], b[i]) << "trial " << trial << " at " << i;
+            ASSERT_NEAR(a[i], ref[i], 1.01) << "trial " << trial << " at " << i;
+        }
+    }
+    // F(0,0) is 8 x the mean.
+    int16_t flat[64];
+    for (auto& v : flat) v = 100;
+    best.fdct(flat);
+    EXPECT_EQ(flat[0], 800);
+    for (int i = 1; i < 64; ++i) EXPECT_EQ(flat[i], 0);
+}
+
+// The sparse double IDCT equals the full double-precision transform with
+// round-half-even, saturation and clipping against the prediction.
+TEST_F(PrimitivesTwin, IdctMatchesTheFullTransform) {
+    for (int trial = 0; trial < 2000; ++trial) {
+        int16_t coef[64] = {};
+        const int count = trial % 5 == 0 ? 64 : 1 + int(rng() % 6);
+        for (int k = 0; k < count; ++k) coef[rng() % 64] = int16_t(int(rng() % 4096) - 2048);
+        uint8_t pred[64], a[64], b[64], want[64];
+        for (int i = 0; i < 64; ++i) pred[i] = a[i] = b[i] = uint8_t(rng());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                double s = 0;
+                for (int u = 0; u < 8; ++u)
+                    for (int v = 0; v < 8; ++v)
+                        s += (u ? 1 : std::sqrt(0.5)) * (v ? 1 : std::sqrt(0.5)) / 4 * coef[u * 8 + v] *
+                             std::cos((2 * y + 1) * u * M_PI / 16) * std::cos((2 * x + 1) * v * M_PI / 16);
+                const int r = std::clamp(int(std::nearbyint(s)), -256, 255);
+                want[y * 8 + x] = uint8_t(std::clamp(pred[y * 8 + x] + r, 0, 255));
+            }
+        plain.idctAdd(coef, a, 8);
+        best.idctAdd(coef, b, 8);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(a[i], b[i]) << "trial " << trial << " at " << i;
+            // The definition summed in another order may differ in the last
+            // bit only where a result lies a hair from .5.
+            ASSERT_NEAR(a[i], want[i], 1) << "trial " << trial << " at " << i;
+        }
+    }
+}
+
+TEST_F(PrimitivesTwin, QuantisersMatchTheirFormulas) {
+    CQuantTables tables;
+    Matrix nonIntra;
+    nonIntra.fill(16);
+    Matrix custom;
+    for (int k = 0; k < 64; ++k) custom[size_t(k)] = uint8_t(1 + (k * 37) % 255);  // includes weight 1
+    for (const Matrix* intraM : std::initializer_list<const Matrix*>{&kDefaultIntraMatrix, &custom}) {
+        tables.Build(*intraM, intraM == &custom ? custom : nonIntra);
+        for (int q : {1, 2, 5, 8, 24, 32})
+            for (int trial = 0; trial < 200; ++trial) {
+                int16_t f[64], a[64], b[64], c[64], d[64];
+                for (int i = 0; i < 64; ++i)
+                    f[i] = int16_t(trial == 0 ? (i & 1 ? 2047 : -2048) : int(rng() % 4096) - 2048);
+                std::memcpy(a, f, sizeof f);
+                std::memcpy(b, f, sizeof f);
+                std::memcpy(c, f, sizeof f);
+                std::memcpy(d, f, sizeof f);
+                const QuantRows& ri = tables.Intra();
+                const QuantRows& rn = tables.NonIntra();
+                plain.quantIntra(a, ri.product[q], ri.reciprocal[q]);
+                best.quantIntra(b, ri.product[q], ri.reciprocal[q]);
+                const int na = plain.quantNonIntra(c, rn.weight, rn.reciprocal[q]);
+                const int nb = best.quantNonIntra(d, rn.weight, rn.reciprocal[q]);
+                ASSERT_EQ(na, nb);
+                for (int k = 0; k < 64; ++k) {
+                    ASSERT_EQ(a[k], b[k]) << "intra q " << q << " k " << k;
+                    ASSERT_EQ(c[k], d[k]) << "non-intra q " << q << " k " << k;
+                    const int64_t absF = std::abs(int(f[k]));
+                    const int64_t wi = (*intraM)[size_t(k)];
+                    // QF ~ 16|F| / (qW) + 3/8 through the reciprocal row.
+                    const int64_t t = 32 * absF + ((3 * q * wi) >> 2);
+                    const int64_t qi = std::min<int64_t>((t * ((1 << 17) / (q * wi))) >> 18, 2047);
+                    ASSERT_EQ(std::abs(int(a[k])), qi);
+                    ASSERT_TRUE(a[k] == 0 || (a[k] < 0) == (f[k] < 0));
+                }
+            }
+    }
 }
 
 }  // namespace

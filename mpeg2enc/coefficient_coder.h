@@ -1,0 +1,22 @@
+#pragma once
+// Variable-length coding of quantised blocks and motion vector differences.
+
+#include <cstdint>
+
+#include "mpeg2enc/bit_writer.h"
+
+namespace lumivale {
+
+// Intra block: DC difference against dcPred (updated) with the luma (cc 0)
+// or chroma size table, then the AC levels in alternate scan with Table B-15
+// (intraVlc) or B-14, escapes for pairs without a code, end of block.
+void PutIntraBlock(CBitWriter& w, const int16_t* levels, int cc, int& dcPred, bool intraVlc);
+// Non-intra block: all 64 levels with Table B-14, the short first code for a
+// leading +-1, escapes, end of block.
+void PutNonIntraBlock(CBitWriter& w, const int16_t* levels);
+// One motion vector component difference, f_code 5.
+void PutMotionDelta(CBitWriter& w, int delta);
+// Intra DC quantisation for 9-bit precision: F / 4 rounded half away from 0.
+inline int QuantiseDc(int f) { return f >= 0 ? (f + 2) / 4 : -((2 - f) / 4); }
+
+}  // namespace lumivale

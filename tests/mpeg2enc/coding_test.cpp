@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mpeg2enc/bit_writer.h"
+#include "mpeg2enc/coefficient_coder.h"
+#include "mpeg2enc/encoder.h"
+#include "mpeg2enc/quant_tables.h"
+#include "mpeg2enc/rate_controller.h"
+
+namespace lumivale {
+namespace {
+
+// The bits a writer holds, as '0'/'1' text.
+std::string Bits(CBitWriter& w) {
+    const uint64_t n = w.BitCount();
+    w.Flush();
+    std::string s;
+    for (uint64_t i = 0; i < n; ++i) s += (w.Data()[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
+    return s;
+}
+
+// A block with `level` at scan position `pos` (alternate scan) and nothing else.
+std::vector<int16_t> Block(std::initializer_list<std::pair<int, int>> posLevel) {
+    std::vector<int16_t> b(64, 0);
+    for (auto [pos, level] : posLevel) b[kAlternateScan[pos]] = int16_t(level);
+    return b;
+}
+
+TEST(BlockCoding, IntraAndNonIntraCodes) {
+    struct Case {
+        const char* what;
+        bool intra, intraVlc;
+        int cc, dcPredBefore;
+        std::vector<int16_t> block;
+        std::string bits;
+    } cases[] = {
+        // Flat grey intra luma block, first of a slice: dct_dc_size 0 (100), EOB 0110.
+        {"flat intra", true, true, 0, 0, Block({}), "100" "0110"},
+        // Chroma size 0 is 00; B-14 end of block is 10.
+        {"flat intra chroma, B-14", true, false, 1, 0, Block({}), "00" "10"},
+        // DC +5 against 0: size 3 (101), value 101; DC -5: size 3, 5 bits of -5 + 7 = 2 -> 010.
+        {"dc +5", true, true, 0, 0, Block({{0, 5}}), "101" "101" "0110"},
+        {"dc -5 against +3", true, true, 2, 3, Block({{0, -2}}), "110" "010" "0110"},
+        // Level 200 at run 0 has no B-15 code: escape 000001, run 000000, level 000011001000.
+        {"escape in I", true, true, 0, 0, Block({{1, 200}}), "100" "000001" "000000" "000011001000" "0110"},
+        // Negative escape: -3 at run 33 -> 12-bit two's complement 111111111101.
+        {"escape run 33", true, true, 0, 0, Block({{34, -3}}), "100" "000001" "100001" "111111111101" "0110"},
+        // B-15 (0,1) is 10 + sign; B-14 (0,1) after the first is 11 + sign.
+        {"B-15 0/1", true, true, 0, 0, Block({{1, -1}}), "100" "10" "1" "0110"},
+        {"B-14 0/1 intra", true, false, 0, 0, Block({{1, 1}}), "100" "11" "0" "10"},
+        // Non-intra: a lone +1 first uses the short code 1s, then EOB 10.
+        {"non-intra +1 first", false, false, 0, 0, Block({{0, 1}}), "10" "10"},
+        {"non-intra -1 first", false, false, 0, 0, Block({{0, -1}}), "11" "10"},
+        // ... but not when it is not first: (0,1) then 11s.
+        {"non-intra two", false, false, 0, 0, Block({{0, 2}, {1, 1}}), "0100" "0" "11" "0" "10"},
+        // Run 1 level 1 as first: 011s (B-14), the short form is only for run 0.
+        {"non-intra run 1", false, false, 0, 0, Block({{1, 1}}), "011" "0" "10"},
+        // Level 41 exceeds both tables: escape.
+        {"non-intra level 41", false, false, 0, 0, Block({{0, 41}}), "000001" "000000" "000000101001" "10"},
+    };
+    for (const auto& c : cases) {
+        CBitWriter w(16);
+        if (c.intra) {
+            int pred = c.dcPredBefore;
+            PutIntraBlock(w, c.block.data(), c.cc, pred, c.intraVlc);
+            EXPECT_EQ(pred, c.block[0]) << c.what;
+        } else {
+            PutNonIntraBlock(w, c.block.data());
+        }
+        EXPECT_EQ(Bits(w), c.bits) << c.what;
+    }
+}
+
+TEST(BlockCoding, MotionVectorDifferences) {
+    struct Case {
+        int delta;
+        std::string bits;
+    } cases[] = {
+        {0, "1"},
+        {1, "010" "0000"},        // code 1, sign +, residual 0
+        {-16, "011" "1111"},      // code 1, sign -, residual 15
+        {17, "0010" "0000"},      // code 2
+        {255, "00000011000" "1110"},  // code 16
+        {-256, "00000011001" "1111"},
+        {300, "0000001110" "1" "0011"},  // wraps to -212: code 14, residual 3
+    };
+    for (const auto& c : cases) {
+        CBitWriter w(16);
+        PutMotionDelta(w, c.delta);
+        EXPECT_EQ(Bits(w), c.bits) << c.delta;
+    }
+}
+
+TEST(Quantisation, IntraDcRoundsHalfAwayFromZero) {
+    struct Case {
+        int f, qf;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {5, 1}, {6, 2}, {-1, 0}, {-2, -1}, {-6, -2}, {1016, 254}, {-1024, -256}};
+    for (const auto& c : cases) EXPECT_EQ(QuantiseDc(c.f), c.qf) << c.f;
+}
+
+TEST(Quantisation, InverseWithSaturationAndMismatchControl) {
+    Matrix flat;
+    flat.fill(16);
+    CQuantTables t;
+    t.Build(kDefaultIntraMatrix, flat);
+    const int q = 4;
+    {
+        // Intra: DC x 4; AC |QF| q W / 16. 4*10 + 8*4*16/16 (k = 1 is W 16)
+        // = 40 + 32 = 72 even -> the last coefficient toggles to 1.
+        int16_t b[64] = {};
+        b[0] = 10;
+        b[1] = 8;
+        DequantiseIntra(b, t.Intra().product[q]);
+        EXPECT_EQ(b[0], 40);
+        EXPECT_EQ(b[1], 32);
+        EXPECT_EQ(b[63], 1);
+    }
+    {
+        // Odd sum: nothing toggles.
+        int16_t b[64] = {};
+        b[0] = 1;
+        b[8] = 1;  // W 16 -> 4
+        b[2] = -1; // W 19 -> -(4 * 19) >> 4 = -4; sum 4 + 4 - 4 = 4 even -> toggles
+        DequantiseIntra(b, t.Intra().product[q]);
+        EXPECT_EQ(b[63], 1);
+        int16_t c[64] = {};
+        c[0] = 1;
+        c[63] = 1;  // W 83: 4 * 83 >> 4 = 20; 4 + 20 = 24 even -> 21
+        DequantiseIntra(c, t.Intra().product[q]);
+        EXPECT_EQ(c[63], 21);
+    }
+    {
+        // Non-intra: (2|QF| + 1) q W / 32 with the sign of QF. q 4, W 16:
+        // QF 1 -> 6, QF -3 -> -14; 6 - 14 = -8 even -> toggles F[63].
+        int16_t b[64] = {};
+        b[0] = 1;
+        b[5] = -3;
+        DequantiseNonIntra(b, t.NonIntra().product[q]);
+        EXPECT_EQ(b[0], 6);
+        EXPECT_EQ(b[5], -14);
+        EXPECT_EQ(b[63], 1);
+    }
+    {
+        // Saturation to -2048..2047 before the parity check; 2047 - 2048 odd.
+        int16_t b[64] = {};
+        b[1] = 2047;
+        b[2] = -2047;
+        DequantiseIntra(b, t.Intra().product[32]);
+        EXPECT_EQ(b[1], 2047);
+        EXPECT_EQ(b[2], -2048);
+        EXPECT_EQ(b[63], 0);
+    }
+}
+
+TEST(Quantisation, MatrixTexts) {
+    Matrix m{};
+    bool loaded = true;
+    EXPECT_TRUE(ParseMatrixText("Default", kDefaultIntraMatrix, m, &loaded));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(m, kDefaultIntraMatrix);
+    std::string animation = "08";
+    for (int i = 0; i < 63; ++i) animation += (i % 8 == 7) ? "20\n" : "20 ";
+    EXPECT_TRUE(ParseMatrixText(animation, kDefaultIntraMatrix, m, &loaded));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(m[0], 8);
+    EXPECT_EQ(m[63], 32);
+    for (const char* bad : {"", "Defaults", "0810", std::string(128, 'G').c_str(), std::string(128, '0').c_str()})
+        EXPECT_FALSE(ParseMatrixText(bad, kDefaultIntraMatrix, m)) << bad;
+}
+
+TEST(RateControl, NonLinearMapping) {
+    const int want[33] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  8,  10, 10, 12, 12, 14, 14, 16,
+                          16, 18, 18, 20, 20, 22, 22, 24, 24, 24, 28, 28, 28, 32, 32, 32};
+    for (int q = 1; q <= 32; ++q) {
+        EXPECT_EQ(NonLinearQuantiser(q), want[q]) << q;
+        EXPECT_EQ(NonLinearScale(NonLinearCode(q)), want[q]);
+    }
+    EXPECT_EQ(NonLinearCode(32), 18);
+    EXPECT_EQ(NonLinearCode(1), 1);
+}
+
+TEST(RateControl, ExactBudgetOnlyDriftsThroughTheAverage) {
+    CRateController rc;
+    rc.ResetRate(3000000, 25);
+    const double b = 3000000.0 / 25;
+    for (int i = 0; i < 50; ++i) {
+        rc.UpdateQuantiser(i % 15 == 0, b);
+        EXPECT_DOUBLE_EQ(rc.Excess(), 0.0);
+        EXPECT_DOUBLE_EQ(rc.PAverage(), b);
+        EXPECT_GE(rc.Quantiser(), 2);
+        EXPECT_LE(rc.Quantiser(), 7);
+    }
+}
+
+TEST(RateControl, ClampsStepsAndRange) {
+    // From 5 the next quantiser lies within 3..7 whatever the picture size.
+    for (double bits : {0.0, 1.0, 1e4, 1e5, 1e6, 1e8}) {
+        for (bool intra : {false, true}) {
+            CRateController rc;
+            rc.ResetRate(4000000, 30000.0 / 1001);
+            rc.UpdateQuantiser(intra, bits);
+            EXPECT_GE(rc.Quantiser(), 3) << bits;
+            EXPECT_LE(rc.Quantiser(), 7) << bits;
+        }
+    }
+    // Oversized P pictures: the quantiser climbs 2 at a time (or to the next
+    // non-linear value where those lie 4 apart) and reaches 32 (it used to
+    // freeze at 24, where 24 + 2 maps back to 24).
+    CRateController rc;
+    rc.ResetRate(1000000, 25);
+    int prev = rc.Quantiser();
+    for (int i = 0; i < 100; ++i) {
+        rc.UpdateQuantiser(false, 400000);
+        const int q = rc.Quantiser();
+        EXPECT_GE(q, prev) << i;
+        EXPECT_LE(q, std::max(prev + 2, NonLinearScale(NonLinearCode(prev) + 1))) << i;
+        EXPECT_EQ(q, NonLinearQuantiser(q)) << "not on the non-linear scale: " << q;
+        prev = q;
+    }
+    EXPECT_EQ(rc.Quantiser(), 32);
+    // ... and comes down again from 32 once the pictures shrink.
+    for (int i = 0; i < 1500; ++i) rc.UpdateQuantiser(false, 1000);  // repays the excess
+    EXPECT_LT(rc.Quantiser(), 8);
+    // Tiny pictures: down to the minimum 2.
+    CRateController lo;
+    lo.ResetRate(8000000, 25);
+    for (int i = 0; i < 200; ++i) lo.UpdateQuantiser(false, 100);
+    EXPECT_EQ(lo.Quantiser(), 2);
+}
+
+TEST(RateControl, IntraSizesCountInTheExcessOnly) {
+    CRateController rc;
+    rc.ResetRate(2500000, 25);
+    const double a0 = rc.PAverage();
+    rc.UpdateQuantiser(true, 1000000);
+    EXPECT_DOUBLE_EQ(rc.PAverage(), a0);
+    EXPECT_DOUBLE_EQ(rc.Excess(), 1000000 - 100000);
+    rc.UpdateQuantiser(false, 200000);
+    EXPECT_DOUBLE_EQ(rc.PAverage(), a0 + (200000 - a0) / 64);
+}
+
+TEST(RateControl, ZeroTargetUsesTheCoarsestQuantiser) {
+    for (double target : {0.0, -5.0}) {
+        CRateController rc;
+        rc.ResetRate(target, 25);
+        EXPECT_FALSE(rc.HasBudget());
+        EXPECT_EQ(rc.Quantiser(), 32);
+        rc.UpdateQuantiser(true, 50000);
+        rc.UpdateQuantiser(false, 0);
+        EXPECT_EQ(rc.Quantiser(), 32);
+    }
+}
+
+TEST(GopHeader, TimeCodes) {
+    auto tc = [](int h, int m, int s, int f) { return uint32_t(h << 19 | m << 13 | 1 << 12 | s << 6 | f); };
+    struct Case {
+        int picture;
+        double rate;
+        uint32_t code;
+    } cases[] = {
+        {0, 30000.0 / 1001, tc(0, 0, 0, 0)},     {15, 30000.0 / 1001, tc(0, 0, 0, 15)},
+        {1800, 30000.0 / 1001, tc(0, 1, 0, 0)},  {1815, 30000.0 / 1001, tc(0, 1, 0, 15)},
+        {108000, 30000.0 / 1001, tc(1, 0, 0, 0)}, {90, 25.0, tc(0, 0, 3, 15)},
+        {25 * 3600 * 24 + 26, 25.0, tc(0, 0, 1, 1)},  // hours wrap at 24
+    };
+    for (const auto& c : cases) EXPECT_EQ(CEncoder::TimeCode(c.picture, c.rate), c.code) << c.picture;
+}
+
+TEST(BitWriter, GrowsInsteadOfOverwriting) {
+    CBitWriter w(8);
+    for (uint32_t i = 0; i < 300000; ++i) w.Put(i & 0x7FFFF, 19);
+    w.Put(1, 1);
+    const size_t n = w.Flush();
+    ASSERT_EQ(n, (300000u * 19 + 1 + 7) / 8);
+    // Read the fields back.
+    uint64_t bitPos = 0;
+    for (uint32_t i = 0; i < 300000; i += 997) {
+        bitPos = uint64_t(i) * 19;
+        uint32_t v = 0;
+        for (int k = 0; k < 19; ++k, ++bitPos) v = v << 1 | ((w.Data()[bitPos / 8] >> (7 - bitPos % 8)) & 1);
+        ASSERT_EQ(v, i & 0x7FFFF) << i;
+    }
+}
+
+}  // namespace
+}  // namespace lumivale
