@@ -151,7 +151,12 @@ int CMP2Encoder::Start(int channels, CPcmSupply* supply) {
         Fail(std::string("Unable to allocate ") + what);
         return 0;
     }
-    if (!analyze_) analyze_ = SelectAnalyze(DetectCpuFeatures());
+    if (!analyze_ || !fft_) {
+        CpuFeatures cpu = DetectCpuFeatures();
+        if (!analyze_) analyze_ = SelectAnalyze(cpu);
+        if (!fft_) fft_ = SelectFft(cpu);
+    }
+    for (int c = 0; c < 2; ++c) ch_[c].psycho.SetFft(fft_);
     supply_ = supply;
     started_ = true;
     return 1;

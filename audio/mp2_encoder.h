@@ -55,6 +55,7 @@ public:
     // Chooses the filterbank kernel (tests hold the vector one against the
     // plain one); the default is chosen from the processor once.
     void SetAnalyzeKernel(mp2::AnalyzeFn fn) { analyze_ = fn; }
+    void SetFftKernel(mp2::FftFn fn) { fft_ = fn; }
 
 private:
     struct Channel;
@@ -65,6 +66,7 @@ private:
 
     CPcmSupply* supply_ = nullptr;
     mp2::AnalyzeFn analyze_ = nullptr;
+    mp2::FftFn fft_ = nullptr;
     std::unique_ptr<Channel[]> ch_;
     AlignedPtr<uint8_t> coded_;
     AlignedPtr<uint8_t> pcm_;

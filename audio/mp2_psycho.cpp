@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumivale::mp2 {
 
 namespace {
@@ -96,6 +100,14 @@ PsychoTables::PsychoTables() {
     twiddle.resize(kFftSize);
     for (int i = 0; i < kFftSize; ++i)
         twiddle[i] = std::polar(1.0f, static_cast<float>(-2.0 * M_PI * i / kFftSize));
+    stageCos.assign(kHalf, 0.0f);
+    stageSin.assign(kHalf, 0.0f);
+    for (int half = 1; half < kHalf; half <<= 1) {
+        for (int k = 0; k < half; ++k) {
+            stageCos[half + k] = static_cast<float>(std::cos(-M_PI * k / half));
+            stageSin[half + k] = static_cast<float>(std::sin(-M_PI * k / half));
+        }
+    }
     bitrev.resize(kHalf);
     for (int i = 0; i < kHalf; ++i) {
         int r = 0;
@@ -109,37 +121,97 @@ const PsychoTables& Model2Tables() {
     return tables;
 }
 
-void Fft512(std::complex<float>* a) {
-    const PsychoTables& t = Model2Tables();
-    for (int i = 0; i < kHalf; ++i)
-        if (i < t.bitrev[i]) std::swap(a[i], a[t.bitrev[i]]);
-    for (int len = 2; len <= kHalf; len <<= 1) {
-        int step = kFftSize / len;  // twiddles are of the 1024-point circle
-        for (int i = 0; i < kHalf; i += len) {
-            for (int k = 0; k < len / 2; ++k) {
-                std::complex<float> w = t.twiddle[k * step];
-                std::complex<float> u = a[i + k];
-                std::complex<float> v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
+namespace {
+
+void Butterflies(float* re, float* im, int half, int k, const PsychoTables& t, int i) {
+    float wr = t.stageCos[half + k], wi = t.stageSin[half + k];
+    int a = i + k, b = i + k + half;
+    float vr = re[b] * wr - im[b] * wi;
+    float vi = re[b] * wi + im[b] * wr;
+    float ur = re[a], ui = im[a];
+    re[a] = ur + vr;
+    im[a] = ui + vi;
+    re[b] = ur - vr;
+    im[b] = ui - vi;
+}
+
+void BitReverse(float* re, float* im, const PsychoTables& t) {
+    for (int i = 0; i < kHalf; ++i) {
+        int j = t.bitrev[i];
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
         }
     }
 }
 
-void RealFft1024(const float* in, std::complex<float>* out) {
+}  // namespace
+
+void Fft512Scalar(float* re, float* im) {
     const PsychoTables& t = Model2Tables();
-    // The even and odd samples as one complex sequence of half the length,
-    // then the two halves' spectra are separated.
-    std::complex<float> z[kHalf];
-    for (int n = 0; n < kHalf; ++n) z[n] = {in[2 * n], in[2 * n + 1]};
-    Fft512(z);
+    BitReverse(re, im, t);
+    for (int half = 1; half < kHalf; half <<= 1)
+        for (int i = 0; i < kHalf; i += 2 * half)
+            for (int k = 0; k < half; ++k) Butterflies(re, im, half, k, t, i);
+}
+
+#if defined(__SSE2__)
+void Fft512Sse2(float* re, float* im) {
+    const PsychoTables& t = Model2Tables();
+    BitReverse(re, im, t);
+    // The first two stages have fewer than four butterflies per group.
+    for (int half = 1; half < 4; half <<= 1)
+        for (int i = 0; i < kHalf; i += 2 * half)
+            for (int k = 0; k < half; ++k) Butterflies(re, im, half, k, t, i);
+    for (int half = 4; half < kHalf; half <<= 1) {
+        for (int i = 0; i < kHalf; i += 2 * half) {
+            for (int k = 0; k < half; k += 4) {
+                __m128 wr = _mm_loadu_ps(&t.stageCos[half + k]), wi = _mm_loadu_ps(&t.stageSin[half + k]);
+                float* ar = re + i + k;
+                float* ai = im + i + k;
+                float* br = ar + half;
+                float* bi = ai + half;
+                __m128 xr = _mm_loadu_ps(br), xi = _mm_loadu_ps(bi);
+                __m128 vr = _mm_sub_ps(_mm_mul_ps(xr, wr), _mm_mul_ps(xi, wi));
+                __m128 vi = _mm_add_ps(_mm_mul_ps(xr, wi), _mm_mul_ps(xi, wr));
+                __m128 ur = _mm_loadu_ps(ar), ui = _mm_loadu_ps(ai);
+                _mm_storeu_ps(ar, _mm_add_ps(ur, vr));
+                _mm_storeu_ps(ai, _mm_add_ps(ui, vi));
+                _mm_storeu_ps(br, _mm_sub_ps(ur, vr));
+                _mm_storeu_ps(bi, _mm_sub_ps(ui, vi));
+            }
+        }
+    }
+}
+#else
+void Fft512Sse2(float* re, float* im) { Fft512Scalar(re, im); }
+#endif
+
+FftFn SelectFft(const CpuFeatures& cpu) {
+#if defined(__SSE2__)
+    if (cpu.sse2) return Fft512Sse2;
+#endif
+    (void)cpu;
+    return Fft512Scalar;
+}
+
+void RealFft1024(const float* in, std::complex<float>* out, FftFn fft) {
+    const PsychoTables& t = Model2Tables();
+    // The even and odd samples as one complex sequence of half the length;
+    // the two halves' spectra are then separated.
+    alignas(16) float re[kHalf], im[kHalf];
+    for (int n = 0; n < kHalf; ++n) {
+        re[n] = in[2 * n];
+        im[n] = in[2 * n + 1];
+    }
+    fft(re, im);
     for (int k = 0; k <= kHalf; ++k) {
-        std::complex<float> a = z[k % kHalf];
-        std::complex<float> b = std::conj(z[(kHalf - k) % kHalf]);
-        std::complex<float> even = 0.5f * (a + b);
-        std::complex<float> odd = std::complex<float>(0.0f, -0.5f) * (a - b);
-        out[k] = even + t.twiddle[k % kFftSize] * odd;
+        int a = k % kHalf, b = (kHalf - k) % kHalf;
+        // even = (Z[k] + conj Z[N-k]) / 2, odd = (Z[k] - conj Z[N-k]) / 2i
+        float er = 0.5f * (re[a] + re[b]), ei = 0.5f * (im[a] - im[b]);
+        float orr = 0.5f * (im[a] + im[b]), oi = -0.5f * (re[a] - re[b]);
+        std::complex<float> w = t.twiddle[k % kFftSize];
+        out[k] = {er + w.real() * orr - w.imag() * oi, ei + w.real() * oi + w.imag() * orr};
     }
 }
 
@@ -157,7 +229,7 @@ void CPsychoModel2::Analyze(const float* samples, float* smr) {
     float windowed[kFftSize];
     for (int i = 0; i < kFftSize; ++i) windowed[i] = samples[i] * t_.window[i];
     std::complex<float> spec[kLines];
-    RealFft1024(windowed, spec);
+    RealFft1024(windowed, spec, fft_);
 
     // Energies scaled so that a full-scale sine peaks at 1 (96 dB).
     constexpr float kScale = 4.0f / kFftSize;

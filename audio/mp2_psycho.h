@@ -5,6 +5,8 @@
 #include <complex>
 #include <vector>
 
+#include "platform/cpu_features.h"
+
 namespace lumivale::mp2 {
 
 inline constexpr int kFftSize = 1024;
@@ -26,7 +28,8 @@ struct PsychoTables {
     std::vector<int> spreadLo, spreadHi;  // maskers that reach each maskee
     std::vector<float> absthr;      // per line, energy
     std::vector<float> window;      // Hann window, 1024
-    std::vector<std::complex<float>> twiddle;  // FFT
+    std::vector<std::complex<float>> twiddle;  // e^(-2 pi i k / 1024)
+    std::vector<float> stageCos, stageSin;     // per FFT stage of half-size h, at [h + k]
     std::vector<int> bitrev;
     PsychoTables();
 };
@@ -34,9 +37,21 @@ const PsychoTables& Model2Tables();
 
 // One channel's model state: the spectra of the two previous calls, from
 // which the next spectrum is predicted.
+// In-place complex FFT of 512 points on split real and imaginary arrays.
+// The SSE2 version does the same operations in the same order, four
+// butterflies at a time, so both give identical spectra.
+using FftFn = void (*)(float* re, float* im);
+void Fft512Scalar(float* re, float* im);
+void Fft512Sse2(float* re, float* im);
+FftFn SelectFft(const CpuFeatures& cpu);
+
+// The spectrum of 1024 real samples, lines 0..512.
+void RealFft1024(const float* in, std::complex<float>* out, FftFn fft);
+
 class CPsychoModel2 {
 public:
     CPsychoModel2();
+    void SetFft(FftFn fft) { fft_ = fft; }
     void Reset();
     // samples: 1024 consecutive inputs (normalised to -1..1); smr: 32 values
     // in dB, raised to at least what each call gives (take the larger of
@@ -45,13 +60,10 @@ public:
 
 private:
     const PsychoTables& t_;
+    FftFn fft_ = Fft512Scalar;
     std::vector<float> r1_, r2_;                 // magnitudes one and two calls back
     std::vector<std::complex<float>> p1_, p2_;   // unit phasors
 };
 
-// In-place complex FFT of size 512 used by the model (exposed for tests).
-void Fft512(std::complex<float>* data);
-// The spectrum of 1024 real samples, lines 0..512.
-void RealFft1024(const float* in, std::complex<float>* out);
 
 }  // namespace lumivale::mp2

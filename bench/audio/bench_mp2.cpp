@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "our encoder failed: %s\n", error.c_str());
         return false;
     });
-    std::string cmd = "twolame --quiet -b 384 -p -P 2 '" + input + "' '" + theirs + "'";
+    std::string cmd = "twolame --quiet -b 384 -p -P 2 '" + input + "' '" + theirs + "' 2>/dev/null";
     double tRef = BestOf3([&] { return std::system(cmd.c_str()) == 0; });
     if (tOurs < 0 || tRef < 0) {
         std::fprintf(stderr, "a run failed (is twolame installed?)\n");

@@ -7,6 +7,7 @@
 
 #include "audio/mp2_encoder.h"
 #include "audio/mp2_filterbank.h"
+#include "audio/mp2_psycho.h"
 #include "audio/mp2_tables.h"
 #include "audio/pcm_audio.h"
 #include "core/media_time.h"
@@ -170,14 +171,33 @@ TEST(MP2Filterbank, MatchesTheStandardsDirectFormAndTheVectorVersionMatchesThePl
     }
 }
 
+TEST(MP2Psycho, SpectrumMatchesADirectTransformAndTheVectorFftMatchesThePlainOne) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> in(mp2::kFftSize);
+    for (float& v : in) v = u(rng);
+    std::vector<std::complex<float>> plain(mp2::kLines), vec(mp2::kLines);
+    mp2::RealFft1024(in.data(), plain.data(), mp2::Fft512Scalar);
+    mp2::RealFft1024(in.data(), vec.data(), mp2::Fft512Sse2);
+    for (int k = 0; k < mp2::kLines; k += 7) {
+        std::complex<double> x = 0;
+        for (int n = 0; n < mp2::kFftSize; ++n) x += double(in[n]) * std::polar(1.0, -2 * M_PI * k * n / mp2::kFftSize);
+        ASSERT_NEAR(plain[k].real(), x.real(), 2e-3) << "line " << k;
+        ASSERT_NEAR(plain[k].imag(), x.imag(), 2e-3) << "line " << k;
+    }
+    for (int k = 0; k < mp2::kLines; ++k) ASSERT_EQ(plain[k], vec[k]) << "line " << k;
+}
+
 TEST(MP2Encoder, PlainAndVectorKernelsGiveTheSameStream) {
     std::vector<uint8_t> pcm = TestPcm(1152 * 8);
     std::vector<uint8_t> streams[2];
     mp2::AnalyzeFn kernels[2] = {mp2::AnalyzeScalar, mp2::AnalyzeSse2};
+    mp2::FftFn ffts[2] = {mp2::Fft512Scalar, mp2::Fft512Sse2};
     for (int k = 0; k < 2; ++k) {
         MemorySupply supply(pcm, true);
         CMP2Encoder enc;
         enc.SetAnalyzeKernel(kernels[k]);
+        enc.SetFftKernel(ffts[k]);
         ASSERT_TRUE(enc.Start(2, &supply));
         streams[k] = EncodeAll(enc);
     }
