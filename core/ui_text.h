@@ -49,6 +49,25 @@ inline constexpr int kTaskVideoFiles = 1002;
 inline constexpr int kTaskCamcorder = 1003;
 inline constexpr int kTaskDiscImage = 1004;
 inline constexpr int kPhotoFiles = 3311;
+// DVD-Video writer
+inline constexpr int kDvdCreatingVideoData = 5000;
+inline constexpr int kDvdErrorPadding = 5001;
+inline constexpr int kDvdErrorScr = 5002;
+inline constexpr int kDvdTooEarly = 5003;
+inline constexpr int kDvdWrongDts = 5004;
+inline constexpr int kDvdCannotWrite = 5005;
+inline constexpr int kDvdCannotCreate = 5006;
+inline constexpr int kDvdVideoOpenFailed = 5007;
+inline constexpr int kDvdAudioOpenFailed = 5008;
+inline constexpr int kDvdNoVideo = 5009;
+inline constexpr int kDvdCancelled = 5010;
+inline constexpr int kDvdTitleSetRange = 5011;
+inline constexpr int kDvdTooManyVobus = 5012;
+inline constexpr int kDvdFixToc = 5013;
+inline constexpr int kDvdNoTitleSet = 5014;
+inline constexpr int kDvdBuildCaption = 5015;
+inline constexpr int kDvdMuxWarnings = 5016;
+inline constexpr int kDvdFixTocDone = 5017;
 // Burning
 inline constexpr int kNoRecorder = 6000;
 inline constexpr int kSourceTooBig = 6001;

@@ -1,19 +1,49 @@
-// `lumivale fix-toc`: not written yet.
+// `lumivale fix-toc FOLDER` ("&Fix DVD Video Table of Contents"): rewrites
+// VIDEO_TS.IFO and every backup (.BUP) of a folder of existing title sets.
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <string>
+
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_ifo.h"
+#include "dvdvideo/dvd_text.h"
 
 namespace lumivale::cli {
 
+namespace {
+
+// The folder holding the title sets: FOLDER itself, or FOLDER/VIDEO_TS when
+// the user named the disc's root folder.
+std::string TitleSetFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::path(folder) / "VTS_01_0.IFO", ec)) return folder;
+    if (fs::is_directory(fs::path(folder) / "VIDEO_TS", ec)) return (fs::path(folder) / "VIDEO_TS").string();
+    return folder;
+}
+
+int RunFixToc(const std::string& folder) {
+    CDVDIFO vmg;
+    if (!vmg.WriteVideoManager(TitleSetFolder(folder))) {
+        PrintMessage(vmg.ErrorText());
+        return 1;
+    }
+    PrintMessage(FormatText(text::kDvdFixTocDone, std::to_string(vmg.TitleSetCount())));
+    return 0;
+}
+
+}  // namespace
+
 void AddFixTocCommand(CLI::App& app, int& exitCode) {
-    auto* cmd = app.add_subcommand("fix-toc", "(not available in this version yet)");
-    cmd->allow_extras();
-    cmd->callback([&exitCode] {
-        PrintMessage("lumivale fix-toc: not available in this version yet.");
-        exitCode = 1;
-    });
+    auto* cmd = app.add_subcommand("fix-toc", "Fix DVD Video Table of Contents: rewrite VIDEO_TS.IFO and the "
+                                              "backup files of a folder of existing title sets");
+    auto folder = std::make_shared<std::string>();
+    cmd->add_option("FOLDER", *folder, "the VIDEO_TS folder (or the folder holding it)")->required();
+    cmd->callback([&exitCode, folder] { exitCode = RunFixToc(*folder); });
 }
 
 }  // namespace lumivale::cli

@@ -1,0 +1,32 @@
+#pragma once
+// The chapter plans of the three kinds of title: where each chapter starts
+// and ends, in seconds from the start of the title.
+
+#include <string>
+#include <vector>
+
+namespace lumivale {
+
+struct CChapterSpan {
+    double start = 0.0;
+    double end = -1.0;  // -1: runs to the end of the title
+};
+
+// Video files: 180-second chapters, the last ten seconds a chapter of their
+// own when more than 16 seconds remain after the last full one.
+std::vector<CChapterSpan> VideoFileChapters(int rangeStart, int rangeEnd);
+// Slide shows and camcorder tapes: chapters every `spacing` seconds.
+std::vector<CChapterSpan> IntervalChapters(int totalSeconds, int spacing = 120);
+
+struct CSourceIfoChapters {
+    std::vector<CChapterSpan> chapters;  // empty: use the automatic plan
+    int wide = 0;                        // the source's display aspect is 16:9
+    bool found = false;                  // the source IFO was readable
+};
+// The chapters of a DVD source: for a path ending in VTS_nn_k(.VOB) the
+// programs of the first program chain of VTS_nn_0.IFO beside it.
+// skipFirstCell: the first cell is left out of the times (a flag the media
+// side may raise for such sources).
+CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFirstCell);
+
+}  // namespace lumivale

@@ -1,0 +1,201 @@
+#include "dvdvideo/dvd_ifo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/byte_io.h"
+#include "core/diag_log.h"
+#include "core/media_time.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_text.h"
+#include "dvdvideo/ifo_layout.h"
+
+namespace lumivale {
+
+namespace {
+
+constexpr size_t kVmgiSectors = kVmgiLastSector + 1;
+
+std::string VtsName(int titleSet, const char* ext) {
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02d_0.%s", titleSet, ext);
+    return name;
+}
+
+}  // namespace
+
+int CDVDIFO::Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    Log("DVD table of contents: %s", message.c_str());
+    return 0;
+}
+
+bool CDVDIFO::ScanTitleSet(int i) {
+    const std::string path = folder_ + VtsName(i + 1, "IFO");
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t mat[kSectorSize];
+    bool ok = std::fread(mat, 1, sizeof mat, f) == sizeof mat && std::memcmp(mat, "DVDVIDEO-VTS", 12) == 0;
+    uint8_t ptt[16];
+    if (ok) {
+        const long pttAt = long(GetBE32(mat, VTSI_MAT::VTS_PTT_SRPT)) * kSectorSize;
+        ok = std::fseek(f, pttAt, SEEK_SET) == 0 && std::fread(ptt, 1, sizeof ptt, f) == sizeof ptt;
+    }
+    if (!ok) {
+        std::fclose(f);
+        return false;
+    }
+    vtsSectors_[size_t(i)] = GetBE32(mat, VTSI_MAT::VTS_LAST_SECTOR) + 1;
+    std::memcpy(vtsAttributes_[size_t(i)].data(), mat + VTSI_MAT::ATTRIBUTES, VTSI_MAT::ATTRIBUTES_SIZE);
+    const uint32_t lastByte = GetBE32(ptt, VTS_PTT_SRPT::LAST_BYTE);
+    const uint32_t titleOffset = GetBE32(ptt, VTS_PTT_SRPT::TITLE_OFFSET);
+    chapterCount_[size_t(i)] = lastByte >= titleOffset ? int((lastByte - titleOffset + 1) / 4) : 0;
+
+    // Our own title sets end with "call title menu"; make the call name this
+    // title so that the menu chain continues with the next one.
+    uint8_t post[16];
+    if (std::fseek(f, long(kVtsPostCommandsFileOffset), SEEK_SET) == 0 &&
+        std::fread(post, 1, sizeof post, f) == sizeof post) {
+        static const uint8_t kPattern[16] = {0x53, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0x30, 0x08, 0x00, 0x00, 0x01, 0x42, 0x00, 0x00};
+        bool match = true;
+        for (int k = 0; k < 16; ++k)
+            if (k != 3 && post[k] != kPattern[k]) match = false;
+        if (match && post[3] != uint8_t(i + 1)) {
+            const uint8_t title = uint8_t(i + 1);
+            if (std::fseek(f, long(kVtsPostCommandsFileOffset) + 3, SEEK_SET) != 0 ||
+                std::fwrite(&title, 1, 1, f) != 1)
+                Fail(FormatText(text::kDvdCannotWrite, path));
+        }
+    }
+    if (std::fclose(f) != 0) Fail(FormatText(text::kDvdCannotWrite, path));
+    return true;
+}
+
+int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return 1;  // nothing to back up
+    FILE* out = std::fopen(to.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return Fail(FormatText(text::kDvdCannotWrite, to));
+    }
+    uint8_t buf[kSectorSize];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+    ok = !std::ferror(in) && ok;
+    std::fclose(in);
+    if (std::fclose(out) != 0) ok = false;
+    return ok ? 1 : Fail(FormatText(text::kDvdCannotWrite, to));
+}
+
+int CDVDIFO::CopyToBackup() {
+    for (int i = 0; i < titleSetCount_; ++i)
+        if (!CopyFile(folder_ + VtsName(i + 1, "IFO"), folder_ + VtsName(i + 1, "BUP"))) return 0;
+    return CopyFile(folder_ + "VIDEO_TS.IFO", folder_ + "VIDEO_TS.BUP");
+}
+
+int CDVDIFO::WriteVideoManager(const std::string& folder) {
+    error_.clear();
+    folder_ = folder;
+    if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\' && folder_.back() != ':')
+        folder_ += '/';
+    titleSetCount_ = 0;
+    while (titleSetCount_ < kMaxTitleSets && ScanTitleSet(titleSetCount_)) ++titleSetCount_;
+    if (!error_.empty()) return 0;
+    if (titleSetCount_ == 0) return Fail(FormatText(text::kDvdNoTitleSet, folder));
+
+    const size_t n = size_t(titleSetCount_);
+    std::vector<uint8_t> vmg(kVmgiSectors * kSectorSize, 0);
+    uint8_t* mat = vmg.data();
+    std::memcpy(mat + VMGI_MAT::VMG_IDENTIFIER, "DVDVIDEO-VMG", 12);
+    PutBE32(mat, VMGI_MAT::VMG_LAST_SECTOR, kVmgLastSector);
+    PutBE32(mat, VMGI_MAT::VMGI_LAST_SECTOR, kVmgiLastSector);
+    PutBE16(mat, VMGI_MAT::SPECIFICATION_VERSION, 0x0011);
+    PutBE16(mat, VMGI_MAT::VMG_NR_OF_VOLUMES, 1);
+    PutBE16(mat, VMGI_MAT::VMG_THIS_VOLUME_NR, 1);
+    mat[VMGI_MAT::DISC_SIDE] = 1;
+    PutBE16(mat, VMGI_MAT::VMG_NR_OF_TITLE_SETS, uint32_t(n));
+    PutBE32(mat, VMGI_MAT::VMGI_LAST_BYTE, 0x4FB);
+    PutBE32(mat, VMGI_MAT::FIRST_PLAY_PGC, 0x400);
+    PutBE32(mat, VMGI_MAT::TT_SRPT, 1);
+    PutBE32(mat, VMGI_MAT::VMGM_PGCI_UT, 2);
+    PutBE32(mat, VMGI_MAT::VTS_ATRT, 3);
+    // First-play chain: jump to title 1.
+    uint8_t* fp = mat + 0x400;
+    fp[PGC::PLAYBACK_TIME + 3] = 0xC0;
+    PutBE16(fp, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    uint8_t* fpCmd = fp + PGC::SIZE;
+    PutBE16(fpCmd, PGC_COMMAND_TBL::NR_OF_PRE, 1);
+    PutBE16(fpCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x0F);
+    static const uint8_t kJumpTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+    std::memcpy(fpCmd + PGC_COMMAND_TBL::COMMANDS, kJumpTitle1, 8);
+
+    // TT_SRPT: one title per title set.
+    uint8_t* tt = vmg.data() + kSectorSize;
+    PutBE16(tt, TT_SRPT::NR_OF_SRPTS, uint32_t(n));
+    PutBE32(tt, TT_SRPT::LAST_BYTE, uint32_t(12 * n + 7));
+    uint32_t start = kFirstVtsSector;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* e = tt + TT_SRPT::TITLES + TT_SRPT::TITLE_SIZE * i;
+        e[TT_SRPT::PB_TY] = 0x14;
+        e[TT_SRPT::NR_OF_ANGLES] = 1;
+        PutBE16(e, TT_SRPT::NR_OF_PTTS, uint32_t(chapterCount_[i]));
+        e[TT_SRPT::TITLE_SET_NR] = uint8_t(i + 1);
+        e[TT_SRPT::VTS_TTN] = 1;
+        PutBE32(e, TT_SRPT::TITLE_SET_SECTOR, start);
+        start += vtsSectors_[i];
+    }
+
+    // VMGM_PGCI_UT: one language unit with a title-menu chain that plays the
+    // titles one after another.
+    uint8_t* ut = vmg.data() + 2 * kSectorSize;
+    PutBE16(ut, 0, 1);
+    PutBE32(ut, 4, 0x43B);
+    ut[8] = 'e';
+    ut[9] = 'n';
+    ut[11] = 0x80;
+    PutBE32(ut, 12, 0x10);
+    uint8_t* lu = ut + 0x10;
+    PutBE16(lu, 0, 1);
+    PutBE32(lu, 4, 0x42B);
+    lu[8] = 0x82;
+    PutBE32(lu, 12, 0x10);
+    uint8_t* menu = lu + 0x10;
+    menu[PGC::PLAYBACK_TIME + 3] = 0xC0;
+    PutBE16(menu, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    uint8_t* menuCmd = menu + PGC::SIZE;
+    PutBE16(menuCmd, PGC_COMMAND_TBL::NR_OF_PRE, 101);
+    PutBE16(menuCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x32F);
+    uint8_t* c = menuCmd + PGC_COMMAND_TBL::COMMANDS;
+    for (int k = 0; k < 50; ++k, c += 16) {
+        const uint8_t pair[16] = {0x53, 0x00, 0x00, uint8_t(k), 0x00, 0x01, 0x00, 0x00,
+                                  0x30, 0x22, 0x00, 0x00, 0x00, uint8_t(k + 1), 0x00, 0x01};
+        std::memcpy(c, pair, sizeof pair);
+    }
+    static const uint8_t kExit[8] = {0x30, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::memcpy(c, kExit, sizeof kExit);
+
+    // VTS_ATRT: each title set's attributes.
+    uint8_t* atrt = vmg.data() + 3 * kSectorSize;
+    PutBE16(atrt, 0, uint32_t(n));
+    PutBE32(atrt, 4, uint32_t(780 * n + 7));
+    for (size_t i = 0; i < n; ++i) {
+        const size_t offset = 4 * n + 8 + kVtsAtrtEntrySize * i;
+        PutBE32(atrt, 8 + 4 * i, uint32_t(offset));
+        PutBE32(atrt, offset, 0x307);
+        std::memcpy(atrt + offset + 8, vtsAttributes_[i].data(), VTSI_MAT::ATTRIBUTES_SIZE);
+    }
+
+    const std::string path = folder_ + "VIDEO_TS.IFO";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return Fail(FormatText(text::kDvdCannotWrite, path));
+    const bool written = std::fwrite(vmg.data(), 1, vmg.size(), f) == vmg.size();
+    if (std::fclose(f) != 0 || !written) return Fail(FormatText(text::kDvdCannotWrite, path));
+    return CopyToBackup();
+}
+
+}  // namespace lumivale

@@ -1,0 +1,192 @@
+#include "dvdvideo/dvd_mplex.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "core/diag_log.h"
+#include "core/progress.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_ifo.h"
+#include "dvdvideo/dvd_text.h"
+
+namespace lumivale {
+
+namespace {
+
+// Stream offsets start at 644648/35 ticks (about 0.2 s) so that the first
+// time stamps lie after the first packs' clock references.
+constexpr double kInitialStreamOffset = 644648.0 / 35.0;
+
+// Y, Cr, Cb of the default subpicture colours.
+constexpr std::array<uint32_t, 16> kDefaultPalette = {
+    0xDB8B3B, 0x84855D, 0x2B8080, 0xEA8080, 0x51F05A, 0xEA8080, 0x51F05A, 0xEA8080,
+    0x5050A6, 0x408473, 0x7F2EB6, 0x65B567, 0xD7807F, 0x9D9C73, 0x51F05A, 0x94B96C};
+
+constexpr uint8_t kPackTemplate[38] = {
+    // pack header: SCR filled per pack, program_mux_rate 25200, no stuffing
+    0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8,
+    // system header
+    0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x00, 0xE1, 0x7F,
+    0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+
+std::string WithTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+CDVDMplex::CDVDMplex()
+    : videoOffset_(kInitialStreamOffset),
+      audioOffset_(kInitialStreamOffset),
+      videoModel_(232 * 1024),
+      audioModel_(16384),
+      palette_(kDefaultPalette) {
+    std::memcpy(packTemplate_.data(), kPackTemplate, sizeof kPackTemplate);
+}
+
+CDVDMplex::~CDVDMplex() {
+    if (file_) std::fclose(file_);
+}
+
+int CDVDMplex::Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    Log("DVD build: %s", message.c_str());
+    return 0;
+}
+
+std::string CDVDMplex::VobPath(int part) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", titleSet_, part);
+    return folder_ + name;
+}
+
+int CDVDMplex::OpenPart(int part) {
+    const std::string path = VobPath(part);
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) return Fail(FormatText(text::kDvdCannotCreate, path) + " (" + std::strerror(errno) + ")");
+    partCount_ = part;
+    partBytes_ = 0;
+    return 1;
+}
+
+int CDVDMplex::ClosePart() {
+    if (!file_) return 1;
+    partSectors_[size_t(partCount_)] = uint32_t(partBytes_ / kSectorSize);
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!ok) return Fail(FormatText(text::kDvdCannotWrite, VobPath(partCount_)));
+    return 1;
+}
+
+int CDVDMplex::BuildFromVideoFile(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
+                                  std::unique_ptr<CAudio> audio, const std::string& sourcePath,
+                                  int rangeStart, int rangeEnd, std::unique_ptr<CSubTitle> subtitle,
+                                  const std::string& subtitlePath, bool skipFirstSourceCell) {
+    video_ = std::move(video);
+    audio_ = std::move(audio);
+    subtitle_ = std::move(subtitle);
+    videoOffset_ += params.videoDelay * 90000.0;
+    audioOffset_ += params.audioDelay * 90000.0;
+    if (video_) {
+        video_->SetStartSeconds(rangeStart);
+        params.flipVertical = sourcePath.find("9876") != std::string::npos ? 1 : 0;
+        video_->SetFlip(params.flipVertical);
+    }
+    CBuildJob job;
+    job.titleIndex = titleIndex;
+    job.params = &params;
+    job.plannedSeconds = rangeEnd > rangeStart ? rangeEnd - rangeStart : 0;
+    return RunBuild(job, true, sourcePath, rangeStart, rangeEnd, skipFirstSourceCell, subtitlePath);
+}
+
+int CDVDMplex::BuildFromSlideShow(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
+                                  std::unique_ptr<CAudio> audio, int totalSeconds) {
+    video_ = std::move(video);
+    audio_ = std::move(audio);
+    CBuildJob job;
+    job.titleIndex = titleIndex;
+    job.params = &params;
+    job.chapters = IntervalChapters(totalSeconds, 120);
+    job.plannedSeconds = totalSeconds;
+    return RunBuild(job, false, {}, 0, 0, false, {});
+}
+
+int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
+                                  std::unique_ptr<CAudio> audio, int totalSeconds) {
+    video_ = std::move(video);
+    audio_ = std::move(audio);
+    if (params.compressAudio) audioModel_.Reset(4096);
+    CBuildJob job;
+    job.titleIndex = titleIndex;
+    job.params = &params;
+    job.chapters = IntervalChapters(totalSeconds, 120);
+    job.plannedSeconds = totalSeconds;
+    return RunBuild(job, false, {}, 0, 0, false, {});
+}
+
+int CDVDMplex::RunBuild(CBuildJob& job, bool useSourceChapters, const std::string& sourcePath,
+                        int rangeStart, int rangeEnd, bool skipFirstSourceCell,
+                        const std::string& subtitlePath) {
+    CDVDParams& params = *job.params;
+    error_.clear();
+    warnings_ = {};
+    lastWrittenScr_ = -1;
+    if (job.titleIndex < 0 || job.titleIndex >= kMaxTitles)
+        return Fail(FormatText(text::kDvdTitleSetRange, std::to_string(job.titleIndex + 1)));
+    titleSet_ = job.titleIndex + 1;
+    folder_ = WithTrailingSlash(params.outputFolder);
+    plannedSeconds_ = job.plannedSeconds;
+
+    if (!video_ || !video_->Open(params) || !video_->Start()) return Fail(GetText(text::kDvdVideoOpenFailed));
+    if (audio_ && !audio_->Open("A", 0, 0, 0)) return Fail(GetText(text::kDvdAudioOpenFailed));
+    audioKind_ = audio_ ? audio_->StreamKind() : kStreamNone;
+    if (audioKind_ != kStreamAc3 && audioKind_ != kStreamLpcm && audioKind_ != kStreamMpeg) audioKind_ = kStreamNone;
+
+    subtitleOpen_ = 0;
+    if (subtitle_ && !subtitlePath.empty())
+        subtitleOpen_ = subtitle_->Open(subtitlePath, params.tvStandard == 2 ? 1 : 0, 0) ? 1 : 0;
+    if (subtitleOpen_) {
+        uint32_t own[16];
+        if (subtitle_->GetPalette(own)) std::copy(own, own + 16, palette_.begin());
+        unitBuffer_.assign(kSubpictureUnitCapacity, 0);
+    }
+
+    if (useSourceChapters) {
+        const CSourceIfoChapters source = SourceIfoChapters(sourcePath, skipFirstSourceCell);
+        if (source.found) video_->SetWide(source.wide);
+        job.chapters = !source.chapters.empty() ? source.chapters : VideoFileChapters(rangeStart, rangeEnd);
+    }
+    cells_.clear();
+    for (const CChapterSpan& span : job.chapters) {
+        if (int(cells_.size()) >= kMaxCells) break;
+        CCELL cell;
+        cell.startPts = uint32_t(int64_t(span.start * 90000.0));
+        cell.endPts = uint32_t(int64_t(span.end * 90000.0));
+        cells_.push_back(cell);
+    }
+    if (cells_.empty()) cells_.push_back(CCELL{});
+    currentCell_ = 0;
+    if (audioKind_ == kStreamMpeg) audioModel_.Reset(4096);
+
+    if (progress_) progress_->SetCaption(FormatText(text::kDvdBuildCaption, std::to_string(titleSet_)));
+    if (!OpenPart(1)) return 0;
+    const int muxed = RunMultiplexer();
+    if (!ClosePart() || !muxed) {
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        return 0;
+    }
+    if (!RewriteNavigationPacks()) return 0;
+    if (!WriteTitleSetIfo()) return 0;
+    CDVDIFO vmg;
+    if (!vmg.WriteVideoManager(params.outputFolder)) return Fail(vmg.ErrorText());
+    if (TotalWarnings() > 0)
+        Log("DVD build: title set %d written with %d multiplexer warnings", titleSet_, TotalWarnings());
+    return 1;
+}
+
+}  // namespace lumivale

@@ -1,0 +1,180 @@
+// VTS_nn_0.IFO and VTS_nn_0.BUP of the title set CDVDMplex has just written.
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/byte_io.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_mplex.h"
+#include "dvdvideo/dvd_text.h"
+#include "dvdvideo/ifo_layout.h"
+#include "dvdvideo/ps_syntax.h"
+
+namespace lumivale {
+
+namespace {
+
+uint32_t SectorsFor(size_t bytes) { return uint32_t((bytes + kSectorSize - 1) / kSectorSize); }
+
+constexpr uint8_t kVtsPostCommands[16] = {0x53, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                          0x30, 0x08, 0x00, 0x00, 0x01, 0x42, 0x00, 0x00};
+
+int WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    return written && closed ? 1 : 0;
+}
+
+}  // namespace
+
+int CDVDMplex::WriteTitleSetIfo() {
+    const size_t cellCount = cells_.size();
+    const size_t navCount = navPacks_.size();
+    const bool haveAudio = audioKind_ != kStreamNone;
+
+    // Program chain table.
+    const size_t programMapOffset = 0x104;
+    const size_t cellPlaybackOffset = programMapOffset + ((cellCount + 1) & ~size_t(1));
+    const size_t cellPositionOffset = cellPlaybackOffset + CELL_PLAYBACK::SIZE * cellCount;
+    const size_t pgcStart = 0x10;
+    const size_t pgcitBytes = pgcStart + cellPositionOffset + 4 * cellCount;
+    const uint32_t pgcitSectors = SectorsFor(pgcitBytes);
+
+    const uint32_t titleTicks = cells_.back().endPts - cells_.front().startPts;
+    uint32_t seconds = titleTicks / 90000;
+    if (seconds < 1) seconds = 1;
+    const uint32_t tmapSectors = (4 * seconds + 7 + 2048) / 2048;
+    const uint32_t cadtSectors = uint32_t((12 * cellCount + 2055) / 2048);
+    const uint32_t admapSectors = SectorsFor(4 * navCount + 4);
+    const uint32_t ifoSectors = 2 + pgcitSectors + tmapSectors + cadtSectors + admapSectors;
+
+    std::vector<uint8_t> ifo(size_t(ifoSectors) * kSectorSize, 0);
+    uint8_t* mat = ifo.data();
+    std::memcpy(mat + VTSI_MAT::VTS_IDENTIFIER, "DVDVIDEO-VTS", 12);
+    PutBE32(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + sectorCounter_ - 1);
+    PutBE32(mat, VTSI_MAT::VTSI_LAST_SECTOR, ifoSectors - 1);
+    PutBE16(mat, VTSI_MAT::SPECIFICATION_VERSION, 0x0011);
+    PutBE32(mat, VTSI_MAT::VTSI_LAST_BYTE, 0x7FF);
+    PutBE32(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors);
+    PutBE32(mat, VTSI_MAT::VTS_PTT_SRPT, 1);
+    PutBE32(mat, VTSI_MAT::VTS_PGCIT, 2);
+    PutBE32(mat, VTSI_MAT::VTS_TMAPT, 2 + pgcitSectors);
+    PutBE32(mat, VTSI_MAT::VTS_C_ADT, 2 + pgcitSectors + tmapSectors);
+    PutBE32(mat, VTSI_MAT::VTS_VOBU_ADMAP, 2 + pgcitSectors + tmapSectors + cadtSectors);
+    uint8_t video0 = video_->FramesPerSecond() == 25 ? 0x50 : 0x40;
+    video0 |= video_->IsWide() ? 0x0C : 0x03;
+    mat[VTSI_MAT::VTS_VIDEO_ATTR] = video0;
+    // picture_size occupies bits 3-2 of the second attribute byte.
+    mat[VTSI_MAT::VTS_VIDEO_ATTR + 1] = uint8_t((video_->ResolutionClass() & 3) << 2);
+    if (haveAudio) {
+        mat[VTSI_MAT::NR_OF_VTS_AUDIO_STREAMS] = 1;
+        static const uint8_t kFormat[5] = {0x00, 0x80, 0xC0, 0x60, 0x40};
+        mat[VTSI_MAT::VTS_AUDIO_ATTR] = uint8_t(kFormat[audioKind_] | (audio_->IsMultichannel() ? 0x02 : 0));
+        const int channels = audio_->ChannelCount() < 1 ? 1 : (audio_->ChannelCount() > 8 ? 8 : audio_->ChannelCount());
+        mat[VTSI_MAT::VTS_AUDIO_ATTR + 1] =
+            uint8_t(((audio_->QuantizationCode() & 3) * 4 + (audio_->SampleRateCode() & 3)) * 16 + (channels - 1));
+        if (audio_->IsMultichannel()) mat[VTSI_MAT::VTS_AUDIO_ATTR_APP_INFO] = 0x08;
+    }
+    if (subtitleOpen_) mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
+
+    // VTS_PTT_SRPT: one title whose chapters are the programs.
+    uint8_t* ptt = ifo.data() + kSectorSize;
+    PutBE16(ptt, VTS_PTT_SRPT::NR_OF_SRPTS, 1);
+    PutBE32(ptt, VTS_PTT_SRPT::LAST_BYTE, uint32_t(4 * cellCount + 11));
+    PutBE32(ptt, VTS_PTT_SRPT::TITLE_OFFSET, 0x0C);
+    for (size_t i = 0; i < cellCount; ++i) {
+        PutBE16(ptt, 0x0C + 4 * i, 1);
+        PutBE16(ptt, 0x0E + 4 * i, uint32_t(i + 1));
+    }
+
+    // VTS_PGCIT with the title's one program chain.
+    uint8_t* pgcit = ifo.data() + 2 * kSectorSize;
+    PutBE16(pgcit, 0, 1);
+    PutBE32(pgcit, 4, uint32_t(pgcitBytes - 1));
+    PutBE32(pgcit, 8, 0x81000000);
+    PutBE32(pgcit, 12, uint32_t(pgcStart));
+    uint8_t* pgc = pgcit + pgcStart;
+    pgc[PGC::NR_OF_PROGRAMS] = uint8_t(cellCount);
+    pgc[PGC::NR_OF_CELLS] = uint8_t(cellCount);
+    PutBcdTime(pgc + PGC::PLAYBACK_TIME, titleTicks, framesPerSecond_);
+    if (haveAudio) PutBE16(pgc, PGC::AUDIO_CONTROL, 0x8000);
+    if (subtitleOpen_) PutBE32(pgc, PGC::SUBP_CONTROL, 0x80000000);
+    for (size_t i = 0; i < 16; ++i) PutBE32(pgc, PGC::PALETTE + 4 * i, palette_[i] & 0xFFFFFF);
+    PutBE16(pgc, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    PutBE16(pgc, PGC::PROGRAM_MAP_OFFSET, uint32_t(programMapOffset));
+    PutBE16(pgc, PGC::CELL_PLAYBACK_OFFSET, uint32_t(cellPlaybackOffset));
+    PutBE16(pgc, PGC::CELL_POSITION_OFFSET, uint32_t(cellPositionOffset));
+    uint8_t* cmd = pgc + PGC::SIZE;
+    PutBE16(cmd, PGC_COMMAND_TBL::NR_OF_POST, 2);
+    PutBE16(cmd, PGC_COMMAND_TBL::LAST_BYTE, 0x17);
+    std::memcpy(cmd + PGC_COMMAND_TBL::COMMANDS, kVtsPostCommands, sizeof kVtsPostCommands);
+    for (size_t i = 0; i < cellCount; ++i) {
+        const CCELL& c = cells_[i];
+        pgc[programMapOffset + i] = uint8_t(i + 1);
+        uint8_t* cp = pgc + cellPlaybackOffset + CELL_PLAYBACK::SIZE * i;
+        cp[CELL_PLAYBACK::CATEGORY] = i == 0 ? 0x02 : 0x08;
+        PutBcdTime(cp + CELL_PLAYBACK::PLAYBACK_TIME, c.endPts - c.startPts, framesPerSecond_);
+        PutBE32(cp, CELL_PLAYBACK::FIRST_SECTOR, uint32_t(c.firstSector));
+        PutBE32(cp, CELL_PLAYBACK::LAST_VOBU_START_SECTOR, navPacks_[size_t(c.lastVobu)]->GetSector());
+        PutBE32(cp, CELL_PLAYBACK::LAST_SECTOR, uint32_t(c.lastSector));
+        uint8_t* pos = pgc + cellPositionOffset + 4 * i;
+        PutBE16(pos, 0, 1);
+        pos[3] = uint8_t(i + 1);
+    }
+
+    // VTS_TMAPTI: one entry per second, each the VOBU playing at that time.
+    uint8_t* tmap = ifo.data() + size_t(2 + pgcitSectors) * kSectorSize;
+    PutBE16(tmap, 0, 1);
+    PutBE32(tmap, 8, 0x0C);
+    if (seconds == 1) {
+        PutBE32(tmap, 4, 0x0F);
+    } else {
+        PutBE32(tmap, 4, 4 * seconds + 7);
+        tmap[0x0C] = 1;
+        PutBE16(tmap, 0x0E, seconds - 2);
+        const uint32_t start = cells_.front().startPts;
+        size_t idx = 0;
+        size_t previousIdx = 0;
+        for (uint32_t s = 1; s + 2 <= seconds; ++s) {
+            while (idx + 1 < navCount &&
+                   navPacks_[idx + 1]->GetPci32(PCI::VOBU_S_PTM) - start < uint64_t(s) * 90000)
+                ++idx;
+            const size_t at = 0x10 + 4 * size_t(s - 1);
+            PutBE32(tmap, at, navPacks_[idx]->GetSector());
+            if (s > 1 && navPacks_[idx]->Dsi()[DSI::VOBU_C_IDN] != navPacks_[previousIdx]->Dsi()[DSI::VOBU_C_IDN])
+                tmap[at - 4] |= 0x80;
+            previousIdx = idx;
+        }
+    }
+
+    // VTS_C_ADT.
+    uint8_t* cadt = tmap + size_t(tmapSectors) * kSectorSize;
+    PutBE16(cadt, 0, 1);
+    PutBE32(cadt, 4, uint32_t(12 * cellCount + 7));
+    for (size_t i = 0; i < cellCount; ++i) {
+        uint8_t* e = cadt + 8 + 12 * i;
+        PutBE16(e, 0, 1);
+        e[2] = uint8_t(i + 1);
+        PutBE32(e, 4, uint32_t(cells_[i].firstSector));
+        PutBE32(e, 8, uint32_t(cells_[i].lastSector));
+    }
+
+    // VTS_VOBU_ADMAP.
+    uint8_t* admap = cadt + size_t(cadtSectors) * kSectorSize;
+    PutBE32(admap, 0, uint32_t(4 * navCount + 3));
+    for (size_t i = 0; i < navCount; ++i) PutBE32(admap, 4 + 4 * i, navPacks_[i]->GetSector());
+
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet_);
+    const std::string ifoPath = folder_ + name;
+    if (!WriteWhole(ifoPath, ifo)) return Fail(FormatText(text::kDvdCannotWrite, ifoPath));
+    std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", titleSet_);
+    const std::string bupPath = folder_ + name;
+    if (!WriteWhole(bupPath, ifo)) return Fail(FormatText(text::kDvdCannotWrite, bupPath));
+    return 1;
+}
+
+}  // namespace lumivale

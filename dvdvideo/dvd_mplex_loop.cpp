@@ -1,0 +1,317 @@
+// The pack-by-pack loop of CDVDMplex: which stream goes next, the packet
+// headers, clock references and decoder-buffer models.
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/byte_io.h"
+#include "core/diag_log.h"
+#include "core/progress.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_mplex.h"
+#include "dvdvideo/dvd_text.h"
+#include "dvdvideo/ifo_layout.h"
+#include "dvdvideo/ps_syntax.h"
+
+namespace lumivale {
+
+namespace {
+
+constexpr double kScrStep = 27000000.0 * 2048.0 / 1260000.0;  // 27 MHz ticks per pack
+constexpr double kVideoLookahead = 4785298.285714285;         // about 0.177 s
+constexpr int kRoomForPacket = 2035;
+constexpr int kPackHeaderSize = 14;
+
+uint32_t ToTicks(double t) {
+    if (t <= 0.0) return 0;
+    if (t >= 4294967295.0) return 0xFFFFFFFFu;
+    return uint32_t(t);
+}
+
+void PutPesStart(uint8_t* p, uint8_t streamId) {
+    p[0] = 0x00;
+    p[1] = 0x00;
+    p[2] = 0x01;
+    p[3] = streamId;
+    p[6] = 0x81;  // MPEG-2 marker bits, original_or_copy
+}
+
+}  // namespace
+
+uint32_t CDVDMplex::VideoTime(uint32_t t) const { return ToTicks(double(t) + videoOffset_); }
+uint32_t CDVDMplex::AudioTime(uint32_t t) const { return ToTicks(double(t) + audioOffset_); }
+
+void CDVDMplex::Warn(int kind, const char* detail) {
+    static const int kTextIds[kWarningKinds] = {text::kDvdErrorScr, text::kDvdTooEarly, text::kDvdWrongDts};
+    ++warnings_[size_t(kind)];
+    Log("%s %s (sector %u)", GetText(kTextIds[kind]).c_str(), detail, sectorCounter_);
+}
+
+void CDVDMplex::ReportProgress() {
+    if (!progress_) return;
+    const double seconds = double(currentPts_) / 90000.0;
+    progress_->Update(seconds, plannedSeconds_ > 0 ? std::max<double>(plannedSeconds_, seconds) : 0.0);
+    if (progress_->IsCancelled()) cancelled_ = true;
+}
+
+int CDVDMplex::WritePack() {
+    scr_ = double(sectorCounter_) * kScrStep + scrBase_;
+    const int64_t s = int64_t(scr_);
+    if (s < lastWrittenScr_) Warn(kWarnScrOrder, "SCR goes backwards");
+    lastWrittenScr_ = s;
+    PutScr(pack_.data() + 4, uint64_t(s));
+    if (std::fwrite(pack_.data(), 1, pack_.size(), file_) != pack_.size())
+        return Fail(FormatText(text::kDvdCannotWrite, VobPath(partCount_)));
+    partBytes_ += kSectorSize;
+    ++sectorCounter_;
+    return 1;
+}
+
+// Fills what a packet left of the pack: a padding packet when 6 bytes or more
+// remain, pack stuffing for 1 to 5 bytes (a padding packet needs 6).
+int CDVDMplex::ClosePack(int used) {
+    const int left = kSectorSize - used;
+    if (left <= 0) return 1;
+    if (left >= 6) {
+        std::memset(pack_.data() + used, 0xFF, size_t(left));
+        PutBE32(pack_.data(), size_t(used), 0x000001BE);
+        PutBE16(pack_.data(), size_t(used) + 4, uint32_t(left - 6));
+        return 1;
+    }
+    const bool systemHeader = GetBE32(pack_.data(), kPackHeaderSize) == 0x000001BB;
+    const int stuffing = pack_[13] & 0x07;
+    if (systemHeader || stuffing + left > 7) return Fail(GetText(text::kDvdErrorPadding));
+    std::memmove(pack_.data() + kPackHeaderSize + left, pack_.data() + kPackHeaderSize,
+                 size_t(used - kPackHeaderSize));
+    std::memset(pack_.data() + kPackHeaderSize, 0xFF, size_t(left));
+    pack_[13] = uint8_t(0xF8 | (stuffing + left));
+    return 1;
+}
+
+int CDVDMplex::RunMultiplexer() {
+    scr_ = 0.0;
+    scrBase_ = 0.0;
+    sectorCounter_ = 0;
+    newVobuPending_ = 1;
+    firstVideo_ = firstAudio_ = firstSubpicture_ = 1;
+    audioEnded_ = 0;
+    navPacks_.clear();
+    framesPerSecond_ = video_->FramesPerSecond() == 25 ? 25 : 30;
+    partSectors_ = {};
+    cancelled_ = false;
+    const bool haveAudio = audioKind_ != kStreamNone;
+    uint64_t stalls = 0;
+
+    for (;;) {
+        const uint32_t now = uint32_t(scr_ / 300.0);
+        videoModel_.DrainUntil(now);
+        audioModel_.DrainUntil(now);
+
+        const uint32_t rawDts = video_->NextDts();
+        if (rawDts >= kEndOfStream) break;
+        const uint32_t dts = VideoTime(rawDts);
+        uint32_t audioTime = kEndOfStream;
+        if (haveAudio && !audioEnded_) {
+            const uint32_t raw = audio_->NextTime();
+            audioTime = raw >= kEndOfStream ? kEndOfStream : AudioTime(raw);
+        }
+        currentPts_ = VideoTime(video_->NextPts());
+
+        bool videoOk = videoModel_.Free() >= kRoomForPacket && double(dts) < (scr_ + kVideoLookahead) / 300.0;
+        if (double(dts) - (scr_ - 4.0 * kScrStep) / 300.0 > 90000.0) videoOk = false;
+        const bool audioOk = haveAudio && audioModel_.Free() >= kRoomForPacket && audioTime < kEndOfStream &&
+                             !newVobuPending_;
+
+        if (videoOk || (audioOk && audioTime < dts)) {
+            if (newVobuPending_) {
+                if (!StartVobu(dts)) return 0;
+                ReportProgress();
+                if (cancelled_) return Fail(GetText(text::kDvdCancelled));
+            }
+            const bool sendAudio = !videoOk || (audioOk && audioTime < dts);
+            int used;
+            if (sendAudio) {
+                used = WriteAudioPacket();
+                if (used == 0) {
+                    // The source had less than it announced: treat its stream as ended.
+                    audioEnded_ = 1;
+                    continue;
+                }
+            } else {
+                if (subtitleOpen_ && !WriteSubpictureUnits(dts)) return 0;
+                used = WriteVideoPacket();
+                if (used == 0) break;  // the video ended without announcing it
+            }
+            if (!ClosePack(used)) return 0;
+            newVobuPending_ = 0;
+            if (!WritePack()) return 0;
+            newVobuPending_ = video_->IsGroupDrained() ? 1 : 0;
+        } else {
+            scrBase_ += kScrStep;
+            scr_ = double(sectorCounter_) * kScrStep + scrBase_;
+            const uint32_t t = (videoModel_.Empty() || audioModel_.Empty())
+                                   ? 0
+                                   : std::min(videoModel_.HeadTime(), audioModel_.HeadTime());
+            for (int i = 0; i < 20 && double(t) > scr_ / 300.0; ++i) {
+                scrBase_ += kScrStep;
+                scr_ = double(sectorCounter_) * kScrStep + scrBase_;
+            }
+            if ((++stalls & 0x3FF) == 0) {
+                ReportProgress();
+                if (cancelled_) return Fail(GetText(text::kDvdCancelled));
+            }
+        }
+    }
+    if (navPacks_.empty()) return Fail(GetText(text::kDvdNoVideo));
+    FinishTitle();
+    return 1;
+}
+
+int CDVDMplex::WriteVideoPacket() {
+    const uint32_t dts = VideoTime(video_->NextDts());
+    const uint32_t pts = VideoTime(video_->NextPts());
+    if (double(dts) - scr_ / 300.0 > 90000.0) Warn(kWarnTooEarly, "video DTS more than 1 s ahead");
+    NoteVideoPacket(dts);
+
+    uint8_t* p = pack_.data();
+    std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
+    uint8_t* pes = p + kPackHeaderSize;
+    PutPesStart(pes, 0xE0);
+    int header;
+    if (firstVideo_) {
+        pes[7] = 0xC1;  // PTS, DTS, extension
+        pes[8] = 0x0D;
+        PutTimeStamp(pes + 9, 3, pts);
+        PutTimeStamp(pes + 14, 1, dts);
+        pes[19] = 0x1E;  // P-STD buffer: scale 1, 232 KiB
+        pes[20] = 0x60;
+        pes[21] = 0xE8;
+        header = 22;
+    } else if (newVobuPending_) {
+        pes[7] = 0xC0;
+        pes[8] = 0x0A;
+        PutTimeStamp(pes + 9, 3, pts);
+        PutTimeStamp(pes + 14, 1, dts);
+        header = 19;
+    } else {
+        pes[7] = 0x00;
+        pes[8] = 0x00;
+        header = 9;
+    }
+    if (header > 9 && GetTimeStamp(pes + 14) != dts) Warn(kWarnWrongDts, "DTS does not read back");
+    const int used = kPackHeaderSize + header;
+    const int n = video_->ReadCoded(p + used, kSectorSize - used);
+    if (n <= 0) return 0;
+    firstVideo_ = 0;
+    PutBE16(pes, 4, uint32_t(header - 6 + n));
+    videoModel_.Add(n, dts);
+    return used + n;
+}
+
+int CDVDMplex::WriteAudioPacket() {
+    const uint32_t pts = AudioTime(audio_->NextPts());
+    const uint32_t time = AudioTime(audio_->NextTime());
+    uint8_t* p = pack_.data();
+    std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
+    uint8_t* pes = p + kPackHeaderSize;
+    const bool mpeg = audioKind_ == kStreamMpeg;
+    PutPesStart(pes, mpeg ? 0xC0 : 0xBD);
+    const bool extension = firstAudio_ || audioKind_ == kStreamLpcm;
+    int header;
+    if (extension) {
+        pes[7] = 0x81;
+        pes[8] = 0x08;
+        PutTimeStamp(pes + 9, 2, pts);
+        pes[14] = 0x1E;
+        pes[15] = mpeg ? 0x40 : 0x60;  // P-STD: scale 0, 4 KiB / scale 1, 58 KiB
+        pes[16] = mpeg ? 0x20 : 0x3A;
+        header = 17;
+    } else {
+        pes[7] = 0x80;
+        pes[8] = 0x05;
+        PutTimeStamp(pes + 9, 2, pts);
+        header = 14;
+    }
+    const int substream = mpeg ? 0 : (audioKind_ == kStreamLpcm ? 7 : 4);
+    const int used = kPackHeaderSize + header + substream;
+    const int n = audio_->ReadCoded(p + used, kSectorSize - used);
+    if (n <= 0) return 0;
+    uint8_t* sub = pes + header;
+    if (audioKind_ == kStreamAc3) {
+        sub[0] = 0x80;
+        sub[1] = uint8_t(audio_->FrameCount());
+        PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 1));
+    } else if (audioKind_ == kStreamLpcm) {
+        sub[0] = 0xA0;
+        sub[1] = uint8_t(audio_->FrameCount());
+        PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 4));
+        sub[4] = uint8_t(audio_->LpcmFirstByte());
+        sub[5] = 0x01;  // 16-bit, 48 kHz, 2 channels
+        sub[6] = 0x80;  // dynamic range
+    }
+    firstAudio_ = 0;
+    PutBE16(pes, 4, uint32_t(header + substream - 6 + n));
+    audioModel_.Add(n, time);
+    if (audioSyncPending_ && !navPacks_.empty()) {
+        navPacks_.back()->PutDsi16(DSI::A_SYNCA, sectorCounter_ - navPacks_.back()->GetSector());
+        audioSyncPending_ = 0;
+    }
+    return used + n;
+}
+
+int CDVDMplex::WriteSubpictureUnits(uint32_t dts) {
+    // A bounded number of units per video packet: a track whose failed units
+    // do not advance must not stall the build.
+    for (int units = 0; units < 64; ++units) {
+        const uint32_t next = subtitle_->NextUnitTime();
+        if (next >= kEndOfStream) return 1;
+        const uint32_t start = ToTicks(double(next) + videoOffset_ + 13500.0);
+        if (start > dts) return 1;
+        const int size = subtitle_->GetNextUnit(unitBuffer_.data(), int(unitBuffer_.size()));
+        if (size <= 0 || size > int(unitBuffer_.size())) continue;
+        int offset = 0;
+        bool firstOfUnit = true;
+        while (offset < size) {
+            uint8_t* p = pack_.data();
+            std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
+            uint8_t* pes = p + kPackHeaderSize;
+            PutPesStart(pes, 0xBD);
+            int header;
+            if (firstSubpicture_) {
+                pes[7] = 0x81;
+                pes[8] = 0x08;
+                PutTimeStamp(pes + 9, 2, start);
+                pes[14] = 0x1E;
+                pes[15] = 0x60;
+                pes[16] = 0x3A;
+                header = 17;
+            } else if (firstOfUnit) {
+                pes[7] = 0x80;
+                pes[8] = 0x05;
+                PutTimeStamp(pes + 9, 2, start);
+                header = 14;
+            } else {
+                pes[7] = 0x00;
+                pes[8] = 0x00;
+                header = 9;
+            }
+            pes[header] = 0x20;  // subpicture stream 0
+            const int used = kPackHeaderSize + header + 1;
+            const int take = std::min(kSectorSize - used, size - offset);
+            std::memcpy(p + used, unitBuffer_.data() + offset, size_t(take));
+            PutBE16(pes, 4, uint32_t(header + 1 - 6 + take));
+            offset += take;
+            firstSubpicture_ = 0;
+            firstOfUnit = false;
+            if (!ClosePack(used + take)) return 0;
+            if (subpictureSyncPending_ && !navPacks_.empty()) {
+                navPacks_.back()->PutDsi32(DSI::SP_SYNCA, kSpSyncPresent);
+                subpictureSyncPending_ = 0;
+            }
+            if (!WritePack()) return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace lumivale

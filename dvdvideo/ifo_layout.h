@@ -1,0 +1,172 @@
+#pragma once
+// Offsets of the DVD-Video tables this writer fills, named after their
+// DVD-Video fields. Values are big-endian and written through core/byte_io.h.
+
+#include <cstddef>
+
+namespace lumivale {
+
+// Navigation pack: pack header, system header, then the PCI and DSI packets
+// of private stream 2.
+namespace NAV_PACK {
+inline constexpr size_t PACK_HEADER = 0x000;
+inline constexpr size_t SYSTEM_HEADER = 0x00E;
+inline constexpr size_t PCI_PACKET = 0x026;   // 00 00 01 BF, length 03 D4
+inline constexpr size_t PCI_SUBSTREAM = 0x02C;
+inline constexpr size_t PCI = 0x02D;
+inline constexpr size_t DSI_PACKET = 0x400;   // 00 00 01 BF, length 03 FA
+inline constexpr size_t DSI_SUBSTREAM = 0x406;
+inline constexpr size_t DSI = 0x407;
+inline constexpr unsigned PCI_LENGTH = 0x3D4;
+inline constexpr unsigned DSI_LENGTH = 0x3FA;
+}  // namespace NAV_PACK
+
+// Presentation control information (offsets within the PCI).
+namespace PCI {
+inline constexpr size_t NV_PCK_LBN = 0x00;
+inline constexpr size_t VOBU_CAT = 0x04;
+inline constexpr size_t VOBU_UOP_CTL = 0x08;
+inline constexpr size_t VOBU_S_PTM = 0x0C;
+inline constexpr size_t VOBU_E_PTM = 0x10;
+inline constexpr size_t VOBU_SE_E_PTM = 0x14;
+inline constexpr size_t E_ELTM = 0x18;
+}  // namespace PCI
+
+// Data search information (offsets within the DSI).
+namespace DSI {
+inline constexpr size_t NV_PCK_SCR = 0x000;
+inline constexpr size_t NV_PCK_LBN = 0x004;
+inline constexpr size_t VOBU_EA = 0x008;
+inline constexpr size_t VOBU_1STREF_EA = 0x00C;
+inline constexpr size_t VOBU_2NDREF_EA = 0x010;
+inline constexpr size_t VOBU_3RDREF_EA = 0x014;
+inline constexpr size_t VOBU_VOB_IDN = 0x018;
+inline constexpr size_t VOBU_C_IDN = 0x01B;
+inline constexpr size_t C_ELTM = 0x01C;
+inline constexpr size_t VOB_V_S_PTM = 0x02C;
+inline constexpr size_t VOB_V_E_PTM = 0x030;
+inline constexpr size_t NXT_VIDEO = 0x0EA;
+inline constexpr size_t FWDA = 0x0EE;        // 19 entries of 4 bytes
+inline constexpr size_t NXT_VOBU = 0x13A;
+inline constexpr size_t PREV_VOBU = 0x13E;
+inline constexpr size_t BWDA = 0x142;        // 19 entries of 4 bytes
+inline constexpr size_t PREV_VIDEO = 0x18E;
+inline constexpr size_t A_SYNCA = 0x192;     // 8 entries of 2 bytes
+inline constexpr size_t SP_SYNCA = 0x1A2;    // 32 entries of 4 bytes
+inline constexpr int SEARCH_ENTRIES = 19;
+}  // namespace DSI
+
+// Search-pointer values.
+inline constexpr unsigned kSriEndOfCellVideo = 0xBFFFFFFFu;
+inline constexpr unsigned kSriEndOfCell = 0x3FFFFFFFu;
+inline constexpr unsigned kSriForward = 0x80000000u;
+inline constexpr unsigned kSpSyncPresent = 0x7FFFFFFFu;
+
+// Video title set information management table (VTS_nn_0.IFO sector 0).
+namespace VTSI_MAT {
+inline constexpr size_t VTS_IDENTIFIER = 0x000;  // "DVDVIDEO-VTS"
+inline constexpr size_t VTS_LAST_SECTOR = 0x00C;
+inline constexpr size_t VTSI_LAST_SECTOR = 0x01C;
+inline constexpr size_t SPECIFICATION_VERSION = 0x020;
+inline constexpr size_t VTSI_LAST_BYTE = 0x080;
+inline constexpr size_t VTSTT_VOBS = 0x0C4;
+inline constexpr size_t VTS_PTT_SRPT = 0x0C8;
+inline constexpr size_t VTS_PGCIT = 0x0CC;
+inline constexpr size_t VTS_TMAPT = 0x0D4;
+inline constexpr size_t VTS_C_ADT = 0x0E0;
+inline constexpr size_t VTS_VOBU_ADMAP = 0x0E4;
+inline constexpr size_t ATTRIBUTES = 0x100;        // copied into VTS_ATRT
+inline constexpr size_t ATTRIBUTES_SIZE = 0x300;
+inline constexpr size_t VTS_VIDEO_ATTR = 0x200;
+inline constexpr size_t NR_OF_VTS_AUDIO_STREAMS = 0x203;
+inline constexpr size_t VTS_AUDIO_ATTR = 0x204;
+inline constexpr size_t VTS_AUDIO_ATTR_APP_INFO = 0x20B;
+inline constexpr size_t NR_OF_VTS_SUBP_STREAMS = 0x255;
+}  // namespace VTSI_MAT
+
+// Video manager information management table (VIDEO_TS.IFO sector 0).
+namespace VMGI_MAT {
+inline constexpr size_t VMG_IDENTIFIER = 0x000;  // "DVDVIDEO-VMG"
+inline constexpr size_t VMG_LAST_SECTOR = 0x00C;
+inline constexpr size_t VMGI_LAST_SECTOR = 0x01C;
+inline constexpr size_t SPECIFICATION_VERSION = 0x020;
+inline constexpr size_t VMG_NR_OF_VOLUMES = 0x026;
+inline constexpr size_t VMG_THIS_VOLUME_NR = 0x028;
+inline constexpr size_t DISC_SIDE = 0x02A;
+inline constexpr size_t VMG_NR_OF_TITLE_SETS = 0x03E;
+inline constexpr size_t VMGI_LAST_BYTE = 0x080;
+inline constexpr size_t FIRST_PLAY_PGC = 0x084;
+inline constexpr size_t TT_SRPT = 0x0C4;
+inline constexpr size_t VMGM_PGCI_UT = 0x0C8;
+inline constexpr size_t VTS_ATRT = 0x0D0;
+}  // namespace VMGI_MAT
+
+// Program chain (offsets within the PGC).
+namespace PGC {
+inline constexpr size_t NR_OF_PROGRAMS = 0x02;
+inline constexpr size_t NR_OF_CELLS = 0x03;
+inline constexpr size_t PLAYBACK_TIME = 0x04;
+inline constexpr size_t AUDIO_CONTROL = 0x0C;
+inline constexpr size_t SUBP_CONTROL = 0x1C;
+inline constexpr size_t PALETTE = 0xA4;
+inline constexpr size_t COMMAND_TBL_OFFSET = 0xE4;
+inline constexpr size_t PROGRAM_MAP_OFFSET = 0xE6;
+inline constexpr size_t CELL_PLAYBACK_OFFSET = 0xE8;
+inline constexpr size_t CELL_POSITION_OFFSET = 0xEA;
+inline constexpr size_t SIZE = 0xEC;  // the command table follows
+}  // namespace PGC
+
+// PGC command table.
+namespace PGC_COMMAND_TBL {
+inline constexpr size_t NR_OF_PRE = 0x0;
+inline constexpr size_t NR_OF_POST = 0x2;
+inline constexpr size_t NR_OF_CELL = 0x4;
+inline constexpr size_t LAST_BYTE = 0x6;
+inline constexpr size_t COMMANDS = 0x8;
+inline constexpr size_t COMMAND_SIZE = 8;
+}  // namespace PGC_COMMAND_TBL
+
+// Cell playback information, 24 bytes per cell.
+namespace CELL_PLAYBACK {
+inline constexpr size_t CATEGORY = 0x00;
+inline constexpr size_t PLAYBACK_TIME = 0x04;
+inline constexpr size_t FIRST_SECTOR = 0x08;
+inline constexpr size_t FIRST_ILVU_END_SECTOR = 0x0C;
+inline constexpr size_t LAST_VOBU_START_SECTOR = 0x10;
+inline constexpr size_t LAST_SECTOR = 0x14;
+inline constexpr size_t SIZE = 24;
+}  // namespace CELL_PLAYBACK
+
+// Title search pointer table entry (TT_SRPT), 12 bytes per title.
+namespace TT_SRPT {
+inline constexpr size_t NR_OF_SRPTS = 0x0;
+inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr size_t TITLES = 0x8;
+inline constexpr size_t PB_TY = 0x0;
+inline constexpr size_t NR_OF_ANGLES = 0x1;
+inline constexpr size_t NR_OF_PTTS = 0x2;
+inline constexpr size_t PARENTAL_ID = 0x4;
+inline constexpr size_t TITLE_SET_NR = 0x6;
+inline constexpr size_t VTS_TTN = 0x7;
+inline constexpr size_t TITLE_SET_SECTOR = 0x8;
+inline constexpr size_t TITLE_SIZE = 12;
+}  // namespace TT_SRPT
+
+// Offsets within VTS_PTT_SRPT.
+namespace VTS_PTT_SRPT {
+inline constexpr size_t NR_OF_SRPTS = 0x0;
+inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr size_t TITLE_OFFSET = 0x8;
+}  // namespace VTS_PTT_SRPT
+
+// The program chain's two post commands, as a file offset in VTS_nn_0.IFO:
+// VTS_PGCIT sector 2, its first PGC at 0x10, the command table at 0xEC.
+inline constexpr size_t kVtsPostCommandsFileOffset = 0x1104;
+
+// VIDEO_TS layout in sectors.
+inline constexpr unsigned kVmgLastSector = 105;
+inline constexpr unsigned kVmgiLastSector = 52;
+inline constexpr unsigned kFirstVtsSector = 106;
+inline constexpr size_t kVtsAtrtEntrySize = 776;
+
+}  // namespace lumivale
