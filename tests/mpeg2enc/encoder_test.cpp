@@ -1,1 +1,451 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "core/dvd_params.h"
+#include "core/media_time.h"
+#include "core/video.h"
+#include "mpeg2enc/encoder.h"
+#include "mpeg2enc/motion_search.h"
+#include "mpeg2enc/pixel_convert.h"
+#include "tests/common/test_util.h"
+
+namespace lumivale {
+namespace {
+
+// Textured pictures that move by (dx, dy) pixels per picture; `flipped`
+// delivers them upside down.
+class CTestPictures : public CPictureSource {
+public:
+    CTestPictures(int count, int dx = 2, int dy = 1, bool flipped = false)
+        : count_(count), dx_(dx), dy_(dy), flipped_(flipped) {}
+    int NextPicture(CYUV420Image& p) override {
+        if (index_ >= count_) return 0;
+        const int t = index_++;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const int u = x + dx_ * t, v = y + dy_ * t;
+                p.Y[y * p.lumaStride + x] = uint8_t(((u * 7) ^ (v * 5)) % 200 + ((u / 8 + v / 8) % 2) * 40);
+            }
+        for (int y = 0; y < p.height / 2; ++y)
+            for (int x = 0; x < p.width / 2; ++x) {
+                p.Cb[y * p.chromaStride + x] = uint8_t(128 + ((x + dx_ * t / 2) % 32) - 16);
+                p.Cr[y * p.chromaStride + x] = uint8_t(128 + ((y + dy_ * t / 2) % 16) - 8);
+            }
+        if (flipped_) FlipVertical(p);
+        return 1;
+    }
+
+private:
+    int count_, dx_, dy_;
+    bool flipped_;
+    int index_ = 0;
+};
+
+CDVDParams SmallParams(double bitRate = 1500000) {
+    CDVDParams p;
+    p.width = 176;
+    p.height = 144;
+    p.videoBitRate = bitRate;
+    p.intraMatrix = "Default";
+    return p;
+}
+
+std::vector<uint8_t> EncodeAll(CEncoder& enc, int readSize = 1 << 22) {
+    std::vector<uint8_t> out, buf(static_cast<size_t>(readSize));
+    for (int n; (n = enc.Read(buf.data(), readSize)) > 0;) out.insert(out.end(), buf.begin(), buf.begin() + n);
+    return out;
+}
+
+struct StartCode {
+    size_t pos;
+    uint8_t code;
+};
+std::vector<StartCode> StartCodes(const std::vector<uint8_t>& s) {
+    std::vector<StartCode> r;
+    for (size_t i = 0; i + 3 < s.size(); ++i)
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) r.push_back({i, s[i + 3]});
+    return r;
+}
+
+class CBitReader {
+public:
+    CBitReader(const uint8_t* p) : p_(p) {}
+    uint32_t Get(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++pos_) v = v << 1 | ((p_[pos_ / 8] >> (7 - pos_ % 8)) & 1);
+        return v;
+    }
+
+private:
+    const uint8_t* p_;
+    size_t pos_ = 0;
+};
+
+TEST(Encoder, ReadHandsOutGroupsUnderThe16ByteRuleWithTimeStamps) {
+    // The groups' sizes, from reads larger than any group.
+    CTestPictures src0(20);
+    CEncoder ref;
+    ASSERT_TRUE(ref.InitFromParams(SmallParams()));
+    ref.SetPictureSource(&src0);
+    ASSERT_TRUE(ref.Start());
+    std::vector<uint8_t> stream, buf(1 << 22);
+    std::vector<int> groups;
+    for (int n; (n = ref.Read(buf.data(), 1 << 22)) > 0;) {
+        groups.push_back(n);
+        stream.insert(stream.end(), buf.begin(), buf.begin() + n);
+    }
+    ASSERT_EQ(groups.size(), 2u);  // 15 + 5 pictures
+
+    // Picture starts inside each group, for the time stamps.
+    std::vector<std::vector<size_t>> pictureStarts(2);
+    for (const auto& sc : StartCodes(stream))
+        if (sc.code == 0x00) {
+            const int g = sc.pos < size_t(groups[0]) ? 0 : 1;
+            pictureStarts[size_t(g)].push_back(sc.pos - (g ? size_t(groups[0]) : 0));
+        }
+    pictureStarts[0][0] = pictureStarts[1][0] = 0;  // an I picture starts with its sequence header
+    ASSERT_EQ(pictureStarts[0].size(), 15u);
+    ASSERT_EQ(pictureStarts[1].size(), 5u);
+
+    for (int size : {2000, 2048, 333, 17}) {
+        CTestPictures src(20);
+        CEncoder enc;
+        ASSERT_TRUE(enc.InitFromParams(SmallParams()));
+        enc.SetPictureSource(&src);
+        ASSERT_TRUE(enc.Start());
+        EXPECT_EQ(enc.NextDts(), 0u);
+        EXPECT_EQ(enc.NextPts(), 3003u);
+        std::vector<uint8_t> got;
+        for (int g = 0; g < 2; ++g) {
+            int left = groups[size_t(g)];
+            size_t pos = 0;
+            while (left > 0) {
+                const int want = CodedCopyLength(left, size);
+                const int n = enc.Read(buf.data(), size);
+                ASSERT_EQ(n, want) << "size " << size << " group " << g << " left " << left;
+                got.insert(got.end(), buf.begin(), buf.begin() + n);
+                left -= n;
+                pos += size_t(n);
+                if (g == 1 && left == 0) break;  // the end: checked below
+                int k = 0;
+                for (size_t s : pictureStarts[size_t(g)]) k += s <= pos ? 1 : 0;
+                const int first = g * 15;
+                ASSERT_EQ(enc.NextDts(), uint32_t((first + k) * 1001.0 * 90000 / 30000)) << pos;
+                ASSERT_EQ(enc.NextPts(), uint32_t((first + k + 1) * 1001.0 * 90000 / 30000)) << pos;
+                EXPECT_EQ(enc.IsGroupDrained(), left == 0);
+            }
+        }
+        EXPECT_EQ(got, stream) << "size " << size;
+        EXPECT_EQ(enc.NextDts(), kEndOfStream);
+        EXPECT_EQ(enc.NextPts(), kEndOfStream);
+        EXPECT_EQ(enc.Read(buf.data(), size), 0);
+        EXPECT_EQ(enc.NextDts(), kEndOfStream);
+    }
+}
+
+TEST(Encoder, EmptySourceEndsAtTheFirstRead) {
+    CTestPictures none(0);
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromParams(SmallParams()));
+    enc.SetPictureSource(&none);
+    ASSERT_TRUE(enc.Start());
+    uint8_t buf[2048];
+    EXPECT_EQ(enc.Read(buf, 2048), 0);
+    EXPECT_EQ(enc.NextDts(), kEndOfStream);
+    EXPECT_EQ(enc.NextPts(), kEndOfStream);
+}
+
+TEST(Encoder, HeadersCarryTheFixedFieldsAndEveryGroupIsClosed) {
+    for (int gop : {15, 1}) {
+        CDVDParams p = SmallParams(20000000);  // the announced rate ignores the target
+        SetTvFormat(p, 0, 1, 1);               // PAL 16:9
+        p.width = 176;
+        p.height = 144;
+        CTestPictures src(17);
+        CEncoder enc;
+        ASSERT_TRUE(enc.InitFromParams(p));
+        enc.SetGopLength(gop);
+        enc.SetPictureSource(&src);
+        enc.Start();
+        const auto s = EncodeAll(enc);
+        int sequences = 0, gops = 0, pictures = 0, iPictures = 0;
+        for (const auto& sc : StartCodes(s)) {
+            CBitReader r(&s[sc.pos + 4]);
+            if (sc.code == 0xB3) {
+                ++sequences;
+                EXPECT_EQ(r.Get(12), 176u);
+                EXPECT_EQ(r.Get(12), 144u);
+                EXPECT_EQ(r.Get(4), 3u);    // 16:9
+                EXPECT_EQ(r.Get(4), 3u);    // 25 Hz
+                EXPECT_EQ(r.Get(18), 20500u);
+                EXPECT_EQ(r.Get(1), 1u);
+                EXPECT_EQ(r.Get(10), 112u);
+                EXPECT_EQ(r.Get(1), 0u);
+                EXPECT_EQ(r.Get(1), 0u);  // intra matrix "Default"
+                EXPECT_EQ(r.Get(1), 1u);  // the record's non-intra matrix is loaded
+                EXPECT_EQ(r.Get(8), 16u); // its first value in zigzag order
+            } else if (sc.code == 0xB5) {
+                const uint32_t id = r.Get(4);
+                if (id == 1) {
+                    EXPECT_EQ(r.Get(8), 0x48u);
+                } else if (id == 2) {
+                    EXPECT_EQ(r.Get(3), 1u);  // PAL
+                }
+            } else if (sc.code == 0xB8) {
+                const uint32_t tc = r.Get(25);
+                EXPECT_EQ(tc, CEncoder::TimeCode(pictures, 25.0));
+                EXPECT_EQ(r.Get(1), 1u);  // closed_gop
+                EXPECT_EQ(r.Get(1), 0u);
+                ++gops;
+            } else if (sc.code == 0x00) {
+                EXPECT_EQ(r.Get(10), uint32_t(pictures % gop));
+                const uint32_t type = r.Get(3);
+                EXPECT_EQ(type, pictures % gop == 0 ? 1u : 2u);
+                EXPECT_EQ(r.Get(16), 0xFFFFu);
+                iPictures += type == 1;
+                ++pictures;
+            }
+        }
+        EXPECT_EQ(pictures, 17);
+        EXPECT_EQ(iPictures, (17 + gop - 1) / gop);
+        EXPECT_EQ(sequences, iPictures);
+        EXPECT_EQ(gops, iPictures);
+    }
+}
+
+// Plain and vector kernels, one and two threads, and two encoders working in
+// turn in one process all give the same bytes.
+TEST(Encoder, StreamsAreIdenticalAcrossKernelsThreadsAndInstances) {
+    auto encode = [](bool plain, int threads) {
+        CTestPictures src(18, 3, -2);
+        CEncoder enc;
+        EXPECT_TRUE(enc.InitFromParams(SmallParams()));
+        if (plain) enc.SetPrimitives(PlainPrimitives());
+        enc.SetThreads(threads);
+        enc.SetPictureSource(&src);
+        enc.Start();
+        return EncodeAll(enc);
+    };
+    const auto a = encode(false, 1);
+    ASSERT_GT(a.size(), 1000u);
+    EXPECT_EQ(encode(true, 1), a);
+    EXPECT_EQ(encode(false, 2), a);
+
+    CTestPictures s1(18, 3, -2), s2(18, 3, -2);
+    CEncoder e1, e2;
+    ASSERT_TRUE(e1.InitFromParams(SmallParams()));
+    ASSERT_TRUE(e2.InitFromParams(SmallParams()));
+    e1.SetPictureSource(&s1);
+    e2.SetPictureSource(&s2);
+    e1.Start();
+    e2.Start();
+    std::vector<uint8_t> o1, o2, buf(2048);
+    for (bool more = true; more;) {
+        more = false;
+        for (auto [e, o] : {std::pair{&e1, &o1}, {&e2, &o2}}) {
+            const int n = e->Read(buf.data(), 2048);
+            o->insert(o->end(), buf.begin(), buf.begin() + n);
+            more |= n > 0;
+        }
+    }
+    EXPECT_EQ(o1, a);
+    EXPECT_EQ(o2, a);
+}
+
+TEST(Encoder, FlipTurnsPicturesUpright) {
+    auto encode = [](bool flippedSource, int flip) {
+        CTestPictures src(4, 1, 1, flippedSource);
+        CEncoder enc;
+        EXPECT_TRUE(enc.InitFromParams(SmallParams()));
+        enc.SetFlip(flip);
+        enc.SetPictureSource(&src);
+        enc.Start();
+        return EncodeAll(enc);
+    };
+    EXPECT_EQ(encode(true, 1), encode(false, 0));
+    EXPECT_NE(encode(true, 0), encode(false, 0));
+}
+
+class CFlatPictures : public CPictureSource {
+public:
+    int NextPicture(CYUV420Image& p) override {
+        if (left_-- <= 0) return 0;
+        std::memset(p.Y, 100, size_t(p.lumaSize));
+        std::memset(p.Cb, 90, size_t(p.chromaSize));
+        std::memset(p.Cr, 160, size_t(p.chromaSize));
+        return 1;
+    }
+
+private:
+    int left_ = 3;
+};
+
+// A still picture that the I picture reconstructs exactly: every P
+// macroblock keeps the zero vector and is skipped except the first and last
+// of each row (including the last column and row, at the window's edge).
+TEST(Encoder, StillSceneSkipsPMacroblocks) {
+    CFlatPictures src;
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromParams(SmallParams(4000000)));
+    enc.SetPictureSource(&src);
+    enc.Start();
+    const auto s = EncodeAll(enc);
+    std::vector<size_t> pics;
+    for (const auto& sc : StartCodes(s))
+        if (sc.code == 0x00) pics.push_back(sc.pos);
+    ASSERT_EQ(pics.size(), 3u);
+    const size_t pSize = pics[2] - pics[1];
+    // 9 slices of 4-byte start code, quantiser, two coded macroblocks with a
+    // zero vector and nothing else: a few bytes each.
+    EXPECT_LT(pSize, 9u * 10 + 20) << "P picture of a still scene is " << pSize << " bytes";
+    EXPECT_LT(s.size() - pics[2], pSize + 2);
+}
+
+TEST(MotionSearch, FindsTheShiftAndDecidesTheMode) {
+    CYUV420Image ref, cur;
+    ASSERT_TRUE(ref.Allocate(96, 64));
+    ASSERT_TRUE(cur.Allocate(96, 64));
+    CTestPictures a(2, 0, 0);
+    a.NextPicture(ref);
+    // The current picture is the reference moved 3 right and 2 up, so each
+    // block is found at (x - 3, y + 2): vector (-6, +4) half-pels.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const int sx = std::clamp(x - 3, 0, 95), sy = std::clamp(y + 2, 0, 63);
+            cur.Y[y * 96 + x] = ref.Y[sy * 96 + sx];
+        }
+    CFrame curF, prevF;
+    ASSERT_TRUE(curF.Allocate(96, 64));
+    ASSERT_TRUE(prevF.Allocate(96, 64));
+    for (bool halfPel : {true, false}) {
+        CMotionSearch search(Primitives(), halfPel);
+        search.EstimateRows(cur, ref, curF, prevF, 0, 4);
+        // Inner macroblocks (clear of the clamped borders) match exactly.
+        for (int n : {7, 8, 13, 14}) {
+            EXPECT_EQ(curF.vectorX[n], -6) << n;
+            EXPECT_EQ(curF.vectorY[n], 4) << n;
+            EXPECT_EQ(curF.mbType[n], kMbForward);
+        }
+        for (int n = 0; n < 24; ++n) {
+            EXPECT_GE(curF.vectorX[n], -255);
+            EXPECT_LE(curF.vectorX[n], 252);
+            if (!halfPel) {
+                EXPECT_EQ(curF.vectorX[n] % 2, 0);
+                EXPECT_EQ(curF.vectorY[n] % 2, 0);
+            }
+        }
+    }
+    // Mode decision: intra only when the SAD exceeds 800 and the deviation
+    // plus 800 stays below it.
+    struct Case {
+        uint32_t cost, dev;
+        bool zero;
+        int32_t type;
+    } cases[] = {{900, 50, false, kMbIntra}, {900, 100, false, kMbForward}, {800, 0, false, kMbForward},
+                 {800, 0, true, 0},          {5000, 4199, true, kMbIntra},   {5000, 4200, true, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CMotionSearch::DecideMode(c.cost, c.dev, c.zero), c.type) << c.cost;
+}
+
+class CCancelAfter : public CProgress {
+public:
+    explicit CCancelAfter(int n) : n_(n) {}
+    void Update(double done, double, const std::string&) override { done_ = int(done); }
+    bool IsCancelled() const override { return done_ >= n_; }
+    int done_ = 0;
+
+private:
+    int n_;
+};
+
+TEST(Encoder, CancelHandsOutThePartialGroupThenEnds) {
+    CTestPictures src(100);
+    CCancelAfter cancel(7);
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromParams(SmallParams()));
+    enc.SetPictureSource(&src);
+    enc.SetProgress(&cancel);
+    enc.SetTotalFrames(100);
+    enc.Start();
+    const auto s = EncodeAll(enc);
+    int pictures = 0;
+    for (const auto& sc : StartCodes(s)) pictures += sc.code == 0x00;
+    EXPECT_EQ(pictures, 7);
+    EXPECT_TRUE(enc.WasCancelled());
+    EXPECT_EQ(enc.NextDts(), kEndOfStream);
+}
+
+TEST(Encoder, TotalFramesAndZeroRate) {
+    CTestPictures src(100);
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromParams(SmallParams(0.0)));
+    EXPECT_FALSE(enc.RateController().HasBudget());
+    enc.SetPictureSource(&src);
+    enc.SetTotalFrames(16);
+    enc.Start();
+    const auto s = EncodeAll(enc);
+    int pictures = 0;
+    for (const auto& sc : StartCodes(s)) {
+        pictures += sc.code == 0x00;
+        if (sc.code >= 0x01 && sc.code <= 0xAF) {
+            EXPECT_EQ(s[sc.pos + 4] >> 3, 18) << "slice quantiser code";
+        }
+    }
+    EXPECT_EQ(pictures, 16);
+}
+
+TEST(Encoder, SettingsRouteAndItsFallbacks) {
+    test::TempDir dir;
+    const std::string file = dir / "enc.ini";
+    std::string animation = "08";
+    for (int i = 0; i < 63; ++i) animation += "20";
+    test::WriteFileText(file,
+                        "[QXMPG]\nOutputWidth=352\nOutputHeight=288\nAspectRatio=16:9\nVideoFormat=PAL\n"
+                        "FrameRate=25\nMaxKeyframeInterval=12\nTargetBitRate=3000000\nIntraQuantMatrix=" +
+                            animation + "\nOutputVideoFileName=out.m2v\nMaxMpegFileSize=100\n");
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromSettings(file));
+    EXPECT_EQ(enc.OutputWidth(), 352);
+    EXPECT_EQ(enc.OutputHeight(), 288);
+    EXPECT_EQ(enc.AspectRatio(), 3);
+    EXPECT_EQ(enc.VideoFormat(), 1);
+    EXPECT_EQ(enc.FrameRateCode(), 3);
+    EXPECT_EQ(enc.GopLength(), 12);
+    EXPECT_DOUBLE_EQ(enc.TargetBitRate(), 3000000);
+    EXPECT_EQ(enc.IntraMatrix()[0], 8);
+    EXPECT_EQ(enc.IntraMatrix()[1], 32);
+    EXPECT_EQ(enc.NonIntraMatrix()[5], 16);
+    EXPECT_EQ(enc.TopFieldFirst(), 0);
+    EXPECT_EQ(enc.OutputVideoFileName(), "out.m2v");
+    EXPECT_EQ(enc.MaxMpegFileSize(), 1024000000);  // below 256: default
+
+    struct Case {
+        const char* gop;
+        const char* rate;
+        int wantGop;
+        double wantRate;
+    } cases[] = {{"0", "200000", 15, 7000000}, {"300", "20000000", 15, 7000000},
+                 {"255", "256000", 255, 256000}, {"1", "15000000", 1, 15000000}};
+    for (const auto& c : cases) {
+        test::WriteFileText(file, std::string("[QXMPG]\nMaxKeyframeInterval=") + c.gop + "\nTargetBitRate=" + c.rate +
+                                      "\nAspectRatio=5:4\nOutputWidth=100\n");
+        CEncoder e;
+        ASSERT_TRUE(e.InitFromSettings(file));
+        EXPECT_EQ(e.GopLength(), c.wantGop) << c.gop;
+        EXPECT_DOUBLE_EQ(e.TargetBitRate(), c.wantRate) << c.rate;
+        EXPECT_EQ(e.AspectRatio(), 2);
+        EXPECT_EQ(e.OutputWidth(), 720);  // 100 is no multiple of 16: default size
+        EXPECT_EQ(e.FrameRateCode(), 4);
+    }
+    // The parameter route refuses a size it cannot code.
+    CDVDParams bad = SmallParams();
+    bad.width = 170;
+    CEncoder e;
+    EXPECT_FALSE(e.InitFromParams(bad));
+    EXPECT_FALSE(e.Start());
+}
+
+}  // namespace
+}  // namespace lumivale
