@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "core/aligned_buffer.h"
 #include "core/diag_log.h"
+#include "core/profile_text.h"
 #include "core/ui_text.h"
 
 namespace lumivale {
@@ -137,8 +139,14 @@ EDiscResult CBurnJob::BurnDisc(bool moreCopies, int kBps) {
         Say(EMessageBox::kInfo, GetText(text::kDiscNotBlank));
         result = EDiscResult::kNotPrepared;
     } else {
-        Log("LastBuringJob: recorder %d, profile %d (%s), %d kB/s%s", burner_.SelectedRecorder(),
-            profile, ProfileName(profile), kBps, drv.TestWrite() ? ", test write" : "");
+        if (LogEnabled()) {
+            char job[96];
+            std::snprintf(job, sizeof job, "%d,%s,%d", burner_.SelectedRecorder(), ProfileName(profile),
+                          kBps);
+            WriteProfileText("System", "LastBuringJob", job, LogFilePath());
+            Log("Burn: recorder %d, %s, %d kB/s%s", burner_.SelectedRecorder(), ProfileName(profile),
+                kBps, drv.TestWrite() ? ", test write" : "");
+        }
         result = WriteImage(drv);
     }
     // A failed disc's progress stops where it failed rather than claim 100 %.
