@@ -7,8 +7,13 @@ namespace {
 
 std::string Describe(const std::vector<CChapterSpan>& plan) {
     std::string s;
-    for (const auto& c : plan)
-        s += "[" + std::to_string(int(c.start)) + "," + (c.end < 0 ? std::string("end") : std::to_string(int(c.end))) + ")";
+    for (const auto& c : plan) {
+        s += '[';
+        s += std::to_string(int(c.start));
+        s += ',';
+        s += c.end < 0 ? std::string("end") : std::to_string(int(c.end));
+        s += ')';
+    }
     return s;
 }
 
