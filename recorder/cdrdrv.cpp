@@ -493,9 +493,11 @@ int CCDRDRV::FinishWrite() {
             WaitReady(300);
             return 0;
         }
-        CloseTrack();
+        // A DVD+R left open does not play in DVD players: a refused close
+        // is a failed disc, not a finished one.
+        if (CloseTrack() != 0) return 1;
         WaitReady(300);
-        CloseSessionFinalize();
+        if (CloseSessionFinalize() != 0) return 1;
         WaitReady(300);
         return 0;
     }

@@ -87,6 +87,7 @@ std::unique_ptr<CSimulatedRecorder> CSimulatedRecorder::FromDeviceSpec(const std
         int64_t n = 0;
         if (key == "nonblank" && eq == std::string::npos) o.nonBlank = true;
         else if (key == "reserve-refused" && eq == std::string::npos) o.refuseReserve = true;
+        else if (key == "close-refused" && eq == std::string::npos) o.refuseClose = true;
         else if (key == "no-buf" && eq == std::string::npos) o.bufferUnderrunFree = false;
         else if (key == "not-recorder" && eq == std::string::npos) o.recorder = false;
         else if (key == "notready" && ParseNumber(value, n) && n <= 1000000) o.notReadyWrites = int(n);
@@ -314,6 +315,7 @@ int CSimulatedRecorder::Handle(const uint8_t* cdb, uint8_t* in, uint32_t inLengt
             return kScsiGood;
         case 0x5B: {  // CLOSE TRACK/SESSION
             const int function = cdb[2] & 0x07;
+            if (options_.refuseClose) return Check(3, 0x73, 0x00);  // power calibration area error
             if (profile_ == 0x1B) {
                 if (function == 1) trackClosed_ = true;
                 else if (function == 5 || function == 2) {

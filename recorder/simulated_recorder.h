@@ -25,6 +25,7 @@ struct CSimulatorOptions {
     int64_t writeErrorLba = -1;     // a WRITE covering this block fails (3/0C/00)
     bool nonBlank = false;          // the first disc already holds data
     bool refuseReserve = false;     // RESERVE TRACK fails
+    bool refuseClose = false;       // CLOSE TRACK/SESSION fails
     bool bufferUnderrunFree = true; // the BUF bit; without it the host polls the buffer
     bool recorder = true;           // false: a reader that does not qualify as recorder
     uint32_t capacityBlocks = 2298496;
@@ -47,8 +48,8 @@ public:
 
     // Parses "simulate:MEDIUM[,OPTION...]:FILE". MEDIUM is dvd-r, dvd-rw,
     // dvd+r, dvd+rw, dvd-ram, dvd-rw-ro or none; options: notready=N,
-    // write-error=LBA, nonblank, reserve-refused, no-buf, not-recorder,
-    // log=PATH. Null with `error` set when the text is not understood.
+    // write-error=LBA, nonblank, reserve-refused, close-refused, no-buf,
+    // not-recorder, log=PATH. Null with `error` set when the text is not understood.
     static std::unique_ptr<CSimulatedRecorder> FromDeviceSpec(const std::string& spec,
                                                               std::string& error);
     static bool IsDeviceSpec(const std::string& device) {

@@ -191,6 +191,8 @@ TEST(BurnJob, FailedDiscsEndWithTheirMessageAndFail) {
          {"KEY,ASC,ASCQ,ASCLEN=3,c,0,a\n", "Write data failed."}, 1, true},
         {"unreadable source", Medium(kProfileDvdPlusR), 70,
          {"Cannot read the source data at sector 64."}, 1, true},
+        {"close refused", with(kProfileDvdPlusR, [](auto& o) { o.refuseClose = true; }), -1,
+         {"Cannot close the disc."}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,8 +202,9 @@ TEST(BurnJob, FailedDiscsEndWithTheirMessageAndFail) {
         EXPECT_EQ(rig.messages.texts, c.messages);
         EXPECT_EQ(rig.Ejects(), c.ejects);
         EXPECT_EQ(!CommandsWith(*rig.sim, 0x2A).empty(), c.writes);
-        // A disc that failed is never closed.
-        EXPECT_TRUE(CommandsWith(*rig.sim, 0x5B).empty());
+        // A disc that failed is never closed (only tried to, when closing failed).
+        const bool closeTried = c.options.refuseClose;
+        EXPECT_EQ(CommandsWith(*rig.sim, 0x5B).empty(), !closeTried);
         if (!c.options.nonBlank) {
             EXPECT_NE(rig.sim->State(), CSimulatedRecorder::EDiscState::kClosed);
         }
