@@ -96,6 +96,9 @@ public:
     int FramesCoded() const { return frameCounter_; }
     bool WasCancelled() const { return cancelled_; }
     const CRateController& RateController() const { return rate_; }
+    // The reconstruction of the last coded picture (what a decoder shows
+    // for it, up to IDCT rounding).
+    const CYUV420Image& LastReconstruction() const { return ref_->image; }
     // Bytes the group buffer holds now (it grows past 4 096 000 when a group
     // needs more; coded bytes are never overwritten).
     size_t GopBufferCapacity() const { return writer_.Capacity(); }

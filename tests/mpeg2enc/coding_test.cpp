@@ -9,6 +9,7 @@
 #include "mpeg2enc/encoder.h"
 #include "mpeg2enc/quant_tables.h"
 #include "mpeg2enc/rate_controller.h"
+#include "mpeg2enc/vlc_tables.h"
 
 namespace lumivale {
 namespace {
@@ -72,6 +73,39 @@ TEST(BlockCoding, IntraAndNonIntraCodes) {
         }
         EXPECT_EQ(Bits(w), c.bits) << c.what;
     }
+}
+
+// Every (run, level) pair with a code in either table has exactly one, for
+// runs 0..31 with consecutive levels from 1, and no code (with the escape and
+// end of block) is the prefix of another: a slip in the tables would still
+// decode, as the wrong coefficient.
+TEST(BlockCoding, RunLevelTablesAreCompleteAndPrefixFree) {
+    const int maxLevel[32] = {40, 18, 5, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                              1,  1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int table = 0; table < 2; ++table) {
+        std::vector<std::string> codes{"000001", table ? "0110" : "10"};
+        for (int run = 0; run < 32; ++run)
+            for (int level = 1; level <= 41; ++level) {
+                const Vlc& v = RunLevelCode(table, run, level);
+                EXPECT_EQ(v.len != 0, level <= maxLevel[run]) << table << ": " << run << "/" << level;
+                if (!v.len) continue;
+                std::string c;
+                for (int i = v.len - 1; i >= 0; --i) c += (v.code >> i) & 1 ? '1' : '0';
+                codes.push_back(c);
+            }
+        ASSERT_EQ(codes.size(), 113u);
+        for (const auto& a : codes)
+            for (const auto& b : codes)
+                if (&a != &b) {
+                    EXPECT_NE(b.rfind(a, 0), 0u) << a << " is a prefix of " << b;
+                }
+    }
+    // Spot checks from the standard: B-14 (6,3) and B-15 (6,3) and (1,1).
+    EXPECT_EQ(RunLevelCode(0, 6, 3).len, 16);
+    EXPECT_EQ(RunLevelCode(0, 6, 3).code, 0x14);
+    EXPECT_EQ(RunLevelCode(1, 6, 3).len, 16);
+    EXPECT_EQ(RunLevelCode(1, 1, 1).code, 0x2);
+    EXPECT_EQ(RunLevelCode(1, 1, 1).len, 3);
 }
 
 TEST(BlockCoding, MotionVectorDifferences) {
