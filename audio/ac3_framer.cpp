@@ -116,7 +116,7 @@ int CAc3Framer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
         nextFrameAt_ += frameSize_;
     }
     if (firstAccessUnit_ < 0) firstAccessUnit_ = 0;
-    std::memcpy(dest, pending_.data(), static_cast<size_t>(n));
+    if (n > 0) std::memcpy(dest, pending_.data(), static_cast<size_t>(n));
     pending_.erase(pending_.begin(), pending_.begin() + n);
     bytesSoFar_ = end;
     framesSoFar_ += frameCount_;

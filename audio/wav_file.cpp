@@ -113,7 +113,7 @@ int CWavPcmSupply::ReadPcm(uint8_t* dest, int bytes) {
         }
     }
     size_t n = std::min(ready_.size() - readyPos_, static_cast<size_t>(bytes));
-    std::memcpy(dest, ready_.data() + readyPos_, n);
+    if (n > 0) std::memcpy(dest, ready_.data() + readyPos_, n);
     readyPos_ += n;
     delivered_ += static_cast<int64_t>(n);
     return static_cast<int>(n);

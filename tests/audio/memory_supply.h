@@ -18,7 +18,7 @@ public:
         size_t left = data_.size() - pos_;
         if (whole_ && left < static_cast<size_t>(bytes)) return 0;
         size_t n = std::min(left, static_cast<size_t>(bytes));
-        std::memcpy(dest, data_.data() + pos_, n);
+        if (n) std::memcpy(dest, data_.data() + pos_, n);
         pos_ += n;
         return static_cast<int>(n);
     }
