@@ -105,6 +105,21 @@ TEST_F(BurnCommand, RecordsTheFolderImageOnEachMedium) {
     }
 }
 
+TEST_F(BurnCommand, TheRecordedDiscReadsBackThroughIsoAndUdf) {
+    LUMIVALE_REQUIRE_PROGRAM("isoinfo");
+    LUMIVALE_REQUIRE_PROGRAM("7z");
+    const std::string out = dir_ / "disc.bin";
+    ASSERT_EQ(Burn("simulate:dvd-rw:" + out).status, 0);
+    const std::string vob = dir_ / "disc/VIDEO_TS/VTS_01_1.VOB";
+    EXPECT_EQ(test::Run("isoinfo -i " + Quote(out) + " -x '/VIDEO_TS/VTS_01_1.VOB;1' > " +
+                        Quote(dir_ / "iso9660.vob") + " && cmp " + Quote(dir_ / "iso9660.vob") + " " +
+                        Quote(vob)).status,
+              0);
+    EXPECT_EQ(test::Run("7z x -tudf -o" + Quote(dir_ / "udf") + " " + Quote(out) + " >/dev/null && cmp " +
+                        Quote(dir_ / "udf/VIDEO_TS/VTS_01_1.VOB") + " " + Quote(vob)).status,
+              0);
+}
+
 TEST_F(BurnCommand, AnImageFileIsRecordedByteForByte) {
     const std::string iso = dir_ / "ref.iso";
     ASSERT_EQ(Lumivale("iso " + Quote(dir_ / "disc") + " -o " + Quote(iso)).status, 0);
