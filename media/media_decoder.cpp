@@ -43,8 +43,8 @@ CMediaDecoder::CMediaDecoder() = default;
 CMediaDecoder::~CMediaDecoder() { Stop(); }
 
 void CMediaDecoder::SetWant(bool video, bool audio) {
-    wantVideo_ = video;
-    wantAudio_ = audio;
+    requestVideo_ = wantVideo_ = video;
+    requestAudio_ = wantAudio_ = audio;
 }
 
 void CMediaDecoder::SetPassAc3(bool pass) { passAc3_ = pass; }
@@ -84,7 +84,11 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
 
     std::string ext = FileExtensionLower(path);
     still_ = IsStillExtension(ext);
-    programStream_ = ext == ".vob" || ext == ".ifo";
+    // DVD files are read as their title set; a VOB file with any other name
+    // is an ordinary program stream file.
+    programStream_ = (ext == ".vob" || ext == ".ifo" || ext == ".bup") && IsDvdFileName(path);
+    wantVideo_ = requestVideo_;
+    wantAudio_ = requestAudio_;
 
     CVideoSourceTester tester;
     tester.Probe(path);

@@ -125,7 +125,9 @@ private:
 
     std::string path_;
     std::string message_;
-    bool wantVideo_ = true;
+    bool requestVideo_ = true;   // what the caller asked for
+    bool requestAudio_ = true;
+    bool wantVideo_ = true;      // what the open file provides of it
     bool wantAudio_ = true;
     bool passAc3_ = true;
     bool opened_ = false;

@@ -46,6 +46,13 @@ int64_t FileSize(const std::string& path) {
     return st.st_size;
 }
 
+bool IsDvdFileName(const std::string& path) {
+    std::string name = FileNamePart(path);
+    if (name.size() < 12) return false;
+    std::string last12 = Lower(name.substr(name.size() - 12));
+    return last12.compare(0, 4, "vts_") == 0 || last12.compare(0, 8, "video_ts") == 0;
+}
+
 std::string ReplaceDvdTail(const std::string& path, const std::string& tail) {
     if (path.size() < 5) return path;
     std::string base = path.substr(0, path.size() - 5);

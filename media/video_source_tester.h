@@ -47,6 +47,9 @@ std::string FileNamePart(const std::string& path);        // after the last '/'
 // tail in lower case (DVD folders copied from discs are often lower case).
 std::string ReplaceDvdTail(const std::string& path, const std::string& tail);
 int64_t FileSize(const std::string& path);  // -1 when missing
+// True for the names of a DVD folder's files: the last 12 characters of the
+// name start with "VTS_" or "VIDEO_TS" (any case).
+bool IsDvdFileName(const std::string& path);
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
 
 }  // namespace lumivale

@@ -176,6 +176,102 @@ TEST(MediaAc3, PassedThroughAsBytes) {
     EXPECT_EQ(d.ReadPcm(pcm, 16), 0);  // AC-3 comes only as bytes
 }
 
+// Reads every picture of a file at the NTSC target; returns a checksum of
+// each so that repeated pictures can be counted.
+std::vector<uint64_t> PictureSums(const std::string& path, int maxPictures) {
+    CMediaDecoder d;
+    d.SetWant(true, false);
+    d.SetTarget(720, 480, kNtsc);
+    EXPECT_TRUE(d.Open(path, true)) << d.Message();
+    EXPECT_TRUE(d.Run());
+    std::vector<uint64_t> sums;
+    CYUV420Image p;
+    while (static_cast<int>(sums.size()) < maxPictures && d.ReadPicture(p)) {
+        uint64_t h = 1469598103934665603ull;
+        for (int i = 0; i < p.lumaSize; i += 7) h = (h ^ p.Y[i]) * 1099511628211ull;
+        sums.push_back(h);
+    }
+    return sums;
+}
+
+int Repeats(const std::vector<uint64_t>& sums, int* longestHold) {
+    int repeats = 0, run = 1;
+    *longestHold = sums.empty() ? 0 : 1;
+    for (size_t i = 1; i < sums.size(); ++i) {
+        run = sums[i] == sums[i - 1] ? run + 1 : 1;
+        repeats += sums[i] == sums[i - 1];
+        *longestHold = std::max(*longestHold, run);
+    }
+    return repeats;
+}
+
+TEST(MediaTiming, PalSourceAtNtscRepeatsOneInSix) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    auto r = test::Run("ffmpeg -v error -y " + kVideo25 + "-t 2 -c:v mpeg4 -q:v 2 " + Quote(dir / "pal.avi"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto sums = PictureSums(dir / "pal.avi", 200);
+    int longest = 0;
+    int repeats = Repeats(sums, &longest);
+    EXPECT_NEAR(sums.size(), 60u, 2u);
+    EXPECT_NEAR(repeats, 10, 2);
+    EXPECT_EQ(longest, 2);
+}
+
+TEST(MediaTiming, NtscTimeStampGapIsSpreadNotFrozen) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    // Pictures from the 30th on are stamped 0.5 s later than they were taken
+    // (the file still ends at 3 s).
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30000/1001 -t 3 "
+                       "-vf \"setpts='if(gte(N,30),PTS+0.5/TB,PTS)'\" -fps_mode passthrough -c:v mpeg4 -q:v 2 " +
+                       Quote(dir / "gap.mkv"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto sums = PictureSums(dir / "gap.mkv", 400);
+    int longest = 0;
+    int repeats = Repeats(sums, &longest);
+    // The gap's 15 pictures are paid as single repeats over the next ones.
+    EXPECT_LE(longest, 3);
+    EXPECT_NEAR(repeats, 15, 3);
+    EXPECT_NEAR(sums.size(), 3.0 * kNtsc, 3) << "repeats " << repeats << " longest " << longest;
+}
+
+TEST(MediaSizes, LargeSourcesAreFittedAndWideOnesLetterboxed) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    struct Case {
+        int w, h;
+        int queueW, queueH, barRows;
+    } cases[] = {{1920, 800, 720, 354, 62}, {1280, 720, 720, 480, 0}, {960, 540, 960, 540, 0}, {1440, 1080, 720, 480, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::string path = dir / (std::to_string(c.w) + ".mkv");
+        auto r = test::Run("ffmpeg -v error -y -f lavfi -i color=c=white:size=" + std::to_string(c.w) + "x" +
+                           std::to_string(c.h) + ":rate=25 -t 0.2 -c:v mpeg4 -q:v 2 " + Quote(path));
+        ASSERT_EQ(r.status, 0) << r.output;
+        CMediaDecoder d;
+        d.SetWant(true, false);
+        d.SetTarget(720, 480, kNtsc);
+        ASSERT_TRUE(d.Open(path, true)) << d.Message();
+        ASSERT_TRUE(d.Run());
+        EXPECT_EQ(d.QueueWidth(), c.queueW);
+        EXPECT_EQ(d.QueueHeight(), c.queueH);
+        CYUV420Image p;
+        ASSERT_TRUE(d.ReadPicture(p));
+        auto rowMean = [&p](int row) {
+            int sum = 0;
+            for (int x = 0; x < p.width; ++x) sum += p.Y[row * p.lumaStride + x];
+            return sum / p.width;
+        };
+        if (c.barRows > 0) {
+            EXPECT_EQ(rowMean(c.barRows - 1), 0);             // black bar above
+            EXPECT_EQ(rowMean(479 - (c.barRows - 1)), 0);     // and below
+        }
+        EXPECT_GT(rowMean(c.barRows + 1), 200);               // the white picture
+        EXPECT_GT(rowMean(240), 200);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MediaTable,
     ::testing::Values(
@@ -190,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         Input{"mpeg4.mov", kVideo25 + kTone + "-t 2 -c:v mpeg4 -c:a aac", 2, 320, 240, 25, kPcm, 0, 1, true},
         Input{"VTS_01_0.IFO", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
                   "-t 2 -c:v mpeg2video -b:v 4M -c:a mp2 -f vob", 2, 720, 576, 25, kPcm, 0, 1, true},
+        Input{"movie.vob", "-f lavfi -i testsrc=size=352x288:rate=25 " + kTone +
+                  "-t 2 -c:v mpeg2video -c:a mp2 -ar 48000 -f vob", 2, 352, 288, 25, kPcm, 0, 1, false},
         Input{"tone.mp3", kTone + "-t 2 -c:a libmp3lame", 2, 0, 0, 0, kPcm, 0, 1, false},
         Input{"mono8.wav", "-f lavfi -i sine=frequency=440:sample_rate=22050 -t 2 -c:a pcm_u8 -ac 1", 2, 0, 0, 0, kPcm, 0, 1, true},
         Input{"still.jpg", "-f lavfi -i testsrc=size=640x480 -frames:v 1", 11, 640, 480, kNtsc, kNone, 0, 1, false},
