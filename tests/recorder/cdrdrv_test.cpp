@@ -281,3 +281,54 @@ TEST(CdrDrvProfile, CurrentProfileFromGetConfiguration) {
 
 }  // namespace
 }  // namespace lumivale
+
+namespace lumivale {
+namespace {
+
+TEST(ScsiTransportIdentity, InquiryAndCapabilitiesPage) {
+    struct Case {
+        const char* what;
+        int blockDescriptors;  // bytes of block descriptors before the page
+        int modeLength;        // 0: computed from the page
+        uint8_t byte2, byte3, byte4;
+        int qualifies;
+        bool bufferUnderrunFree;
+    };
+    const Case cases[] = {
+        {"DVD recorder", 0, 0, 0x08, 0x01, 0x80, 1, true},
+        {"after a block descriptor", 8, 0, 0x08, 0x01, 0x00, 1, false},
+        {"DVD reader", 0, 0, 0x08, 0x00, 0x80, 0, true},
+        {"CD recorder", 0, 0, 0x00, 0x01, 0x00, 0, false},
+        {"no page data", 8, 14, 0x08, 0x01, 0x80, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedTransport t([&](const uint8_t* cdb, uint8_t* in, uint32_t, uint8_t*) {
+            if (cdb[0] == 0x12) {
+                std::memcpy(in + 8, "ACME    DVD-RW X9000    1.02SERIAL  ", 36);
+                return kScsiGood;
+            }
+            const int page = 8 + c.blockDescriptors;
+            PutBE16(in, 0, uint32_t(c.modeLength ? c.modeLength : page + 30 - 2));
+            PutBE16(in, 6, uint32_t(c.blockDescriptors));
+            in[page] = 0x2A;
+            in[page + 1] = 28;
+            in[page + 2] = c.byte2;
+            in[page + 3] = c.byte3;
+            in[page + 4] = c.byte4;
+            return kScsiGood;
+        });
+        ASSERT_EQ(t.Inquiry(), 0);
+        EXPECT_EQ(t.Vendor(), "ACME");
+        EXPECT_EQ(t.Product(), "DVD-RW X9000");
+        EXPECT_EQ(t.Revision(), "1.02");
+        EXPECT_EQ(t.VendorSpecific(), "SERIAL");
+        EXPECT_EQ(t.ReadCapabilities(), c.qualifies);
+        EXPECT_EQ(t.BufferUnderrunFree(), c.bufferUnderrunFree);
+        EXPECT_EQ(t.cdbs[1][2], 0x2A);
+        EXPECT_EQ(GetBE16(t.cdbs[1].data(), 7), 16384u);
+    }
+}
+
+}  // namespace
+}  // namespace lumivale
