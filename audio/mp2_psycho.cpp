@@ -16,13 +16,17 @@ constexpr double kLineHz = 48000.0 / kFftSize;
 // Masking by a tone and by noise (Annex D, model 2).
 constexpr float kTmn = 18.0f;
 constexpr float kNmt = 6.0f;
+// The threshold in quiet climbs steeply above 16 kHz (160 dB at 20 kHz);
+// capped so that loud content near the top of the coded band still gets bits.
+constexpr double kQuietCapDb = 60.0;
 
 double Bark(double hz) { return 13.0 * std::atan(0.00076 * hz) + 3.5 * std::atan((hz / 7500.0) * (hz / 7500.0)); }
 
 // Threshold in quiet (dB SPL), with full scale at 96 dB.
 double QuietDb(double hz) {
     double k = std::max(hz, 20.0) / 1000.0;
-    return 3.64 * std::pow(k, -0.8) - 6.5 * std::exp(-0.6 * (k - 3.3) * (k - 3.3)) + 1e-3 * k * k * k * k;
+    double db = 3.64 * std::pow(k, -0.8) - 6.5 * std::exp(-0.6 * (k - 3.3) * (k - 3.3)) + 1e-3 * k * k * k * k;
+    return std::min(db, kQuietCapDb);
 }
 
 // The spreading function of model 2: i is the masker, j the maskee, in Bark.
