@@ -232,15 +232,15 @@ void CPsychoModel2::Analyze(const float* samples, float* smr) {
     const int nb = t_.partitions;
     float windowed[kFftSize];
     for (int i = 0; i < kFftSize; ++i) windowed[i] = samples[i] * t_.window[i];
-    std::complex<float> spec[kLines];
-    RealFft1024(windowed, spec, fft_);
+    std::complex<float> spectrum[kLines];
+    RealFft1024(windowed, spectrum, fft_);
 
     // Energies scaled so that a full-scale sine peaks at 1 (96 dB).
     constexpr float kScale = 4.0f / kFftSize;
     float energy[kLines];
     float eb[kMaxPartitions] = {}, cb[kMaxPartitions] = {};
     for (int w = 0; w < kLines; ++w) {
-        float re = spec[w].real() * kScale, im = spec[w].imag() * kScale;
+        float re = spectrum[w].real() * kScale, im = spectrum[w].imag() * kScale;
         float e = re * re + im * im;
         float mag = std::sqrt(e);
         float inv = mag > 1e-20f ? 1.0f / mag : 0.0f;
