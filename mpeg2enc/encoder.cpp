@@ -176,7 +176,7 @@ int CEncoder::Start() {
         const auto at = msg.find("%s");
         if (at != std::string::npos) msg.replace(at, 2, CutCaption(caption_));
         progress_->SetCaption(msg);
-        progress_->Update(0, totalFrames_ == kDefaultTotalFrames ? 0 : totalFrames_);
+        progress_->Update(0, ProgressTotal());
     }
     return 1;
 }
@@ -478,12 +478,17 @@ bool CEncoder::EncodePicture(int i) {
     return !cancelled_;
 }
 
+int CEncoder::ProgressTotal() const {
+    if (progressTotal_ > 0) return progressTotal_;
+    return totalFrames_ == kDefaultTotalFrames ? 0 : totalFrames_;
+}
+
 void CEncoder::ReportProgress(int pictures) {
     if (!progress_) return;
     char detail[64];
     const int seconds = int(pictures / frameRate_);
     std::snprintf(detail, sizeof detail, "%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-    progress_->Update(pictures, totalFrames_ == kDefaultTotalFrames ? 0 : totalFrames_, detail);
+    progress_->Update(pictures, ProgressTotal(), detail);
 }
 
 void CEncoder::UpdateTimeStamps() {

@@ -60,6 +60,9 @@ public:
     void SetAspectRatio(int code) { if (code >= 1 && code <= 3) aspect_ = code; }
     void SetInterlace(int interlaced, int topFieldFirst);
     void SetProgress(CProgress* progress) { progress_ = progress; }
+    // The picture count progress is shown against when it differs from the
+    // total frames (e.g. an estimate that must not cut the stream short).
+    void SetProgressTotal(int pictures) { progressTotal_ = pictures > 0 ? pictures : 0; }
     void SetCaption(const std::string& caption) { caption_ = caption; }
     // 1 or 2 worker threads for coding slices; the stream is identical.
     void SetThreads(int threads) { threads_ = threads >= 2 ? 2 : 1; }
@@ -121,6 +124,7 @@ private:
     void CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, struct SliceState& s);
     void UpdateTimeStamps();
     void ReportProgress(int picture);
+    int ProgressTotal() const;
 
     // Configuration.
     int width_ = 0, height_ = 0, mbWidth_ = 0, mbHeight_ = 0, mbCount_ = 0;
@@ -169,6 +173,7 @@ private:
     int firstFrameOffset_ = 0;
     bool flip_ = false;
     CProgress* progress_ = nullptr;
+    int progressTotal_ = 0;
     bool cancelled_ = false;
 };
 

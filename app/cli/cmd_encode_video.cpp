@@ -75,8 +75,10 @@ int RunEncode(const EncodeOptions& o) {
     encoder.SetGopLength(o.gop);
     encoder.SetThreads(o.threads);
     encoder.SetPictureSource(&reader);
-    if (reader.PictureCount() >= 0)
-        encoder.SetTotalFrames(int(std::min<int64_t>(reader.PictureCount(), CEncoder::kDefaultTotalFrames)));
+    // The count from the file size is an estimate (frame headers may carry
+    // parameters): it drives the progress line, never the end of the stream.
+    if (reader.PictureCount() > 0)
+        encoder.SetProgressTotal(int(std::min<int64_t>(reader.PictureCount(), CEncoder::kDefaultTotalFrames)));
     CCliProgress progress;
     encoder.SetProgress(&progress);
     encoder.Start();

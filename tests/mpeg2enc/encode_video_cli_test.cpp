@@ -1,0 +1,167 @@
+// End to end: `lumivale encode-video` on y4m files made by FFmpeg, the
+// result checked with ffprobe/ffmpeg; and the encoder's own reconstruction
+// against FFmpeg's decoding of the same stream.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/dvd_params.h"
+#include "mpeg2enc/encoder.h"
+#include "mpeg2enc/y4m_reader.h"
+#include "tests/common/test_util.h"
+
+namespace lumivale {
+namespace {
+
+using test::Quote;
+
+
+std::string MakeY4m(const test::TempDir& dir, const std::string& name, const std::string& source, int frames) {
+    const std::string path = dir / name;
+    const auto r = test::Run("ffmpeg -nostdin -v error -y -f lavfi -i " + Quote(source) + " -frames:v " +
+                       std::to_string(frames) + " -pix_fmt yuv420p " + Quote(path));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return path;
+}
+
+std::string Probe(const std::string& file, const std::string& entries) {
+    return test::Run("ffprobe -v error -select_streams v:0 -show_entries " + entries + " -of default=nw=1 " + Quote(file))
+        .output;
+}
+
+TEST(EncodeVideoCommand, DecodesCleanlyWithTheChosenFormat) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    LUMIVALE_REQUIRE_PROGRAM("ffprobe");
+    test::TempDir dir;
+    struct Case {
+        const char* source;
+        int frames;
+        std::string args;
+        const char* size;
+        const char* rate;
+        const char* aspect;
+    } cases[] = {
+        // 720x480 into NTSC, 4:3.
+        {"testsrc2=size=720x480:rate=30000/1001", 40, "--tv ntsc --aspect 4:3 --bitrate 5000000", "width=720\nheight=480",
+         "30000/1001", "4:3"},
+        // A wide 2.39:1 source letterboxed into PAL 16:9 with the preset matrices.
+        {"mandelbrot=size=478x200:rate=25", 31, "--tv pal --aspect 16:9 --intra-matrix Default", "width=720\nheight=576",
+         "25/1", "16:9"},
+    };
+    for (const auto& c : cases) {
+        const std::string in = MakeY4m(dir, "in.y4m", c.source, c.frames);
+        const std::string out = dir / "out.m2v";
+        const auto r = test::Run(Quote(test::BuiltProgram("lumivale")) + " encode-video " + Quote(in) + " -o " + Quote(out) +
+                           " " + c.args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(std::to_string(c.frames) + " pictures coded"), std::string::npos) << r.output;
+
+        const auto dec = test::Run("ffmpeg -nostdin -v error -xerror -i " + Quote(out) + " -f null -");
+        EXPECT_EQ(dec.status, 0) << dec.output;
+        EXPECT_TRUE(dec.output.empty()) << dec.output;
+        EXPECT_EQ(Probe(out, "stream=nb_read_frames -count_frames"), "nb_read_frames=" + std::to_string(c.frames) + "\n");
+        const std::string info = Probe(out, "stream=codec_name,profile,level,width,height,r_frame_rate,display_aspect_ratio");
+        EXPECT_NE(info.find("codec_name=mpeg2video"), std::string::npos) << info;
+        EXPECT_NE(info.find("profile=Main"), std::string::npos) << info;
+        EXPECT_NE(info.find("level=8"), std::string::npos) << info;  // Main Level
+        EXPECT_NE(info.find(c.size), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("r_frame_rate=") + c.rate), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("display_aspect_ratio=") + c.aspect), std::string::npos) << info;
+
+        // Closed groups of 15: an I picture every 15 pictures, P pictures between.
+        const auto frames = test::Run("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 " + Quote(out)).output;
+        std::string types;
+        for (char ch : frames)
+            if (ch == 'I' || ch == 'P' || ch == 'B') types += ch;
+        ASSERT_EQ(int(types.size()), c.frames);
+        for (int i = 0; i < c.frames; ++i) EXPECT_EQ(types[size_t(i)], i % 15 == 0 ? 'I' : 'P') << i;
+        EXPECT_EQ(test::Run("ffmpeg -nostdin -hide_banner -i " + Quote(out) + " -c copy -bsf:v trace_headers -f null - 2>&1 | grep -c 'closed_gop.*= 1$'")
+                      .output,
+                  std::to_string((c.frames + 14) / 15) + "\n");
+    }
+}
+
+TEST(EncodeVideoCommand, ReportsBadInputAndKeepsNoPartialFile) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    test::TempDir dir;
+    const std::string out = dir / "out.m2v";
+    const std::string prog = Quote(test::BuiltProgram("lumivale")) + " encode-video ";
+    auto r = test::Run(prog + Quote(dir / "missing.y4m") + " -o " + Quote(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Cannot read the video file"), std::string::npos) << r.output;
+
+    test::WriteFileText(dir / "x.y4m", "YUV4MPEG2 W64 H48 F25:1 C422\nFRAME\n");
+    r = test::Run(prog + Quote(dir / "x.y4m") + " -o " + Quote(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("is not a YUV4MPEG2 4:2:0 video file"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::ifstream(out).good());
+
+    // A file cut inside its third picture: the two whole pictures are coded,
+    // the damage is reported with a failing status.
+    const std::string in = MakeY4m(dir, "cut.y4m", "testsrc2=size=64x48:rate=25", 3);
+    test::Run("truncate -s -100 " + Quote(in));
+    r = test::Run(prog + Quote(in) + " -o " + Quote(out) + " --tv pal");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Cannot read the video file"), std::string::npos) << r.output;
+    EXPECT_EQ(Probe(out, "stream=nb_read_frames -count_frames"), "nb_read_frames=2\n");
+
+    r = test::Run(prog + Quote(in) + " -o " + Quote(out) + " --inter-matrix 1234");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("quantiser matrix text"), std::string::npos) << r.output;
+}
+
+// What the encoder predicts from must be what a decoder shows: any slip in
+// the coefficient tables, the inverse quantiser or the prediction shows up as
+// a growing difference; only IDCT rounding (a level or two) may remain.
+TEST(EncoderReconstruction, MatchesFfmpegDecoding) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    test::TempDir dir;
+    const std::string in = MakeY4m(dir, "in.y4m", "mandelbrot=size=352x240:rate=30000/1001", 30);
+    CY4mReader reader;
+    ASSERT_EQ(reader.Open(in), CY4mReader::OpenResult::kOk);
+    CDVDParams p;
+    SetTvFormat(p, 2, 0, 0);
+    p.videoBitRate = 2000000;
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromParams(p));
+    enc.SetPictureSource(&reader);
+    enc.Start();
+    // One read takes a whole group; keep the last picture of each.
+    std::vector<uint8_t> stream, buf(1 << 22);
+    std::vector<std::vector<uint8_t>> lastOfGroup;
+    for (int n; (n = enc.Read(buf.data(), int(buf.size()))) > 0;) {
+        stream.insert(stream.end(), buf.begin(), buf.begin() + n);
+        const CYUV420Image& rec = enc.LastReconstruction();
+        lastOfGroup.emplace_back(rec.Y, rec.Y + rec.totalSize);
+    }
+    ASSERT_EQ(lastOfGroup.size(), 2u);
+    test::WriteFileBytes(dir / "out.m2v", stream);
+    ASSERT_EQ(test::Run("ffmpeg -nostdin -v error -y -i " + Quote(dir / "out.m2v") + " -f rawvideo -pix_fmt yuv420p " +
+                  Quote(dir / "dec.yuv"))
+                  .status,
+              0);
+    const auto dec = test::ReadFileBytes(dir / "dec.yuv");
+    const size_t frame = 352 * 240 * 3 / 2;
+    ASSERT_EQ(dec.size(), 30 * frame);
+    for (int g = 0; g < 2; ++g) {
+        const uint8_t* d = dec.data() + size_t(14 + 15 * g) * frame;
+        int maxDiff = 0;
+        double se = 0;
+        for (size_t i = 0; i < frame; ++i) {
+            const int e = int(lastOfGroup[size_t(g)][i]) - d[i];
+            maxDiff = std::max(maxDiff, std::abs(e));
+            se += double(e) * e;
+        }
+        const double psnr = 10 * std::log10(255.0 * 255.0 * double(frame) / std::max(se, 1e-9));
+        EXPECT_LE(maxDiff, 4) << "group " << g;
+        EXPECT_GT(psnr, 55.0) << "group " << g;
+    }
+}
+
+}  // namespace
+}  // namespace lumivale
