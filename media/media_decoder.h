@@ -90,6 +90,8 @@ public:
     // Media times (100 ns) of the first picture and sound delivered.
     int64_t FirstVideoTime() const { return firstVideoTime_.load(); }
     int64_t FirstAudioTime() const { return firstAudioTime_.load(); }
+    // Start of the range being delivered (100 ns).
+    int64_t RangeStart() const { return rangeStart_; }
     // The form and size pictures travel through the queue in (for tests).
     PictureForm QueueForm() const { return queueForm_; }
     int QueueWidth() const { return queueWidth_; }

@@ -1,0 +1,67 @@
+#pragma once
+// The audio source of a title made from a media file: PCM from a
+// CMediaDecoder coded as LPCM or MPEG-1 Layer II, or its AC-3 passed through.
+
+#include <string>
+
+#include "audio/ac3_framer.h"
+#include "audio/pcm_audio.h"
+#include "audio/pcm_supply.h"
+#include "core/audio.h"
+
+namespace lumivale {
+
+class CMediaDecoder;
+
+class CAudioDecoded : public CAudio {
+public:
+    // `source` is opened and run by the caller (or by the video source) and
+    // must outlive this object. `compressed` asks for Layer II instead of
+    // LPCM for PCM sources; AC-3 sources are always passed through.
+    CAudioDecoded(CMediaDecoder& source, bool compressed);
+
+    int StreamKind() override;
+    int FirstAccessUnit() override;
+    int FrameCount() override;
+    int ReadCoded(uint8_t* dest, int maxBytes) override;
+    uint32_t NextTime() override;
+    uint32_t NextPts() override;
+    int QuantizationCode() override { return StreamKind() == kStreamAc3 ? 3 : 0; }
+    int SampleRateCode() override { return 0; }
+    int ChannelCount() override;
+    int IsMultichannel() override;
+    int Open(const std::string& text, int start, int end, int delayMs) override;
+
+    // The audio/video offset in 90 kHz units: how much later the sound
+    // starts than the pictures.
+    int64_t AudioVideoOffset() const;
+
+private:
+    class PcmSupply : public CPcmSupply {
+    public:
+        explicit PcmSupply(CMediaDecoder& source) : source_(source) {}
+        int ReadPcm(uint8_t* dest, int bytes) override;
+
+    private:
+        CMediaDecoder& source_;
+    };
+    class Ac3Supply : public CPcmSupply {
+    public:
+        explicit Ac3Supply(CMediaDecoder& source) : source_(source) {}
+        int ReadPcm(uint8_t* dest, int bytes) override;
+
+    private:
+        CMediaDecoder& source_;
+    };
+
+    CMediaDecoder& source_;
+    PcmSupply pcmSupply_;
+    Ac3Supply ac3Supply_;
+    CPcmAudio pcm_;
+    CAc3Framer ac3_;
+    bool opened_ = false;
+    bool ac3Mode_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace lumivale
