@@ -23,7 +23,13 @@ void CLpcmFramer::Open(int start, int delayMs) {
 
 int CLpcmFramer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
     int want = RequestBytes(maxBytes);
-    int n = want > 0 ? supply.ReadPcm(dest, want) : 0;
+    if (want <= 0) {
+        // Too small a room for any payload: nothing is taken, the stream goes on.
+        frameCount_ = 0;
+        firstAccessUnit_ = 0;
+        return 0;
+    }
+    int n = supply.ReadPcm(dest, want);
     if (n < 0) n = 0;
     return Frame(dest, n & ~1);
 }

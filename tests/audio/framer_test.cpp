@@ -60,6 +60,8 @@ TEST(LpcmFramer, SwapsToBigEndianAndStampsFromStartAndDelay) {
     f.Open(3, 40);  // counted from frame 3, 40 ms of delay
     EXPECT_EQ(f.NextPts(), 40u * 90);
     std::vector<uint8_t> out(640);
+    EXPECT_EQ(f.ReadCoded(supply, out.data(), 5), 0);  // no room: nothing taken, not the end
+    EXPECT_EQ(f.NextPts(), 40u * 90);
     ASSERT_EQ(f.ReadCoded(supply, out.data(), 640), 640);
     for (int i = 0; i < 640; i += 2) {
         ASSERT_EQ(out[i], pcm[i + 1]);
