@@ -182,8 +182,13 @@ int CDVDMplex::RunBuild(CBuildJob& job, bool useSourceChapters, const std::strin
     }
     if (!RewriteNavigationPacks()) return 0;
     if (!WriteTitleSetIfo()) return 0;
+    // A title set added after a gap (no VTS_01 yet) is complete in itself; the
+    // folder's table of contents simply cannot list it until the gap is filled.
     CDVDIFO vmg;
-    if (!vmg.WriteVideoManager(params.outputFolder)) return Fail(vmg.ErrorText());
+    if (!vmg.WriteVideoManager(params.outputFolder)) {
+        if (vmg.TitleSetCount() > 0) return Fail(vmg.ErrorText());
+        Log("DVD build: %s", vmg.ErrorText().c_str());
+    }
     if (TotalWarnings() > 0)
         Log("DVD build: title set %d written with %d multiplexer warnings", titleSet_, TotalWarnings());
     return 1;

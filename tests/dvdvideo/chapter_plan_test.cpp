@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/byte_io.h"
 #include "dvdvideo/chapter_plan.h"
+#include "tests/common/test_util.h"
 
 namespace lumivale {
 namespace {
@@ -37,6 +39,58 @@ TEST(ChapterPlan, SlideShowAndCamcorderChaptersEvery120Seconds) {
     EXPECT_EQ(Describe(IntervalChapters(120)), "[0,120)[120,end)");
     EXPECT_EQ(Describe(IntervalChapters(5)), "[0,120)[120,end)");
     EXPECT_EQ(Describe(IntervalChapters(0)), "[0,end)");
+}
+
+}  // namespace
+}  // namespace lumivale
+
+namespace lumivale {
+namespace {
+
+// A source title set whose chain has three cells of 10, 20 and 30 s and two
+// programs entering at cells 1 and 3.
+void WriteSourceIfo(const std::string& path, uint32_t firstCellSector) {
+    std::vector<uint8_t> ifo(2 * 2048 + 1024, 0);
+    ifo[0x200] = 0x4C;  // 16:9
+    PutBE32(ifo.data(), 0xCC, 1);
+    uint8_t* pgcit = ifo.data() + 2048;
+    PutBE32(pgcit, 12, 0x10);
+    uint8_t* pgc = pgcit + 0x10;
+    pgc[2] = 2;
+    pgc[3] = 3;
+    PutBE16(pgc, 0xE6, 0x104);
+    PutBE16(pgc, 0xE8, 0x108);
+    pgc[0x104] = 1;
+    pgc[0x105] = 3;
+    const uint32_t sectors[3] = {firstCellSector, 0, 100};
+    const uint8_t seconds[3] = {0x10, 0x20, 0x30};
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* cell = pgc + 0x108 + 24 * i;
+        cell[6] = seconds[i];
+        cell[7] = 0xC0;
+        PutBE32(cell, 8, sectors[i]);
+    }
+    test::WriteFileBytes(path, ifo);
+}
+
+TEST(ChapterPlan, SourceIfoChaptersLeaveOutAFirstCellPlacedAfterTheOthers) {
+    test::TempDir dir;
+    struct Case {
+        uint32_t firstCellSector;
+        bool flagged;
+        double secondChapter;
+    } cases[] = {{50, false, 30.0}, {2000008, false, 20.0}, {2000007, false, 30.0}, {50, true, 20.0}};
+    for (const Case& c : cases) {
+        WriteSourceIfo(dir / "VTS_03_0.IFO", c.firstCellSector);
+        const CSourceIfoChapters plan = SourceIfoChapters(dir / "VTS_03_1.VOB", c.flagged);
+        ASSERT_EQ(plan.chapters.size(), 2u);
+        EXPECT_EQ(plan.wide, 1);
+        EXPECT_DOUBLE_EQ(plan.chapters[0].end, c.secondChapter) << c.firstCellSector;
+        EXPECT_DOUBLE_EQ(plan.chapters[1].start, c.secondChapter);
+        EXPECT_LT(plan.chapters[1].end, 0.0);
+    }
+    EXPECT_FALSE(SourceIfoChapters(dir / "VTS_04_1.VOB", false).found);
+    EXPECT_TRUE(SourceIfoChapters(dir / "movie.avi", false).chapters.empty());
 }
 
 }  // namespace

@@ -210,6 +210,14 @@ TEST(VideoManager, ListsConsecutiveTitleSets) {
     EXPECT_EQ(ReadFileBytes(dir / "VTS_02_0.BUP"), ReadFileBytes(dir / "VTS_02_0.IFO"));
 }
 
+TEST(VideoManager, ATitleSetAfterAGapIsWrittenButNotListed) {
+    TempDir dir;
+    ASSERT_TRUE(BuildSlideTitle(dir.Path(), 1, 1));
+    EXPECT_TRUE(std::filesystem::exists(dir / "VTS_02_0.IFO"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "VTS_02_0.BUP"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "VIDEO_TS.IFO"));
+}
+
 TEST(VideoManager, AFolderWithoutTitleSetsIsRefused) {
     TempDir dir;
     CDVDIFO fix;

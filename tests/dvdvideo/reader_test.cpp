@@ -145,6 +145,27 @@ protected:
         EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
     }
 
+    // The pack rules every title keeps, checked on the packs just written.
+    void ExpectPackRules(Sound sound) {
+        const auto packs = test::Packs(test::ReadFileBytes(test::Vob(videoTs_, 1, 1)));
+        ASSERT_GT(packs.size(), 2u);
+        EXPECT_TRUE(packs[0].nav && packs[0].systemHeader);
+        EXPECT_EQ(packs[1].streamId, 0xE0);
+        EXPECT_EQ(packs[1].extension, (std::vector<uint8_t>{0x1E, 0x60, 0xE8}));
+        int audioPacks = 0;
+        for (size_t i = 0; i < packs.size(); ++i) {
+            if (packs[i].nav && i + 1 < packs.size()) {
+                EXPECT_EQ(packs[i + 1].streamId, 0xE0) << i;
+            }
+            const bool audio = packs[i].streamId == 0xC0 || packs[i].streamId == 0xBD;
+            if (!audio) continue;
+            // LPCM carries the P-STD extension in every packet, the others in their first.
+            EXPECT_EQ(packs[i].pesFlags == 0x81, sound == Sound::kLpcm || audioPacks == 0) << i;
+            ++audioPacks;
+        }
+        EXPECT_GT(audioPacks, 0);
+    }
+
     static TempDir* fixtures_;
     TempDir disc_;
     std::string videoTs_;
@@ -187,6 +208,7 @@ TEST_F(DvdReaders, TitlesOfEachFormatAndAudioKind) {
         EXPECT_EQ(t.height, c.height) << lsdvdOutput_;
         EXPECT_EQ(t.audio, c.audio) << lsdvdOutput_;
         ExpectFfmpegReads(1, true);
+        ExpectPackRules(c.sound);
     }
 }
 
