@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -234,6 +235,20 @@ TEST_F(DvdReaders, SplitTitleReadsAcrossItsParts) {
     const auto r = test::Run("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 " +
                        Quote(input));
     EXPECT_EQ(std::atoi(r.output.c_str()), 300) << r.output;
+
+    // The LPCM samples come back unchanged, up to the end of the pictures.
+    TempDir out;
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -i " + Quote(input) + " -map 0:a -f s16le -ac 2 " + Quote(out / "dvd.raw"))
+                  .status,
+              0);
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -i " + Quote(Fixture("tone.wav")) + " -f s16le " + Quote(out / "src.raw"))
+                  .status,
+              0);
+    const auto decoded = test::ReadFileBytes(out / "dvd.raw");
+    const auto source = test::ReadFileBytes(out / "src.raw");
+    EXPECT_GE(decoded.size() + 192000 / 10, source.size()) << "more than 0.1 s of sound lost";
+    ASSERT_LE(decoded.size(), source.size());
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), source.begin()));
 }
 
 TEST_F(DvdReaders, FolderTableOfContents) {
