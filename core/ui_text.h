@@ -18,7 +18,8 @@ void SetTranslation(const std::string& languageFile, bool translated);
 
 // Text ids. Blocks by window: 100-126 main window, 300-303 start-up,
 // 401-432 encoding, 1001-1004 tasks, 2000-2104 advanced settings, 3000-3601
-// video task, 4000-4303 slide show, 6000-6303 burning, 6400-6499 disc image,
+// video task, 4000-4303 slide show, 5000-5099 DVD-Video writer, 6000-6303
+// burning, 6400-6499 disc image,
 // 9100-9199 media input.
 namespace text {
 inline constexpr int kNtsc = 114;
