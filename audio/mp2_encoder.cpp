@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kBlocks = 36;         // sub-band samples per sub-band per frame
 constexpr int kHistory = 512;       // filterbank history ahead of a frame's samples
-constexpr int kBufferSamples = kHistory + 2 * kFrameSamples;
+constexpr int kBufferSamples = kHistory + kFrameSamples;
 constexpr int kFrameBits = CMP2Encoder::kFrameBytes * 8;
 // Header, CRC and the allocation fields of both channels.
 constexpr int kFixedBits = 32 + 16 + 2 * (11 * 4 + 12 * 3 + 4 * 2);
@@ -133,7 +133,6 @@ int CMP2Encoder::Start(int channels, CPcmSupply* supply) {
     started_ = false;
     frames_ = 0;
     readPos_ = writePos_ = 0;
-    held_ = kHistory;  // the first frame's history is silence
     if (channels != 2) {
         Fail("error, invalid number of channels: " + std::to_string(channels));
         return 0;
@@ -165,25 +164,11 @@ int CMP2Encoder::Start(int channels, CPcmSupply* supply) {
 int CMP2Encoder::EncodePcm(const int16_t* pcm, uint8_t* out) {
     if (!started_ || Failed()) return -1;
     for (int c = 0; c < 2; ++c) {
-        float* in = ch_[c].hist.get() + held_;
+        float* in = ch_[c].hist.get() + kHistory;
         for (int t = 0; t < kFrameSamples; ++t) in[t] = pcm[2 * t + c] * (1.0f / 32768.0f);
     }
-    held_ += kFrameSamples;
-    if (held_ < kHistory + kFrameSamples) return 0;
     CodeFrame(out);
     return Failed() ? -1 : kFrameBytes;
-}
-
-int CMP2Encoder::Flush(uint8_t* out) {
-    if (!started_ || Failed() || held_ <= kHistory) return 0;
-    for (int c = 0; c < 2; ++c) {
-        float* h = ch_[c].hist.get();
-        std::fill(h + held_, h + kHistory + kFrameSamples, 0.0f);
-    }
-    held_ = kHistory + kFrameSamples;
-    CodeFrame(out);
-    held_ = 0;
-    return Failed() ? 0 : kFrameBytes;
 }
 
 // Codes the frame whose samples start at kHistory in the channel buffers.
@@ -213,9 +198,7 @@ void CMP2Encoder::CodeFrame(uint8_t* out) {
                 }
                 ch.scf[part][sb] = idx;
             }
-            const int* s = nullptr;
-            int sc[3] = {ch.scf[0][sb], ch.scf[1][sb], ch.scf[2][sb]};
-            s = sc;
+            const int s[3] = {ch.scf[0][sb], ch.scf[1][sb], ch.scf[2][sb]};
             const ScfPattern& p = kScfPatterns[DiffClass(s[0] - s[1])][DiffClass(s[1] - s[2])];
             int largest = std::min({s[0], s[1], s[2]});
             bool safe = true;
@@ -231,9 +214,8 @@ void CMP2Encoder::CodeFrame(uint8_t* out) {
                 ch.scfsi[sb] = 0;
             }
         }
-        std::memmove(ch.hist.get(), ch.hist.get() + kFrameSamples, (held_ - kFrameSamples) * sizeof(float));
+        std::memmove(ch.hist.get(), ch.hist.get() + kFrameSamples, kHistory * sizeof(float));
     }
-    held_ -= kFrameSamples;
 
     // Iterative allocation: give the next step to the sub-band whose
     // mask-to-noise ratio is lowest, while the bits last. A heap keyed on
@@ -342,7 +324,6 @@ bool CMP2Encoder::FillBatch() {
         int got = supply_ ? supply_->ReadPcm(pcm, kFramePcmBytes) : 0;
         if (got <= 0) {
             ended_ = true;
-            writePos_ += Flush(coded_.get() + writePos_);
             break;
         }
         // A short read (the slide-show mixer's last block) ends in silence.

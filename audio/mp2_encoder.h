@@ -42,10 +42,6 @@ public:
     // (kFrameBytes). Returns the bytes coded, or -1 on failure. Encoder and
     // decoder together delay the signal by 481 samples.
     int EncodePcm(const int16_t* pcm, uint8_t* out);
-    // Codes what input is still held, padded with silence (nothing with the
-    // current framing, where every call codes its own frame). Returns the
-    // bytes coded.
-    int Flush(uint8_t* out);
 
     bool InputEnded() const { return ended_; }
     bool Failed() const { return !error_.empty(); }
@@ -61,7 +57,6 @@ private:
     struct Channel;
     bool FillBatch();
     void CodeFrame(uint8_t* out);
-    int held_ = 0;  // samples per channel in the channel buffers
     void Fail(const std::string& text);
 
     CPcmSupply* supply_ = nullptr;
