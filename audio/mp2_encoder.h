@@ -30,7 +30,7 @@ public:
     CMP2Encoder& operator=(const CMP2Encoder&) = delete;
 
     // Starts an encode of `channels` (2) pulling PCM from `supply` (not owned;
-    // may be null when frames are fed through EncodeFrame). Returns non-zero
+    // may be null when frames are fed through EncodePcm). Returns non-zero
     // on success; on failure ErrorText() says why.
     int Start(int channels, CPcmSupply* supply);
     // Copies up to maxBytes of coded frames; when none are waiting, encodes a
