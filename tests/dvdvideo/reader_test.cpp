@@ -65,7 +65,13 @@ protected:
         switch (sound) {
             case Sound::kLpcm: return test::CLpcmSource::FromWav(Fixture("tone.wav"));
             case Sound::kMp2: return test::CFramedAudioSource::FromMp2File(Fixture("tone.mp2"));
-            case Sound::kAc3: return test::CFramedAudioSource::FromAc3File(Fixture("tone.ac3"));
+            case Sound::kAc3: {
+                // Reads a little short of the room, as sources near their end
+                // do: the packs get a zero-length padding packet and stuffing.
+                auto* ac3 = test::CFramedAudioSource::FromAc3File(Fixture("tone.ac3"));
+                if (ac3) ac3->shortReads = {2013, 2010, 2013, 2015, 2011};
+                return ac3;
+            }
             case Sound::kNone: break;
         }
         return nullptr;
@@ -154,7 +160,10 @@ protected:
         EXPECT_EQ(packs[1].streamId, 0xE0);
         EXPECT_EQ(packs[1].extension, (std::vector<uint8_t>{0x1E, 0x60, 0xE8}));
         int audioPacks = 0;
+        bool stuffed = false, zeroPadding = false;
         for (size_t i = 0; i < packs.size(); ++i) {
+            stuffed = stuffed || packs[i].stuffing > 0;
+            zeroPadding = zeroPadding || packs[i].paddingLength == 0;
             if (packs[i].nav && i + 1 < packs.size()) {
                 EXPECT_EQ(packs[i + 1].streamId, 0xE0) << i;
             }
@@ -165,6 +174,9 @@ protected:
             ++audioPacks;
         }
         EXPECT_GT(audioPacks, 0);
+        if (sound == Sound::kAc3) {
+            EXPECT_TRUE(stuffed && zeroPadding);
+        }
     }
 
     static TempDir* fixtures_;
