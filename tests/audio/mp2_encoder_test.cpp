@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "audio/mp2_encoder.h"
@@ -10,6 +11,7 @@
 #include "audio/mp2_psycho.h"
 #include "audio/mp2_tables.h"
 #include "audio/pcm_audio.h"
+#include "audio/sample_buffer.h"
 #include "core/media_time.h"
 #include "tests/audio/memory_supply.h"
 
@@ -232,6 +234,36 @@ TEST(PcmAudio, LpcmPathReportsItsFraming) {
     EXPECT_EQ(audio.ReadCoded(buf.data(), 2013), 2006);
     EXPECT_EQ(audio.FrameCount(), 7);
     EXPECT_EQ(audio.NextTime(), 7u * 150);
+}
+
+TEST(PcmAudio, LpcmFromAQueueFilledByAnotherThread) {
+    CSampleBuffer queue;
+    ASSERT_TRUE(queue.Init());
+    std::vector<uint8_t> pcm = TestPcm(10000);
+    std::thread producer([&] {
+        for (size_t at = 0; at < pcm.size(); at += 1000) queue.Write(1000, pcm.data() + at);
+        queue.SetEnd();
+    });
+    CSampleBufferSupply supply(queue);
+    CPcmAudio audio(supply, false);
+    ASSERT_TRUE(audio.Open("A", 0, 0, 0));
+    std::vector<uint8_t> out, buf(2048);
+    int frames = 0;
+    for (;;) {
+        int n = audio.ReadCoded(buf.data(), 2010);
+        if (n == 0) break;
+        EXPECT_EQ(n, 2010);
+        frames += audio.FrameCount();
+        out.insert(out.end(), buf.begin(), buf.begin() + n);
+    }
+    producer.join();
+    ASSERT_EQ(out.size(), 19u * 2010);  // the last 1810 bytes do not fill a packet
+    for (size_t i = 0; i < out.size(); i += 2) {
+        ASSERT_EQ(out[i], pcm[i + 1]);
+        ASSERT_EQ(out[i + 1], pcm[i]);
+    }
+    EXPECT_EQ(frames, (19 * 2010 + 319) / 320);
+    EXPECT_EQ(audio.NextPts(), kEndOfStream);
 }
 
 }  // namespace
