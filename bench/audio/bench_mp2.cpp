@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
     });
     std::string cmd = "twolame --quiet -b 384 -p -P 2 '" + input + "' '" + theirs + "' 2>/dev/null";
     double tRef = BestOf3([&] { return std::system(cmd.c_str()) == 0; });
+    // For context only: FFmpeg's own Layer II encoder at the same rate.
+    std::string ff = "ffmpeg -v error -y -i '" + input + "' -c:a mp2 -b:a 384k '" + dir + "/lumivale_bench_mp2_ffmpeg.mp2'";
+    double tFf = BestOf3([&] { return std::system(ff.c_str()) == 0; });
     if (tOurs < 0 || tRef < 0) {
         std::fprintf(stderr, "a run failed (is twolame installed?)\n");
         return 1;
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
     std::printf("input: %s\n", input.c_str());
     std::printf("lumivale Layer II (384 kbit/s, model 2, CRC): %.3f s\n", tOurs);
     std::printf("twolame -b 384 -p -P 2:                       %.3f s\n", tRef);
+    if (tFf > 0) std::printf("ffmpeg -c:a mp2 -b:a 384k (context):         %.3f s\n", tFf);
     std::printf("ratio ours / twolame: %.2f (goal <= 1.0)\n", tOurs / tRef);
     return 0;
 }
