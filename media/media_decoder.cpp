@@ -210,7 +210,9 @@ void CMediaDecoder::ConfigureVideoOutput() {
         FitBand band = ComputeFitBand(targetWidth_, targetHeight_, w, h);
         form = kFormI420;
         w = targetWidth_;
-        h = std::max(2, band.height & ~1);
+        // Interlaced pictures are shrunk field by field, which wants whole
+        // 4:2:0 field pairs.
+        h = interlaced_ ? std::max(4, band.height & ~3) : std::max(2, band.height & ~1);
         bandTop_ = band.top;
         queueIsBand_ = true;
     }
@@ -218,7 +220,7 @@ void CMediaDecoder::ConfigureVideoOutput() {
     queueWidth_ = w;
     queueHeight_ = h;
     queueFrameBytes_ = PictureFormBytes(form, w, h);
-    decoder_.SetVideoOutput(form, w, h);
+    decoder_.SetVideoOutput(form, w, h, queueIsBand_ && interlaced_);
     frameIn_.assign(queueFrameBytes_ + kHeaderBytes, 0);
     frameOut_.assign(queueFrameBytes_ + kHeaderBytes, 0);
     sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));

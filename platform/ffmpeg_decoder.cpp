@@ -122,6 +122,7 @@ struct CFfmpegDecoder::Impl {
     PictureForm outForm = kFormI420;
     int outWidth = 0;
     int outHeight = 0;
+    bool fieldwise = false;
     SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
     int swrInRate = 0, swrInFormat = -1, swrInChannels = 0;
@@ -290,10 +291,39 @@ struct CFfmpegDecoder::Impl {
                           outWidth, outHeight);
         } else {
             bool shrinking = frame->width > outWidth || frame->height > outHeight;
-            sws = sws_getCachedContext(sws, frame->width, frame->height, srcFmt, outWidth, outHeight, dstFmt,
-                                       shrinking ? SWS_AREA : SWS_BICUBIC, nullptr, nullptr, nullptr);
-            if (!sws) return false;
-            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            int flags = shrinking ? SWS_AREA : SWS_BICUBIC;
+            const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFmt);
+            bool fields = fieldwise && frame->height != outHeight && frame->height % 4 == 0 && outHeight % 4 == 0 &&
+                          desc && !(desc->flags & AV_PIX_FMT_FLAG_PAL);
+            if (!fields) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, srcFmt, outWidth, outHeight, dstFmt,
+                                           flags, nullptr, nullptr, nullptr);
+                if (!sws) return false;
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            } else {
+                // Each field is a picture of every other row: scale it alone
+                // into every other row of the output.
+                sws = sws_getCachedContext(sws, frame->width, frame->height / 2, srcFmt, outWidth, outHeight / 2,
+                                           dstFmt, flags, nullptr, nullptr, nullptr);
+                if (!sws) return false;
+                for (int field = 0; field < 2; ++field) {
+                    const uint8_t* src[4] = {};
+                    int srcStride[4] = {};
+                    uint8_t* out[4] = {};
+                    int outStride[4] = {};
+                    for (int i = 0; i < 4; ++i) {
+                        if (frame->data[i]) {
+                            src[i] = frame->data[i] + field * frame->linesize[i];
+                            srcStride[i] = frame->linesize[i] * 2;
+                        }
+                        if (dst[i]) {
+                            out[i] = dst[i] + field * dstStride[i];
+                            outStride[i] = dstStride[i] * 2;
+                        }
+                    }
+                    sws_scale(sws, src, srcStride, 0, frame->height / 2, out, outStride);
+                }
+            }
         }
         item.kind = kDecodedVideo;
         item.data = buffer.data();
@@ -526,10 +556,11 @@ void CFfmpegDecoder::SetPassAc3(bool pass) {
     impl_->SetAudioForm();
 }
 
-void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height) {
+void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height, bool fieldwise) {
     impl_->outForm = form == kFormYV12 ? kFormI420 : form;
     impl_->outWidth = width;
     impl_->outHeight = height;
+    impl_->fieldwise = fieldwise;
 }
 
 int CFfmpegDecoder::Seek(int64_t start, int64_t stop) { return impl_->Seek(start, stop); }

@@ -90,8 +90,10 @@ public:
     void SetPassAc3(bool pass);
     // The form and size pictures are delivered in. A different size is
     // reached with libswscale's area filter when shrinking (bicubic when
-    // enlarging). Default: Info().form at the coded size.
-    void SetVideoOutput(PictureForm form, int width, int height);
+    // enlarging). Default: Info().form at the coded size. `fieldwise` scales
+    // the two fields of an interlaced picture apart, so that they stay
+    // separate fields (height must then be a multiple of 4).
+    void SetVideoOutput(PictureForm form, int width, int height, bool fieldwise = false);
     // Positions the streams at `start` (100 ns from the start of the file):
     // what lies before it is not delivered, and nothing after `stop` is when
     // stop > start. Non-zero on success.

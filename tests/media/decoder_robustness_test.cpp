@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/diag_log.h"
 #include "media/media_decoder.h"
 #include "tests/common/test_util.h"
 
@@ -68,6 +69,60 @@ TEST_F(DecoderRobustness, WholeClipDeliversItsPicturesAndSound) {
     ASSERT_TRUE(Drain(*dir_ / "clip.mp4", &pictures, &pcm, &message)) << message;
     EXPECT_NEAR(pictures, 25, 2);
     EXPECT_NEAR(pcm, 192000, 192000 / 10);
+}
+
+// Checksums of every picture (at 25 fps, the clip's own rate) and the PCM
+// byte count delivered from `start` for `length` seconds.
+void ReadRange(const std::string& path, double start, double length, std::vector<uint64_t>* sums, int* pcm,
+               int64_t offsetTenthMs = -1) {
+    CMediaDecoder d;
+    d.SetTarget(352, 288, 25.0);
+    ASSERT_TRUE(d.Open(path, true)) << d.Message();
+    if (offsetTenthMs >= 0) {
+        ASSERT_TRUE(d.SeekOffset(offsetTenthMs));
+    } else if (start > 0 || length > 0) {
+        ASSERT_TRUE(d.Seek(start, length));
+    }
+    ASSERT_TRUE(d.Run());
+    CYUV420Image p;
+    while (sums->size() < 100 && d.ReadPicture(p)) {
+        uint64_t h = 1469598103934665603ull;
+        for (int i = 0; i < p.lumaSize; i += 5) h = (h ^ p.Y[i]) * 1099511628211ull;
+        sums->push_back(h);
+    }
+    std::vector<uint8_t> buf(4800);
+    *pcm = 0;
+    for (int n; (n = d.ReadPcm(buf.data(), 4800)) > 0;) *pcm += n;
+}
+
+TEST_F(DecoderRobustness, SeekDeliversTheRangeFromItsStart) {
+    std::vector<uint64_t> all, range, tail;
+    int pcmAll = 0, pcmRange = 0, pcmTail = 0;
+    ReadRange(*dir_ / "clip.mp4", 0, 0, &all, &pcmAll);
+    ReadRange(*dir_ / "clip.mp4", 0.4, 0.4, &range, &pcmRange);
+    ReadRange(*dir_ / "clip.mp4", 0, 0, &tail, &pcmTail, 6000);  // 0.6 s into the file
+    ASSERT_EQ(all.size(), 25u);
+    ASSERT_NEAR(range.size(), 10u, 1u);
+    // The range starts with the picture at 0.4 s, not the key frame before it.
+    EXPECT_EQ(range[0], all[10]);
+    EXPECT_EQ(range[5], all[15]);
+    EXPECT_NEAR(pcmRange, 0.4 * 192000, 4800);
+    ASSERT_NEAR(tail.size(), 10u, 1u);
+    EXPECT_EQ(tail[0], all[15]);
+    EXPECT_NEAR(pcmTail, 0.4 * 192000, 9600);
+}
+
+TEST_F(DecoderRobustness, StreamListingGoesToTheLogFolder) {
+    TempDir logs;
+    InitDiagLog(logs.Path(), logs / "dvdlog.txt");
+    CMediaDecoder d;
+    ASSERT_TRUE(d.Open(*dir_ / "clip.mp4", true));
+    InitDiagLog("", "");
+    std::string listing = test::ReadFileText(logs / "graph.txt");
+    EXPECT_NE(listing.find("video 'mpeg4' 176x144"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("audio 'aac' 44100 Hz"), std::string::npos) << listing;
+    EXPECT_NEAR(CMediaDecoder::ProbeAudioLength(*dir_ / "clip.mp4"), 1.0, 0.1);
+    EXPECT_EQ(CMediaDecoder::ProbeAudioLength(*dir_ / "missing.mp4"), 0.0);
 }
 
 TEST_F(DecoderRobustness, TruncatedAndCorruptFilesEndOrFail) {

@@ -272,6 +272,33 @@ TEST(MediaSizes, LargeSourcesAreFittedAndWideOnesLetterboxed) {
     }
 }
 
+TEST(MediaSizes, InterlacedSourcesShrinkFieldByField) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    // Top field white, bottom field black: any mixing of the fields turns
+    // the rows grey.
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i color=c=black:size=1920x1080:rate=25 -t 0.2 "
+                       "-vf \"format=yuv420p,geq=lum='if(mod(Y,2),16,235)':cb=128:cr=128\" -c:v mpeg2video "
+                       "-q:v 1 -flags +ilme+ildct -top 1 " + Quote(dir / "fields.mpg"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    CMediaDecoder d;
+    d.SetWant(true, false);
+    d.SetTarget(720, 480, kNtsc);
+    ASSERT_TRUE(d.Open(dir / "fields.mpg", true)) << d.Message();
+    EXPECT_EQ(d.Interlaced(), 1);
+    ASSERT_TRUE(d.Run());
+    EXPECT_EQ(d.QueueHeight(), 480);
+    CYUV420Image p;
+    ASSERT_TRUE(d.ReadPicture(p));
+    double even = 0, odd = 0;
+    for (int y = 100; y < 380; ++y)
+        for (int x = 100; x < 620; ++x) (y % 2 ? odd : even) += p.Y[y * p.lumaStride + x];
+    even /= 140.0 * 520;
+    odd /= 140.0 * 520;
+    EXPECT_GT(even, 200);
+    EXPECT_LT(odd, 50);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MediaTable,
     ::testing::Values(
