@@ -214,6 +214,28 @@ TEST(MuxPacks, VobPartsSplitAtNavigationPacks) {
         }
 }
 
+TEST(MuxPacks, ATitleNeedingATenthPartKeepsWritingIntoPartNine) {
+    TempDir dir;
+    Built b = BuildSlide(dir.Path(), test::CGopVideoSource::Synthetic(14, 15, 1500), nullptr, 7, 2048);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.mux->PartCount(), 9);
+    EXPECT_FALSE(std::filesystem::exists(test::Vob(dir.Path(), 1, 10)));
+    std::vector<uint8_t> all;
+    for (int part = 1; part <= 9; ++part) {
+        const auto bytes = ReadFileBytes(test::Vob(dir.Path(), 1, part));
+        all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+    const auto packs = Packs(all);
+    ASSERT_EQ(packs.size(), b.mux->SectorCount());
+    int navs = 0;
+    for (size_t i = 0; i < packs.size(); ++i)
+        if (packs[i].nav) {
+            ++navs;
+            EXPECT_EQ(Dsi32(all, i, DSI::NV_PCK_LBN), i);
+        }
+    EXPECT_EQ(navs, 14);
+}
+
 class CCancelAfter : public CProgress {
 public:
     explicit CCancelAfter(int updates) : left_(updates) {}
