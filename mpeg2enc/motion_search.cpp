@@ -106,22 +106,26 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
         }
     }();
 
-    // 7. Half-pel step, one side per direction.
+    // 7. Half-pel refinement: the eight half-sample positions around the
+    // integer best, each measured with the interpolation the prediction
+    // will use (so a diagonal half-pel vector is only chosen when the
+    // diagonal average itself is better).
     int hx = 0, hy = 0;
     if (halfPel_) {
-        if (bx > 0) {
-            const uint32_t s = prim_.sad16HalfX(ref + by * stride + bx - 1, blk, stride);
-            if (s < best) best = s, hx = -1;
-        } else if (bx < W - 17) {
-            const uint32_t s = prim_.sad16HalfX(ref + by * stride + bx, blk, stride);
-            if (s < best) best = s, hx = 1;
-        }
-        if (by >= 1) {
-            const uint32_t s = prim_.sad16HalfY(ref + (by - 1) * stride + bx, blk, stride);
-            if (s < best) best = s, hy = -1;
-        } else if (by < H - 17) {
-            const uint32_t s = prim_.sad16HalfY(ref + by * stride + bx, blk, stride);
-            if (s < best) best = s, hy = 1;
+        const int cx = bx, cy = by;
+        for (int i = 1; i <= 8; ++i) {
+            const int fx = 2 * cx + kRingX[i], fy = 2 * cy + kRingY[i];  // half-sample units
+            const int ix = fx >> 1, iy = fy >> 1;
+            if (ix < 0 || iy < 0 || ix + 16 + (fx & 1) > W || iy + 16 + (fy & 1) > H) continue;
+            const uint8_t* p = ref + iy * stride + ix;
+            const uint32_t s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
+                               : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
+                                                    : prim_.sad16HalfY(p, blk, stride);
+            if (s < best) {
+                best = s;
+                hx = kRingX[i];
+                hy = kRingY[i];
+            }
         }
     }
     MotionResult r;

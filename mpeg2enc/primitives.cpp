@@ -80,6 +80,15 @@ uint32_t Sad16HalfYC(const uint8_t* ref, const uint8_t* cur, int stride) {
     return s;
 }
 
+uint32_t Sad16HalfXYC(const uint8_t* ref, const uint8_t* cur, int stride) {
+    uint32_t s = 0;
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride)
+        for (int x = 0; x < 16; ++x)
+            s += uint32_t(std::abs(((ref[x] + ref[x + 1] + ref[x + stride] + ref[x + stride + 1] + 2) >> 2) -
+                                   int(cur[x])));
+    return s;
+}
+
 void FdctC(int16_t* block) {
     const auto& t = Fdct().c;
     int16_t tmp[64];
@@ -211,6 +220,31 @@ uint32_t Sad16HalfYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur));
         acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_avg_epu8(a, b), c));
         a = b;
+    }
+    return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    __m128i acc = zero;
+    // Row sums a + b of the first row, kept per 16-bit lane.
+    auto rowSum = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    };
+    __m128i lo0, hi0;
+    rowSum(ref, lo0, hi0);
+    for (int y = 0; y < 16; ++y, ref += stride, cur += stride) {
+        __m128i lo1, hi1;
+        rowSum(ref + stride, lo1, hi1);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo0, lo1), two), 2);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi0, hi1), two), 2);
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_packus_epi16(lo, hi), c));
+        lo0 = lo1;
+        hi0 = hi1;
     }
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
 }
@@ -436,6 +470,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16 = Sad16C;
     p.sad16HalfX = Sad16HalfXC;
     p.sad16HalfY = Sad16HalfYC;
+    p.sad16HalfXY = Sad16HalfXYC;
     p.fdct = FdctC;
     p.idctAdd = IdctAddC;
     p.quantIntra = QuantIntraC;
@@ -450,6 +485,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16 = Sad16Sse2;
         p.sad16HalfX = Sad16HalfXSse2;
         p.sad16HalfY = Sad16HalfYSse2;
+        p.sad16HalfXY = Sad16HalfXYSse2;
         p.fdct = FdctSse2;
         p.idctAdd = IdctAddSse2;
         p.quantIntra = QuantIntraSse2;

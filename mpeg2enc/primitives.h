@@ -20,6 +20,8 @@ struct EncoderPrimitives {
     SadFn sad16HalfX = nullptr;
     // The reference averaged with the row below.
     SadFn sad16HalfY = nullptr;
+    // The reference averaged over 2x2 samples ((a + b + c + d + 2) >> 2).
+    SadFn sad16HalfXY = nullptr;
 
     // Forward 8x8 DCT in place, raster order, output scaled like the reference
     // DCT (F(0,0) = 8 x mean).

@@ -43,7 +43,11 @@ void CRateController::UpdateQuantiser(bool isIntra, double bits) {
     const double r = ratio * ratio;
     const double w = quantAverage_;
     double f = r >= 1.0 ? 1.0 - (1.0 - w) / r : 0.0625 + r * (w - 0.0625);
-    double g = f - excess * (f - 0.0625) / b / 100.0;
+    // The excess is paid back over about 30 pictures' budget: spread over
+    // 100, an early overshoot (the first pictures start at quantiser 5) and
+    // the I pictures, which the P-picture average leaves out, kept whole
+    // streams 5-10% above the target.
+    double g = f - excess * (f - 0.0625) / b / kExcessPictures;
     if (g > 2.0) g = 2.0;
     if (!(g >= 0.0625)) g = 0.0625;  // also catches NaN
 

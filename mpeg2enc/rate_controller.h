@@ -25,6 +25,8 @@ public:
 
     static constexpr int kFirstQuantiser = 5;
     static constexpr int kCoarsestQuantiser = 32;
+    // Pictures' budgets over which an excess (or shortfall) is corrected.
+    static constexpr double kExcessPictures = 30.0;
 
 private:
     double frameRate_ = 29.97;

@@ -265,6 +265,27 @@ TEST(RateControl, ClampsStepsAndRange) {
     EXPECT_EQ(lo.Quantiser(), 2);
 }
 
+// A stream whose pictures cost C / q bits (I pictures three times as much)
+// settles within a few percent of the target over 20 s, starting from
+// quantiser 5 far below where it belongs.
+TEST(RateControl, LongStreamsMeetTheTarget) {
+    for (double complexity : {8e5, 1.6e6, 3.2e6}) {  // settling near q 6, 12, 24
+        CRateController rc;
+        const double fps = 30000.0 / 1001, target = 5000000;
+        rc.ResetRate(target, fps);
+        double bits = 0;
+        const int pictures = 600;
+        for (int i = 0; i < pictures; ++i) {
+            const bool intra = i % 15 == 0;
+            const double b = complexity * (intra ? 3 : 1) / rc.Quantiser();
+            bits += b;
+            rc.UpdateQuantiser(intra, b);
+        }
+        const double rate = bits / (pictures / fps);
+        EXPECT_NEAR(rate / target, 1.0, 0.05) << complexity;
+    }
+}
+
 TEST(RateControl, IntraSizesCountInTheExcessOnly) {
     CRateController rc;
     rc.ResetRate(2500000, 25);

@@ -62,6 +62,7 @@ TEST_F(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
             EXPECT_EQ(plain.sad16(r, c, stride), best.sad16(r, c, stride));
             EXPECT_EQ(plain.sad16HalfX(r, c, stride), best.sad16HalfX(r, c, stride));
             EXPECT_EQ(plain.sad16HalfY(r, c, stride), best.sad16HalfY(r, c, stride));
+            EXPECT_EQ(plain.sad16HalfXY(r, c, stride), best.sad16HalfXY(r, c, stride));
         }
     }
     // Extremes: all-0 against all-255 is 256 * 255; half-pel rounds up.
@@ -71,6 +72,13 @@ TEST_F(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
     // (0 + 1 + 1) >> 1 = 1 everywhere, against 0: 256.
     EXPECT_EQ(best.sad16HalfX(odd.data(), zero.data(), stride), 256u);
     EXPECT_EQ(plain.sad16HalfX(odd.data(), zero.data(), stride), 256u);
+    // 2x2: (0 + 1 + 0 + 1 + 2) >> 2 = 1, not the 0 or 1 a pair of rounded
+    // averages could give.
+    std::vector<uint8_t> col(size_t(stride * 17));
+    for (size_t i = 0; i < col.size(); ++i) col[i] = (i / size_t(stride)) % 2 ? 3 : 0;  // rows 0,3,0,3...
+    // (0 + 0 + 3 + 3 + 2) >> 2 = 2 everywhere.
+    EXPECT_EQ(best.sad16HalfXY(col.data(), zero.data(), stride), 512u);
+    EXPECT_EQ(plain.sad16HalfXY(col.data(), zero.data(), stride), 512u);
 }
 
 // The forward DCT's accuracy against the double-precision definition, and
