@@ -338,3 +338,43 @@ TEST(MuxPacks, SubpictureUnitsAreWrittenWholeAtTheirTime) {
 
 }  // namespace
 }  // namespace lumivale
+
+namespace lumivale {
+namespace {
+
+// Records what the driver tells the video source before reading it.
+class CRecordingVideo : public test::CGopVideoSource {
+public:
+    CRecordingVideo()
+        : CGopVideoSource(std::vector<uint8_t>(30 * 1000, 0x47), {std::vector<int>(15, 1000), std::vector<int>(15, 1000)},
+                          30, 720, 480, 0) {}
+    int SetFlip(int flip) override {
+        flip_ = flip;
+        return 1;
+    }
+    int SetStartSeconds(int seconds) override {
+        start_ = seconds;
+        return 1;
+    }
+    int flip_ = -1;
+    int start_ = -1;
+};
+
+TEST(MuxPacks, VideoFileEntryHandsTheSourceItsSettingsAndDelays) {
+    TempDir dir;
+    CDVDParams params = test::ParamsFor(dir.Path());
+    params.videoDelay = 0.5;
+    auto* video = new CRecordingVideo;
+    CDVDMplex mux;
+    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::unique_ptr<CVideo>(video), nullptr, dir / "trip9876.avi", 3, 5))
+        << mux.ErrorText();
+    EXPECT_EQ(params.flipVertical, 1);
+    EXPECT_EQ(video->flip_, 1);
+    EXPECT_EQ(video->start_, 3);
+    // The first VOBU starts half a second later than without the delay.
+    const auto vob = ReadFileBytes(test::Vob(dir.Path(), 1, 1));
+    EXPECT_EQ(Pci32(vob, 0, PCI::VOBU_S_PTM), 2 * 3003u + 18418u + 45000u);
+}
+
+}  // namespace
+}  // namespace lumivale
