@@ -17,15 +17,28 @@ inline int BitLength(int a) {
     return n;
 }
 
-void PutRunLevels(CBitWriter& w, const int16_t* blk, int start, int table, bool shortFirst) {
-    int run = 0;
+// Scan position of each raster index.
+struct InverseScan {
+    uint8_t pos[64];
+    InverseScan() {
+        for (int i = 0; i < 64; ++i) pos[kAlternateScan[i]] = uint8_t(i);
+    }
+};
+const InverseScan kInverseScan;
+
+// Only the non-zero levels are visited: the raster mask becomes a scan-order
+// mask whose set bits give the runs directly.
+void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int start, int table, bool shortFirst) {
+    uint64_t scanMask = 0;
+    for (uint64_t m = rasterMask; m; m &= m - 1) scanMask |= uint64_t(1) << kInverseScan.pos[__builtin_ctzll(m)];
+    if (start) scanMask &= ~((uint64_t(1) << start) - 1);
+    int prev = start - 1;
     bool first = shortFirst;
-    for (int i = start; i < 64; ++i) {
-        const int lv = blk[kAlternateScan[i]];
-        if (!lv) {
-            ++run;
-            continue;
-        }
+    for (; scanMask; scanMask &= scanMask - 1) {
+        const int pos = __builtin_ctzll(scanMask);
+        const int run = pos - prev - 1;
+        prev = pos;
+        const int lv = blk[kAlternateScan[pos]];
         const int a = std::abs(lv);
         const uint32_t sign = lv < 0 ? 1 : 0;
         if (first && run == 0 && a == 1) {
@@ -41,23 +54,30 @@ void PutRunLevels(CBitWriter& w, const int16_t* blk, int start, int table, bool 
             }
         }
         first = false;
-        run = 0;
     }
     PutVlc(w, kEndOfBlock[table]);
 }
 
 }  // namespace
 
-void PutIntraBlock(CBitWriter& w, const int16_t* levels, int cc, int& dcPred, bool intraVlc) {
+uint64_t NonZeroMask(const int16_t* levels) {
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= uint64_t(levels[k] != 0) << k;
+    return m;
+}
+
+void PutIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask, int cc, int& dcPred, bool intraVlc) {
     const int diff = levels[0] - dcPred;
     dcPred = levels[0];
     const int size = BitLength(std::abs(diff));
     PutVlc(w, cc == 0 ? kDcSizeLuma[size] : kDcSizeChroma[size]);
     if (size) w.Put(uint32_t(diff >= 0 ? diff : diff + (1 << size) - 1), size);
-    PutRunLevels(w, levels, 1, intraVlc ? 1 : 0, false);
+    PutRunLevels(w, levels, mask, 1, intraVlc ? 1 : 0, false);
 }
 
-void PutNonIntraBlock(CBitWriter& w, const int16_t* levels) { PutRunLevels(w, levels, 0, 0, true); }
+void PutNonIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask) {
+    PutRunLevels(w, levels, mask, 0, 0, true);
+}
 
 void PutMotionDelta(CBitWriter& w, int delta) {
     constexpr int kRSize = 4, kF = 1 << kRSize;

@@ -10,10 +10,14 @@ namespace lumivale {
 // Intra block: DC difference against dcPred (updated) with the luma (cc 0)
 // or chroma size table, then the AC levels in alternate scan with Table B-15
 // (intraVlc) or B-14, escapes for pairs without a code, end of block.
-void PutIntraBlock(CBitWriter& w, const int16_t* levels, int cc, int& dcPred, bool intraVlc);
+// `mask` is the raster-order mask of non-zero levels (bit 0, the DC, is
+// ignored), as the quantisers return it.
+void PutIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask, int cc, int& dcPred, bool intraVlc);
 // Non-intra block: all 64 levels with Table B-14, the short first code for a
 // leading +-1, escapes, end of block.
-void PutNonIntraBlock(CBitWriter& w, const int16_t* levels);
+void PutNonIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask);
+// The raster-order mask of non-zero levels of a block.
+uint64_t NonZeroMask(const int16_t* levels);
 // One motion vector component difference, f_code 5.
 void PutMotionDelta(CBitWriter& w, int delta);
 // Intra DC quantisation for 9-bit precision: F / 4 rounded half away from 0.

@@ -297,6 +297,7 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     int16_t* blk = coef_.get() + size_t(n) * 384;
     uint8_t* dst[6];
     int dstStride[6];
+    bool zero[6];
     const int x0 = mbx * 16, y0 = mby * 16;
     for (int b = 0; b < 6; ++b) {
         const uint8_t* src;
@@ -314,25 +315,36 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         }
         dstStride[b] = stride;
         int16_t* o = blk + b * 64;
+        int any = 0;
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) o[y * 8 + x] = int16_t(src[y * stride + x] - dst[b][y * stride + x]);
-        prim_.fdct(o);
+            for (int x = 0; x < 8; ++x) {
+                const int r = src[y * stride + x] - dst[b][y * stride + x];
+                o[y * 8 + x] = int16_t(r);
+                any |= r;
+            }
+        // A block predicted exactly transforms and quantises to nothing.
+        zero[b] = !intra && any == 0;
+        if (!zero[b]) prim_.fdct(o);
     }
 
     int cbp = 0;
+    uint64_t mask[6] = {};
     if (intra) {
         const QuantRows& rows = quant_.Intra();
         for (int b = 0; b < 6; ++b) {
             int16_t* o = blk + b * 64;
             const int dc = o[0];
-            prim_.quantIntra(o, rows.product[q], rows.reciprocal[q]);
+            mask[b] = prim_.quantIntra(o, rows.product[q], rows.reciprocal[q]);
             o[0] = int16_t(QuantiseDc(dc));
         }
         cbp = 63;
     } else {
         const QuantRows& rows = quant_.NonIntra();
-        for (int b = 0; b < 6; ++b)
-            if (prim_.quantNonIntra(blk + b * 64, rows.weight, rows.reciprocal[q])) cbp |= 32 >> b;
+        for (int b = 0; b < 6; ++b) {
+            if (zero[b]) continue;
+            mask[b] = prim_.quantNonIntra(blk + b * 64, rows.weight, rows.reciprocal[q]);
+            if (mask[b]) cbp |= 32 >> b;
+        }
     }
 
     if (pPicture && !intra && cbp == 0) {
@@ -384,11 +396,11 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     if (intra) {
         for (int b = 0; b < 6; ++b) {
             const int cc = b < 4 ? 0 : b - 3;
-            PutIntraBlock(w, blk + b * 64, cc, s.dcPred[cc], intraVlc_);
+            PutIntraBlock(w, blk + b * 64, mask[b], cc, s.dcPred[cc], intraVlc_);
         }
     } else {
         for (int b = 0; b < 6; ++b)
-            if (cbp & (32 >> b)) PutNonIntraBlock(w, blk + b * 64);
+            if (cbp & (32 >> b)) PutNonIntraBlock(w, blk + b * 64, mask[b]);
         s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
     }
 
@@ -403,7 +415,7 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         const uint16_t* p = quant_.NonIntra().product[q];
         for (int b = 0; b < 6; ++b)
             if (cbp & (32 >> b)) {
-                DequantiseNonIntra(blk + b * 64, p);
+                DequantiseNonIntra(blk + b * 64, p, mask[b]);
                 prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
             }
     }

@@ -143,27 +143,30 @@ void IdctAddC(const int16_t* coef, uint8_t* dst, int stride) {
     }
 }
 
-void QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+uint64_t QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+    uint64_t mask = 0;
     for (int k = 0; k < 64; ++k) {
         const int f = block[k];
         const uint32_t a = uint32_t(f < 0 ? -f : f);
         const uint64_t t = uint64_t(32 * a + ((3u * product[k]) >> 2));
         const int q = int(std::min<uint64_t>((t * recip[k]) >> 18, kMaxLevel));
         block[k] = int16_t(f < 0 ? -q : q);
+        mask |= uint64_t(q != 0) << k;
     }
+    return mask;
 }
 
-int QuantNonIntraC(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
-    int any = 0;
+uint64_t QuantNonIntraC(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
+    uint64_t mask = 0;
     for (int k = 0; k < 64; ++k) {
         const int f = block[k];
         const uint32_t a = uint32_t(f < 0 ? -f : f);
         const uint64_t t = uint64_t(16 * a + (weight[k] >> 1u));
         const int q = int(std::min<uint64_t>((t * recip[k]) >> 17, kMaxLevel));
         block[k] = int16_t(f < 0 ? -q : q);
-        any |= q;
+        mask |= uint64_t(q != 0) << k;
     }
-    return any != 0;
+    return mask;
 }
 
 void RgbRowPairC(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
@@ -358,8 +361,15 @@ inline __m128i MulShift(__m128i t, __m128i r) {
     return _mm_or_si128(_mm_and_si128(even, mask), _mm_slli_epi64(odd, 32));
 }
 
-void QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+// Bits of the non-zero 16-bit lanes of q.
+inline uint64_t NonZeroBits(__m128i q) {
+    const __m128i z = _mm_cmpeq_epi16(q, _mm_setzero_si128());
+    return uint64_t(~_mm_movemask_epi8(_mm_packs_epi16(z, z)) & 0xFF);
+}
+
+uint64_t QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t* recip) {
     const __m128i zero = _mm_setzero_si128(), maxLevel = _mm_set1_epi16(kMaxLevel);
+    uint64_t mask = 0;
     for (int k = 0; k < 64; k += 8) {
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
         const __m128i sign = _mm_srai_epi16(f, 15);
@@ -373,14 +383,16 @@ void QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t* rec
         const __m128i qlo = MulShift<18>(tlo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k)));
         const __m128i qhi = MulShift<18>(thi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k + 4)));
         __m128i q = _mm_min_epi16(_mm_packs_epi32(qlo, qhi), maxLevel);
+        mask |= NonZeroBits(q) << k;
         q = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), q);
     }
+    return mask;
 }
 
-int QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
+uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
     const __m128i zero = _mm_setzero_si128(), maxLevel = _mm_set1_epi16(kMaxLevel);
-    __m128i any = zero;
+    uint64_t mask = 0;
     for (int k = 0; k < 64; k += 8) {
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
         const __m128i sign = _mm_srai_epi16(f, 15);
@@ -391,11 +403,11 @@ int QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* re
         const __m128i qlo = MulShift<17>(tlo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k)));
         const __m128i qhi = MulShift<17>(thi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(recip + k + 4)));
         __m128i q = _mm_min_epi16(_mm_packs_epi32(qlo, qhi), maxLevel);
-        any = _mm_or_si128(any, q);
+        mask |= NonZeroBits(q) << k;
         q = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), q);
     }
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF;
+    return mask;
 }
 
 // 32-bit BGRA/RGBA pixels, eight at a time; other layouts use the plain kernel.

@@ -30,13 +30,13 @@ struct EncoderPrimitives {
     // added to the 8x8 prediction at dst and clipped to 0..255.
     void (*idctAdd)(const int16_t* coef, uint8_t* dst, int stride) = nullptr;
 
-    // Quantise a block in place; see quant_tables.h for the arithmetic. The
-    // intra quantiser leaves the DC untouched (the caller codes it); the
-    // non-intra one returns non-zero when any level is non-zero.
-    void (*quantIntra)(int16_t* block, const uint16_t* productRow, const uint32_t* reciprocalRow) =
+    // Quantise a block in place; see quant_tables.h for the arithmetic. Both
+    // return the raster-order mask of non-zero levels (bit k for position k).
+    // The intra quantiser also turns the DC, which the caller replaces.
+    uint64_t (*quantIntra)(int16_t* block, const uint16_t* productRow, const uint32_t* reciprocalRow) =
         nullptr;
-    int (*quantNonIntra)(int16_t* block, const uint16_t* weightRow,
-                         const uint32_t* reciprocalRow) = nullptr;
+    uint64_t (*quantNonIntra)(int16_t* block, const uint16_t* weightRow, const uint32_t* reciprocalRow) =
+        nullptr;
 
     // Two picture rows of packed RGB (3 or 4 bytes a pixel, blue first unless
     // redFirst) to two luma rows and one row of each chroma plane.

@@ -118,11 +118,11 @@ void DequantiseIntra(int16_t* block, const uint16_t* product) {
 
 // (2|QF| + 1) q W / 32, exactly as a decoder computes it, so that the
 // reconstruction the encoder predicts from never drifts from the decoder's.
-void DequantiseNonIntra(int16_t* block, const uint16_t* product) {
+void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) {
     int sum = 0;
-    for (int k = 0; k < 64; ++k) {
+    for (; mask; mask &= mask - 1) {
+        const int k = __builtin_ctzll(mask);
         const int q = block[k];
-        if (!q) continue;
         const int v = ((2 * std::abs(q) + 1) * product[k]) >> 5;
         block[k] = int16_t(Sat(q < 0 ? -v : v));
         sum += block[k];

@@ -54,6 +54,7 @@ private:
 
 // Inverse quantisation with saturation and mismatch control (in place).
 void DequantiseIntra(int16_t* block, const uint16_t* product);
-void DequantiseNonIntra(int16_t* block, const uint16_t* product);
+// `mask`: the raster-order mask of non-zero levels (only those are visited).
+void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask);
 
 }  // namespace lumivale

@@ -66,10 +66,10 @@ TEST(BlockCoding, IntraAndNonIntraCodes) {
         CBitWriter w(16);
         if (c.intra) {
             int pred = c.dcPredBefore;
-            PutIntraBlock(w, c.block.data(), c.cc, pred, c.intraVlc);
+            PutIntraBlock(w, c.block.data(), NonZeroMask(c.block.data()), c.cc, pred, c.intraVlc);
             EXPECT_EQ(pred, c.block[0]) << c.what;
         } else {
-            PutNonIntraBlock(w, c.block.data());
+            PutNonIntraBlock(w, c.block.data(), NonZeroMask(c.block.data()));
         }
         EXPECT_EQ(Bits(w), c.bits) << c.what;
     }
@@ -172,7 +172,7 @@ TEST(Quantisation, InverseWithSaturationAndMismatchControl) {
         int16_t b[64] = {};
         b[0] = 1;
         b[5] = -3;
-        DequantiseNonIntra(b, t.NonIntra().product[q]);
+        DequantiseNonIntra(b, t.NonIntra().product[q], NonZeroMask(b));
         EXPECT_EQ(b[0], 6);
         EXPECT_EQ(b[5], -14);
         EXPECT_EQ(b[63], 1);

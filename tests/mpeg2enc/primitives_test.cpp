@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "mpeg2enc/coefficient_coder.h"
 #include "mpeg2enc/primitives.h"
 #include "mpeg2enc/quant_tables.h"
 
@@ -164,11 +165,14 @@ TEST_F(PrimitivesTwin, QuantisersMatchTheirFormulas) {
                 std::memcpy(d, f, sizeof f);
                 const QuantRows& ri = tables.Intra();
                 const QuantRows& rn = tables.NonIntra();
-                plain.quantIntra(a, ri.product[q], ri.reciprocal[q]);
-                best.quantIntra(b, ri.product[q], ri.reciprocal[q]);
-                const int na = plain.quantNonIntra(c, rn.weight, rn.reciprocal[q]);
-                const int nb = best.quantNonIntra(d, rn.weight, rn.reciprocal[q]);
+                const uint64_t ma = plain.quantIntra(a, ri.product[q], ri.reciprocal[q]);
+                const uint64_t mb = best.quantIntra(b, ri.product[q], ri.reciprocal[q]);
+                const uint64_t na = plain.quantNonIntra(c, rn.weight, rn.reciprocal[q]);
+                const uint64_t nb = best.quantNonIntra(d, rn.weight, rn.reciprocal[q]);
+                ASSERT_EQ(ma, mb);
                 ASSERT_EQ(na, nb);
+                ASSERT_EQ(ma, NonZeroMask(a));
+                ASSERT_EQ(na, NonZeroMask(c));
                 for (int k = 0; k < 64; ++k) {
                     ASSERT_EQ(a[k], b[k]) << "intra q " << q << " k " << k;
                     ASSERT_EQ(c[k], d[k]) << "non-intra q " << q << " k " << k;
