@@ -116,7 +116,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     const DecodedStreamInfo& info = decoder_.Info();
     duration_ = info.duration;
     if (programStream_ && titleSet_.durationSeconds > 0)
-        duration_ = static_cast<int64_t>(titleSet_.durationSeconds) * kMediaUnitsPerSecond;
+        duration_ = static_cast<int64_t>(titleSet_.durationSeconds * kMediaUnitsPerSecond);
 
     if (wantAudio_ && !info.hasAudio) {
         Fail(text::kUnableToOpenAudio, quiet);

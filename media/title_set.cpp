@@ -61,7 +61,7 @@ size_t ReadAcross(const std::vector<VobPart>& parts, int64_t offset, uint8_t* de
 
 // Reads what the first program chain of the title set's IFO says: the
 // title's playback time and the first cell's start sector (-1 when absent).
-void ReadFirstProgramChain(const std::string& ifoPath, int& seconds, int64_t& firstSector) {
+void ReadFirstProgramChain(const std::string& ifoPath, double& seconds, int64_t& firstSector) {
     seconds = -1;
     firstSector = -1;
     FILE* f = std::fopen(ifoPath.c_str(), "rb");
@@ -82,6 +82,11 @@ void ReadFirstProgramChain(const std::string& ifoPath, int& seconds, int64_t& fi
     const uint8_t* p = pgcit.data() + pgc;
     seconds = (FromBcd(p[kPgcPlaybackTime]) * 60 + FromBcd(p[kPgcPlaybackTime + 1])) * 60 +
               FromBcd(p[kPgcPlaybackTime + 2]);
+    // The frame count's top two bits give its rate: 01 is 25, 11 is 29.97.
+    uint8_t frames = p[kPgcPlaybackTime + 3];
+    int rateFlag = frames >> 6;
+    if (rateFlag == 1) seconds += FromBcd(frames & 0x3F) / 25.0;
+    else if (rateFlag == 3) seconds += FromBcd(frames & 0x3F) * 1001.0 / 30000.0;
     if (p[kPgcCellCount] == 0) return;
     size_t cells = pgc + GetBE16(p, kPgcCellPlaybackOffset);
     if (GetBE16(p, kPgcCellPlaybackOffset) == 0 || cells + 24 > pgcitBytes) return;

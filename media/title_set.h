@@ -23,7 +23,9 @@ struct CTitleSet {
     std::vector<VobPart> parts;
     int64_t totalSize = 0;      // sum of the part sizes less the start offset
     std::vector<uint8_t> firstBlock;  // the title's first 64 KiB
-    int durationSeconds = -1;   // from the first program chain; -1 unknown
+    // From the first program chain's playback time (its frames included);
+    // -1 when unknown.
+    double durationSeconds = -1;
     int64_t startOffset = 0;    // byte offset of the first cell
     // 25.0 or 29.97002997 from the IFO's video attributes; 0.0 unknown.
     double frameRate = 0.0;

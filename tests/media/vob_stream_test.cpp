@@ -43,6 +43,7 @@ void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, uint32_t first
     pgc[4] = h;
     pgc[5] = m;
     pgc[6] = s;
+    pgc[7] = 0x40 | 0x12;                          // 12 frames at 25 per second
     PutBE16(pgc, 0xE8, 0xEC);                      // cell playback table
     PutBE32(pgc, 0xEC + 8, firstCellSector);       // first VOBU start sector
     test::WriteFileBytes(dir / "VTS_01_0.IFO", ifo);
@@ -97,7 +98,7 @@ TEST(VobStream, StartsAtTheFirstCellFromTheIfo) {
     MakeIfo(dir, 0x01, 0x02, 0x03, 2);  // 1:02:03, first cell at sector 2
     CTitleSet ts;
     ASSERT_TRUE(OpenTitleSet(dir / "VTS_01_0.IFO", ts));
-    EXPECT_EQ(ts.durationSeconds, 3723);
+    EXPECT_DOUBLE_EQ(ts.durationSeconds, 3723.48);
     EXPECT_EQ(ts.startOffset, 4096);
     EXPECT_EQ(ts.totalSize, 79000 - 4096);
     // The first block is the title's, not the file's, first 64 KiB.
@@ -126,7 +127,7 @@ TEST(VobStream, ImplausibleCellStartAndMissingPartsAreContained) {
     CTitleSet ts;
     ASSERT_TRUE(OpenTitleSet(dir / "VTS_01_1.VOB", ts));
     EXPECT_EQ(ts.startOffset, 0);
-    EXPECT_EQ(ts.durationSeconds, 30);
+    EXPECT_DOUBLE_EQ(ts.durationSeconds, 30.48);
     // Part 3 does not follow part 1: the title ends with part 1.
     ASSERT_EQ(ts.parts.size(), 1u);
     CVobStream s(ts);
