@@ -324,8 +324,11 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
             }
         // A block predicted exactly transforms and quantises to nothing.
         zero[b] = !intra && any == 0;
-        if (!zero[b]) prim_.fdct(o);
     }
+    // Blocks go through the transform in pairs (the transform of a zero
+    // block is zero, so a pair with one zero block is still exact).
+    for (int b = 0; b < 6; b += 2)
+        if (!zero[b] || !zero[b + 1]) prim_.fdctPair(blk + b * 64);
 
     int cbp = 0;
     uint64_t mask[6] = {};

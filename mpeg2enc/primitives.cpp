@@ -1,6 +1,7 @@
 #include "mpeg2enc/primitives.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,11 @@ void FdctC(int16_t* block) {
             s = (s + (1 << (kFdctShift2 - 1))) >> kFdctShift2;
             block[y * 8 + u] = int16_t(std::clamp(s, -32768, 32767));
         }
+}
+
+void FdctPairC(int16_t* blocks) {
+    FdctC(blocks);
+    FdctC(blocks + 64);
 }
 
 inline int IdctOut(double v, int pred) {
@@ -472,6 +478,119 @@ void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redF
                     width - x);
 }
 
+// ---------------------------------------------------------------------------
+// AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT) or four
+// columns (IDCT) at a time. No fused multiply-add, so every rounding step
+// matches the plain kernels.
+
+#define LUMIVALE_AVX2 __attribute__((target("avx2")))
+
+LUMIVALE_AVX2 inline void Transpose8x8Avx2(__m256i r[8]) {
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    r[0] = _mm256_unpacklo_epi64(b0, b4);
+    r[1] = _mm256_unpackhi_epi64(b0, b4);
+    r[2] = _mm256_unpacklo_epi64(b1, b5);
+    r[3] = _mm256_unpackhi_epi64(b1, b5);
+    r[4] = _mm256_unpacklo_epi64(b2, b6);
+    r[5] = _mm256_unpackhi_epi64(b2, b6);
+    r[6] = _mm256_unpacklo_epi64(b3, b7);
+    r[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+template <int Shift>
+LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const int32_t pair[8][4]) {
+    __m256i lo[4], hi[4];
+    for (int p = 0; p < 4; ++p) {
+        lo[p] = _mm256_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
+        hi[p] = _mm256_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
+    }
+    const __m256i round = _mm256_set1_epi32(1 << (Shift - 1));
+    for (int k = 0; k < 8; ++k) {
+        __m256i sl = round, sh = round;
+        for (int p = 0; p < 4; ++p) {
+            const __m256i c = _mm256_set1_epi32(pair[k][p]);
+            sl = _mm256_add_epi32(sl, _mm256_madd_epi16(lo[p], c));
+            sh = _mm256_add_epi32(sh, _mm256_madd_epi16(hi[p], c));
+        }
+        out[k] = _mm256_packs_epi32(_mm256_srai_epi32(sl, Shift), _mm256_srai_epi32(sh, Shift));
+    }
+}
+
+struct FdctPairWords {
+    int32_t pair[8][4];
+    FdctPairWords() {
+        const auto& t = Fdct().c;
+        for (int k = 0; k < 8; ++k)
+            for (int p = 0; p < 4; ++p)
+                pair[k][p] = int32_t(uint16_t(t[k][2 * p])) | (int32_t(uint16_t(t[k][2 * p + 1])) << 16);
+    }
+};
+
+LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks) {
+    static const FdctPairWords c;
+    __m256i r[8], t[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 8 * i))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 64 + 8 * i)), 1);
+    FdctPassAvx2<kFdctShift1>(r, t, c.pair);
+    Transpose8x8Avx2(t);
+    FdctPassAvx2<kFdctShift2>(t, r, c.pair);
+    Transpose8x8Avx2(r);
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + 8 * i), _mm256_castsi256_si128(r[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + 64 + 8 * i), _mm256_extracti128_si256(r[i], 1));
+    }
+}
+
+void FdctPairSse2(int16_t* blocks) {
+    FdctSse2(blocks);
+    FdctSse2(blocks + 64);
+}
+
+LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride) {
+    const auto& K = Idct().k;
+    __m256d tmp[8][2];
+    int rows[8], nrows = 0;
+    for (int u = 0; u < 8; ++u) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * u));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(row, _mm_setzero_si128())) == 0xFFFF) continue;
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        for (int v = 0; v < 8; ++v) {
+            const int f = coef[u * 8 + v];
+            if (!f) continue;
+            const __m256d fd = _mm256_set1_pd(double(f));
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
+        }
+        tmp[nrows][0] = a0;
+        tmp[nrows][1] = a1;
+        rows[nrows++] = u;
+    }
+    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
+    for (int y = 0; y < 8; ++y, dst += stride) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        for (int i = 0; i < nrows; ++i) {
+            const __m256d ky = _mm256_set1_pd(K[rows[i]][y]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(ky, tmp[i][0]));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(ky, tmp[i][1]));
+        }
+        __m128i r = _mm_packs_epi32(_mm256_cvtpd_epi32(a0), _mm256_cvtpd_epi32(a1));
+        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+        const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
+                                               _mm_setzero_si128());
+        const __m128i sum = _mm_add_epi16(pred, r);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+    }
+}
+
 EncoderPrimitives gTable;
 std::once_flag gOnce;
 
@@ -484,6 +603,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16HalfY = Sad16HalfYC;
     p.sad16HalfXY = Sad16HalfXYC;
     p.fdct = FdctC;
+    p.fdctPair = FdctPairC;
     p.idctAdd = IdctAddC;
     p.quantIntra = QuantIntraC;
     p.quantNonIntra = QuantNonIntraC;
@@ -499,10 +619,15 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16HalfY = Sad16HalfYSse2;
         p.sad16HalfXY = Sad16HalfXYSse2;
         p.fdct = FdctSse2;
+        p.fdctPair = FdctPairSse2;
         p.idctAdd = IdctAddSse2;
         p.quantIntra = QuantIntraSse2;
         p.quantNonIntra = QuantNonIntraSse2;
         p.rgbRowPair = RgbRowPairSse2;
+    }
+    if (cpu.avx2) {
+        p.fdctPair = FdctPairAvx2;
+        p.idctAdd = IdctAddAvx2;
     }
     return p;
 }

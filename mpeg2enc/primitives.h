@@ -26,6 +26,8 @@ struct EncoderPrimitives {
     // Forward 8x8 DCT in place, raster order, output scaled like the reference
     // DCT (F(0,0) = 8 x mean).
     void (*fdct)(int16_t* block) = nullptr;
+    // The same for two consecutive blocks (block and block + 64).
+    void (*fdctPair)(int16_t* blocks) = nullptr;
     // Double-precision 8x8 IDCT of `coef` (rounded, saturated to -256..255),
     // added to the 8x8 prediction at dst and clipped to 0..255.
     void (*idctAdd)(const int16_t* coef, uint8_t* dst, int stride) = nullptr;

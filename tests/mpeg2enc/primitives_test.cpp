@@ -101,9 +101,19 @@ TEST_F(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
                         s += a[y * 8 + x] * std::cos((2 * y + 1) * u * M_PI / 16) * std::cos((2 * x + 1) * v * M_PI / 16);
                 ref[u * 8 + v] = s * (u ? 1 : std::sqrt(0.5)) * (v ? 1 : std::sqrt(0.5)) / 4;
             }
+        int16_t pair[128];
+        std::memcpy(pair, a, sizeof a);
+        std::memcpy(pair + 64, b, sizeof b);
+        std::reverse(pair + 64, pair + 128);  // a different second block
+        int16_t second[64];
+        std::memcpy(second, pair + 64, sizeof second);
         plain.fdct(a);
         best.fdct(b);
+        best.fdctPair(pair);
+        plain.fdct(second);
         for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(pair[i], a[i]) << "pair, first block, trial " << trial;
+            ASSERT_EQ(pair[64 + i], second[i]) << "pair, second block, trial " << trial;
             ASSERT_EQ(a[i], b[i]) << "trial " << trial << " at " << i;
             ASSERT_NEAR(a[i], ref[i], 1.01) << "trial " << trial << " at " << i;
         }
