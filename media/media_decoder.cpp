@@ -196,7 +196,9 @@ void CMediaDecoder::WriteStreamListing() {
 
 void CMediaDecoder::ConfigureVideoOutput() {
     PictureForm form = decoder_.Info().form;
-    int w = sourceWidth_, h = sourceHeight_;
+    // 4:2:0 and 4:2:2 pictures need even sizes: an odd source loses its last
+    // row or column to the scaler.
+    int w = std::max(2, sourceWidth_ & ~1), h = std::max(2, sourceHeight_ & ~1);
     queueIsBand_ = false;
     bandTop_ = 0;
     // Big pictures travel as 4:2:0, the smallest accepted form, so that the

@@ -243,7 +243,8 @@ struct CFfmpegDecoder::Impl {
     void SetAudioForm() {
         if (!audio) return;
         AVCodecParameters* par = fmt->streams[audioIndex]->codecpar;
-        info.audioAc3 = passAc3 && par->codec_id == AV_CODEC_ID_AC3;
+        // DVD-Video carries AC-3 at 48 kHz only; other rates are decoded.
+        info.audioAc3 = passAc3 && par->codec_id == AV_CODEC_ID_AC3 && par->sample_rate == 48000;
         if (info.audioAc3) {
             info.channels = info.sourceChannels;
             info.bits = 0;
@@ -280,7 +281,9 @@ struct CFfmpegDecoder::Impl {
         lastVideoStart = start;
 
         int bytes = PictureFormBytes(outForm, outWidth, outHeight);
-        buffer.resize(bytes);
+        AVPixelFormat dstFmtForSize = OutputPixelFormat(outForm);
+        int needed = av_image_get_buffer_size(dstFmtForSize, outWidth, outHeight, 1);
+        buffer.resize(std::max(bytes, needed));
         AVPixelFormat dstFmt = OutputPixelFormat(outForm);
         uint8_t* dst[4] = {};
         int dstStride[4] = {};

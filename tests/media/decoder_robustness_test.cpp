@@ -112,6 +112,42 @@ TEST_F(DecoderRobustness, SeekDeliversTheRangeFromItsStart) {
     EXPECT_NEAR(pcmTail, 0.4 * 192000, 9600);
 }
 
+TEST_F(DecoderRobustness, EveryPictureFormKeepsItsColours) {
+    // A red picture in each form a decoder may deliver; BT.601 red is
+    // Y 81, Cb 90, Cr 240. Swapped or mislevelled chroma shows at once.
+    struct Case {
+        const char* name;
+        const char* codec;
+        const char* size;
+        PictureForm form;
+    } cases[] = {
+        {"i420.avi", "-c:v mpeg4 -q:v 1 -pix_fmt yuv420p", "176x144", kFormI420},
+        {"yuy2.avi", "-c:v rawvideo -pix_fmt yuyv422", "176x144", kFormYUY2},
+        {"uyvy.avi", "-c:v rawvideo -pix_fmt uyvy422", "176x144", kFormUYVY},
+        {"rgb_odd.mkv", "-c:v ffv1 -pix_fmt bgr0", "321x241", kFormRGB32},
+        {"yuv444.mkv", "-c:v ffv1 -pix_fmt yuv444p", "176x144", kFormI420},
+        {"jpeg_levels.avi", "-c:v mjpeg -q:v 1 -pix_fmt yuvj420p", "176x144", kFormI420},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = *dir_ / c.name;
+        auto r = test::Run(std::string("ffmpeg -v error -y -f lavfi -i color=c=red:size=") + c.size +
+                           ":rate=25 -t 0.2 " + c.codec + " " + Quote(path));
+        ASSERT_EQ(r.status, 0) << r.output;
+        CMediaDecoder d;
+        d.SetTarget(352, 288, 25.0);
+        ASSERT_TRUE(d.Open(path, true)) << d.Message();
+        ASSERT_TRUE(d.Run());
+        EXPECT_EQ(d.QueueForm(), c.form);
+        CYUV420Image p;
+        ASSERT_TRUE(d.ReadPicture(p));
+        int y = p.Y[144 * p.lumaStride + 176], cb = p.Cb[72 * p.chromaStride + 88], cr = p.Cr[72 * p.chromaStride + 88];
+        EXPECT_NEAR(y, 81, 3);
+        EXPECT_NEAR(cb, 90, 4);
+        EXPECT_NEAR(cr, 240, 4);
+    }
+}
+
 TEST_F(DecoderRobustness, StreamListingGoesToTheLogFolder) {
     TempDir logs;
     InitDiagLog(logs.Path(), logs / "dvdlog.txt");
