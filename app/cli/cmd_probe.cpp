@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/cli/cli_progress.h"
@@ -23,7 +24,21 @@ std::string LengthText(double seconds) {
     return text;
 }
 
-int ProbeFile(const std::string& path) {
+// A DVD folder (or the disc folder holding VIDEO_TS) stands for its
+// VIDEO_TS.IFO, which resolves to the largest title set.
+std::string SourceFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return path;
+    for (const char* inner : {"VIDEO_TS.IFO", "video_ts.ifo", "VIDEO_TS/VIDEO_TS.IFO", "video_ts/video_ts.ifo"}) {
+        fs::path candidate = fs::path(path) / inner;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return path;
+}
+
+int ProbeFile(const std::string& given) {
+    std::string path = SourceFile(given);
     CMediaDecoder source;
     if (!source.Open(path, true)) {
         char line[1024];
@@ -33,7 +48,7 @@ int ProbeFile(const std::string& path) {
         return 1;
     }
     char line[512];
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", given.c_str());
     std::snprintf(line, sizeof line, GetText(text::kProbeLength).c_str(), LengthText(source.DurationSeconds()).c_str());
     std::printf("%s\n", line);
     std::string audio = !source.HasAudio()    ? GetText(text::kProbeNoAudio)
@@ -62,7 +77,9 @@ int ProbeFile(const std::string& path) {
 void AddProbeCommand(CLI::App& app, int& exitCode) {
     auto* cmd = app.add_subcommand("probe", "Show a source's length, audio kind, picture size, rate and scan");
     auto files = std::make_shared<std::vector<std::string>>();
-    cmd->add_option("FILE", *files, "Video, audio or picture file, VOB or IFO")->required()->check(CLI::ExistingFile);
+    cmd->add_option("FILE", *files, "Video, audio or picture file, VOB or IFO, or a DVD folder")
+        ->required()
+        ->check(CLI::ExistingPath);
     cmd->callback([&exitCode, files] {
         int status = 0;
         for (const std::string& path : *files)

@@ -76,6 +76,23 @@ TEST(DvdRoundTrip, OurTitleSetReadsBackThroughTheProgramStreamReader) {
     int64_t bytes = 0;
     for (int n; (n = back.ReadPcm(pcm.data(), 19200)) > 0;) bytes += n;
     EXPECT_NEAR(bytes / 192000.0, 3.0, 0.15);
+    back.Stop();
+
+    // A range inside the title: one second from 1 s.
+    CMediaDecoder part;
+    part.SetTarget(720, 576, 25.0);
+    ASSERT_TRUE(part.Open(folder + "/VTS_01_1.VOB", true));
+    ASSERT_TRUE(part.Seek(1.0, 1.0));
+    ASSERT_TRUE(part.Run());
+    pictures = 0;
+    while (pictures < 200 && part.ReadPicture(picture)) ++pictures;
+    EXPECT_NEAR(pictures, 25, 2);
+
+    // The probe command takes the DVD folder itself.
+    auto probe = test::Run(Quote(test::BuiltProgram("lumivale")) + " probe " + Quote(dir.Path()));
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    EXPECT_NE(probe.output.find("Picture: 720x480, 29.970 frames per second"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("Audio: PCM (48000 Hz, 2 channels)"), std::string::npos) << probe.output;
 }
 
 }  // namespace
