@@ -314,16 +314,9 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
             stride = in.chromaStride;
         }
         dstStride[b] = stride;
-        int16_t* o = blk + b * 64;
-        int any = 0;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const int r = src[y * stride + x] - dst[b][y * stride + x];
-                o[y * 8 + x] = int16_t(r);
-                any |= r;
-            }
         // A block predicted exactly transforms and quantises to nothing.
-        zero[b] = !intra && any == 0;
+        const int any = prim_.residual8x8(src, dst[b], stride, blk + b * 64);
+        zero[b] = !intra && !any;
     }
     // Blocks go through the transform in pairs (the transform of a zero
     // block is zero, so a pair with one zero block is still exact).
@@ -436,6 +429,7 @@ void CEncoder::CodeRows(int /*threadIndex*/) {
     for (;;) {
         const int r = nextRow_.fetch_add(1);
         if (r >= mbHeight_) break;
+        while (meRowsDone_.load(std::memory_order_acquire) <= r) std::this_thread::yield();
         CBitWriter& w = rowWriters_[size_t(r)];
         w.Reset();
         CodeRow(r, w);
@@ -462,25 +456,35 @@ bool CEncoder::EncodePicture(int i) {
     WritePictureHeaders(intra);
 
     CFrame& cur = *cur_;
+    nextRow_ = 0;
     if (intra) {
         std::fill(cur.mbType, cur.mbType + mbCount_, int32_t(kMbIntra));
         std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
         std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
+        meRowsDone_.store(mbHeight_);
     } else {
-        CMotionSearch search(prim_, halfPel_);
-        // Upper half of the macroblock rows, then the lower half.
-        search.EstimateRows(input_.image, ref_->image, cur, *ref_, 0, mbHeight_ / 2);
-        search.EstimateRows(input_.image, ref_->image, cur, *ref_, mbHeight_ / 2, mbHeight_);
+        meRowsDone_.store(0);
     }
-
-    // Every slice starts on a byte boundary with its own predictors, so the
-    // rows can be coded apart (on two threads) and joined byte for byte.
-    nextRow_ = 0;
+    // Motion estimation runs row by row, top to bottom (the upper half of the
+    // rows, then the lower half), each row handed on as soon as its vectors
+    // are known. Every slice starts on a byte boundary with its own
+    // predictors, so rows can be coded apart - on a second thread while the
+    // search goes on - and joined byte for byte: the stream does not depend
+    // on the thread count.
+    auto estimate = [this, &cur] {
+        CMotionSearch search(prim_, halfPel_);
+        for (int r = 0; r < mbHeight_; ++r) {
+            search.EstimateRows(input_.image, ref_->image, cur, *ref_, r, r + 1);
+            meRowsDone_.store(r + 1, std::memory_order_release);
+        }
+    };
     if (threads_ > 1) {
         std::thread helper([this] { CodeRows(1); });
+        if (!intra) estimate();
         CodeRows(0);
         helper.join();
     } else {
+        if (!intra) estimate();
         CodeRows(0);
     }
     for (const CBitWriter& w : rowWriters_) writer_.AppendBytes(w.Data(), w.BitCount() / 8);

@@ -156,6 +156,7 @@ private:
     AlignedPtr<int16_t> coef_;  // 384 per macroblock
     std::vector<CBitWriter> rowWriters_;
     std::atomic<int> nextRow_{0};
+    std::atomic<int> meRowsDone_{0};
 
     // Group buffer and hand-over.
     CBitWriter writer_;

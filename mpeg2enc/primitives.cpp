@@ -90,6 +90,17 @@ uint32_t Sad16HalfXYC(const uint8_t* ref, const uint8_t* cur, int stride) {
     return s;
 }
 
+int Residual8x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
+    int any = 0;
+    for (int y = 0; y < 8; ++y, src += stride, pred += stride)
+        for (int x = 0; x < 8; ++x) {
+            const int r = src[x] - pred[x];
+            out[y * 8 + x] = int16_t(r);
+            any |= r;
+        }
+    return any != 0;
+}
+
 void FdctC(int16_t* block) {
     const auto& t = Fdct().c;
     int16_t tmp[64];
@@ -256,6 +267,19 @@ uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
         hi0 = hi1;
     }
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+int Residual8x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i any = zero;
+    for (int y = 0; y < 8; ++y, src += stride, pred += stride) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred)), zero);
+        const __m128i r = _mm_sub_epi16(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * y), r);
+        any = _mm_or_si128(any, r);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF;
 }
 
 inline void Transpose8x8(__m128i r[8]) {
@@ -602,6 +626,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16HalfX = Sad16HalfXC;
     p.sad16HalfY = Sad16HalfYC;
     p.sad16HalfXY = Sad16HalfXYC;
+    p.residual8x8 = Residual8x8C;
     p.fdct = FdctC;
     p.fdctPair = FdctPairC;
     p.idctAdd = IdctAddC;
@@ -618,6 +643,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16HalfX = Sad16HalfXSse2;
         p.sad16HalfY = Sad16HalfYSse2;
         p.sad16HalfXY = Sad16HalfXYSse2;
+        p.residual8x8 = Residual8x8Sse2;
         p.fdct = FdctSse2;
         p.fdctPair = FdctPairSse2;
         p.idctAdd = IdctAddSse2;

@@ -23,6 +23,10 @@ struct EncoderPrimitives {
     // The reference averaged over 2x2 samples ((a + b + c + d + 2) >> 2).
     SadFn sad16HalfXY = nullptr;
 
+    // 8x8 residual src - pred (same stride) into 64 values; returns non-zero
+    // when any of them is.
+    int (*residual8x8)(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) = nullptr;
+
     // Forward 8x8 DCT in place, raster order, output scaled like the reference
     // DCT (F(0,0) = 8 x mean).
     void (*fdct)(int16_t* block) = nullptr;

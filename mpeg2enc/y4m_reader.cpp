@@ -73,16 +73,16 @@ int CY4mReader::NextPicture(CYUV420Image& picture) {
         truncated_ = true;
         return 0;
     }
+    // Pictures already at the output size are read straight into place.
+    const bool direct = picture.width == frame_.width && picture.height == frame_.height;
+    CYUV420Image& target = direct ? picture : frame_;
     const size_t n = size_t(frame_.totalSize);
-    if (std::fread(frame_.Y, 1, n, file_) != n) {
+    if (std::fread(target.Y, 1, n, file_) != n) {
         truncated_ = true;
         return 0;
     }
     ++picturesRead_;
-    if (picture.width == frame_.width && picture.height == frame_.height)
-        picture.CopyFrom(frame_);
-    else
-        fitter_.Fit(picture, frame_);
+    if (!direct) fitter_.Fit(picture, frame_);
     return 1;
 }
 

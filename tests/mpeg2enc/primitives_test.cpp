@@ -52,6 +52,20 @@ std::vector<uint8_t> RandomPlane(std::mt19937& rng, int size, int mode) {
     return p;
 }
 
+TEST_F(PrimitivesTwin, ResidualsMatch) {
+    for (int trial = 0; trial < 50; ++trial) {
+        auto src = RandomPlane(rng, 16 * 8, trial % 3);
+        auto pred = trial % 5 == 0 ? src : RandomPlane(rng, 16 * 8, trial % 3);
+        int16_t a[64], b[64];
+        const int na = plain.residual8x8(src.data() + 3, pred.data() + 3, 16, a);
+        const int nb = best.residual8x8(src.data() + 3, pred.data() + 3, 16, b);
+        EXPECT_EQ(na, nb);
+        EXPECT_EQ(na, trial % 5 != 0);
+        EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
+        EXPECT_EQ(a[9], src[size_t(16 + 4)] - pred[size_t(16 + 4)]);
+    }
+}
+
 TEST_F(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
     const int stride = 64;
     for (int mode = 0; mode < 3; ++mode) {
