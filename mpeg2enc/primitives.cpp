@@ -483,8 +483,9 @@ void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redF
         sums = pixSum;  // lanes: pair0 (4 channels), pair1 (4 channels)
         const __m128i yTopB = _mm_packus_epi16(_mm_packs_epi32(ys[0], zero), zero);
         const __m128i yBotB = _mm_packus_epi16(_mm_packs_epi32(ys[1], zero), zero);
-        *reinterpret_cast<int32_t*>(yTop + x) = _mm_cvtsi128_si32(yTopB);
-        *reinterpret_cast<int32_t*>(yBottom + x) = _mm_cvtsi128_si32(yBotB);
+        const int32_t topWord = _mm_cvtsi128_si32(yTopB), bottomWord = _mm_cvtsi128_si32(yBotB);
+        std::memcpy(yTop + x, &topWord, 4);
+        std::memcpy(yBottom + x, &bottomWord, 4);
         const __m128i cbm = _mm_madd_epi16(sums, mb), crm = _mm_madd_epi16(sums, mr);
         const __m128i cbs = _mm_add_epi32(cbm, _mm_srli_epi64(cbm, 32));
         const __m128i crs = _mm_add_epi32(crm, _mm_srli_epi64(crm, 32));

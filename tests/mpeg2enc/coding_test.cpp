@@ -201,7 +201,8 @@ TEST(Quantisation, MatrixTexts) {
     EXPECT_TRUE(loaded);
     EXPECT_EQ(m[0], 8);
     EXPECT_EQ(m[63], 32);
-    for (const char* bad : {"", "Defaults", "0810", std::string(128, 'G').c_str(), std::string(128, '0').c_str()})
+    for (const std::string& bad : {std::string(), std::string("Defaults"), std::string("0810"), std::string(128, 'G'),
+                                   std::string(128, '0')})
         EXPECT_FALSE(ParseMatrixText(bad, kDefaultIntraMatrix, m)) << bad;
 }
 
