@@ -203,6 +203,15 @@ TEST_F(DecoderRobustness, MissingFileFailsWithTheMessage) {
     EXPECT_EQ(d.ReadPcm(pcm, 64), 0);
 }
 
+TEST_F(DecoderRobustness, TinyPicturesAreRefused) {
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=8x8:rate=25 -t 0.2 -c:v rawvideo "
+                       "-pix_fmt yuv420p " + Quote(*dir_ / "tiny.avi"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    CMediaDecoder d;
+    EXPECT_EQ(d.Open(*dir_ / "tiny.avi", true), 0);
+    EXPECT_EQ(d.Message(), "Unsupported video stream");
+}
+
 TEST_F(DecoderRobustness, StopReleasesABlockedDecodingThread) {
     // Nobody reads: the decoding thread fills the queues and blocks in Write.
     CMediaDecoder d;

@@ -299,6 +299,31 @@ TEST(MediaSizes, InterlacedSourcesShrinkFieldByField) {
     EXPECT_LT(odd, 50);
 }
 
+TEST(MediaStill, FadesInHoldsAndFadesOut) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i color=c=white:size=400x300 -frames:v 1 " +
+                       Quote(dir / "white.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    CMediaDecoder d;
+    d.SetTarget(720, 576, 25.0);
+    ASSERT_TRUE(d.Open(dir / "white.png", true)) << d.Message();
+    EXPECT_TRUE(d.IsStill());
+    EXPECT_NEAR(d.DurationSeconds(), 11.0, 1e-9);
+    ASSERT_TRUE(d.Run());
+    // At 25 per second: 75 pictures fading in, 125 held, 75 fading out.
+    std::vector<double> luma;
+    CYUV420Image p;
+    while (luma.size() < 400 && d.ReadPicture(p)) luma.push_back(p.Y[288 * p.lumaStride + 360]);
+    ASSERT_EQ(luma.size(), 275u);
+    EXPECT_EQ(luma[0], 0);
+    EXPECT_NEAR(luma[37], 235 * 37 / 75, 1);
+    EXPECT_NEAR(luma[75], 235, 1);
+    EXPECT_EQ(luma[199], luma[75]);
+    EXPECT_NEAR(luma[237], 235 * 38 / 75, 1);
+    EXPECT_NEAR(luma[274], 235 / 75, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MediaTable,
     ::testing::Values(
