@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -314,9 +315,42 @@ int CMediaDecoder::Run() {
 }
 
 void CMediaDecoder::ThreadMain() {
+    // The thread never blocks on one queue while the reader may be waiting
+    // on the other: a picture or block of sound that does not fit waits
+    // here, and the decoder holds that stream back and goes on with the
+    // other one.
     DecodedItem item;
-    while (!stopRequested_) {
-        int kind = decoder_.Next(item);
+    bool videoPending = false;
+    size_t audioPendingAt = 0;
+    bool ended = false;
+    auto room = [](const CSampleBuffer& q) { return CSampleBuffer::kCapacity - q.Filled(); };
+    while (!stopRequested_ && !videoQueue_.IsAborted() && !audioQueue_.IsAborted()) {
+        bool moved = false;
+        if (videoPending && room(videoQueue_) >= static_cast<int>(frameOut_.size())) {
+            if (videoQueue_.Write(static_cast<int>(frameOut_.size()), frameOut_.data()) == 0) break;
+            videoPending = false;
+            moved = true;
+        }
+        if (audioPendingAt < audioPending_.size()) {
+            int n = std::min<int>(room(audioQueue_), static_cast<int>(audioPending_.size() - audioPendingAt));
+            n = std::min(n, CSampleBuffer::kCapacity / 4);
+            if (n > 0) {
+                if (audioQueue_.Write(n, audioPending_.data() + audioPendingAt) == 0) break;
+                audioPendingAt += n;
+                moved = true;
+            }
+        }
+        bool audioPending = audioPendingAt < audioPending_.size();
+        // A stream that has delivered everything ends now, not when the
+        // other one does: its reader may be waiting for it.
+        if (!videoPending && (ended || decoder_.VideoFinished()) && !videoQueue_.IsEnded()) videoQueue_.SetEnd();
+        if (!audioPending && (ended || decoder_.AudioFinished()) && !audioQueue_.IsEnded()) audioQueue_.SetEnd();
+        if (ended || (videoPending && audioPending)) {
+            if (ended && !videoPending && !audioPending) break;
+            if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        int kind = decoder_.Next(item, !videoPending, !audioPending);
         if (kind == kDecodedVideo && wantVideo_ && !still_) {
             if (item.bytes != queueFrameBytes_) continue;
             // Each picture's entry is the time since the one before it (its
@@ -331,18 +365,15 @@ void CMediaDecoder::ThreadMain() {
             FrameHeader header{item.start, duration};
             std::memcpy(frameOut_.data(), &header, sizeof header);
             std::memcpy(frameOut_.data() + kHeaderBytes, item.data, item.bytes);
-            if (videoQueue_.Write(kHeaderBytes + item.bytes, frameOut_.data()) == 0) break;
+            videoPending = true;
         } else if (kind == kDecodedAudio && wantAudio_) {
             if (firstAudioTime_ < 0) firstAudioTime_ = item.start;
-            bool aborted = false;
-            for (int done = 0; done < item.bytes && !aborted;) {
-                int n = std::min(item.bytes - done, CSampleBuffer::kCapacity / 4);
-                aborted = audioQueue_.Write(n, item.data + done) == 0;
-                done += n;
-            }
-            if (aborted) break;
+            audioPending_.assign(item.data, item.data + item.bytes);
+            audioPendingAt = 0;
+        } else if (kind == kDecodedWait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } else if (kind == kDecodedEnd || kind == kDecodedError) {
-            break;
+            ended = true;
         }
     }
     videoQueue_.SetEnd();

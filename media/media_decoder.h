@@ -170,6 +170,7 @@ private:
     int queueFrameBytes_ = 0;
     std::vector<uint8_t> frameIn_;    // header + picture, read side
     std::vector<uint8_t> frameOut_;   // header + picture, thread side
+    std::vector<uint8_t> audioPending_;  // sound waiting for room, thread side
     CYUV420Image sourcePicture_;      // queued picture at its own size
     CYUV420Image current_;            // the last picture at the target size
     CYUV420Image stillPicture_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 extern "C" {
@@ -23,6 +24,9 @@ namespace lumivale {
 namespace {
 
 constexpr int kAvioBufferBytes = 32768;
+// How much compressed data may wait for a held-back stream.
+constexpr int64_t kMaxDeferredBytes = 128 << 20;
+constexpr size_t kMaxDeferredPackets = 20000;
 constexpr AVRational kMediaTimeBase = {1, 10000000};
 
 std::string ErrorText(int code) {
@@ -130,7 +134,13 @@ struct CFfmpegDecoder::Impl {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     std::vector<uint8_t> buffer;
-    bool flushed = false;      // end of input sent to the decoders
+    bool flushed = false;      // the demuxer has nothing more
+    bool videoFlushSent = false;
+    bool audioFlushSent = false;
+    // Packets of a stream the caller holds back, kept in file order.
+    std::deque<AVPacket*> deferredVideo;
+    std::deque<AVPacket*> deferredAudio;
+    int64_t deferredBytes = 0;
     bool videoDone = false;    // past the range end or drained
     bool audioDone = false;
     int64_t rangeStart = 0;
@@ -141,6 +151,7 @@ struct CFfmpegDecoder::Impl {
     ~Impl() { Close(); }
 
     void Close() {
+        FreeDeferred();
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (fmt) avformat_close_input(&fmt);
@@ -400,7 +411,7 @@ struct CFfmpegDecoder::Impl {
         return true;
     }
 
-    bool DeliverAc3Packet(DecodedItem& item) {
+    bool DeliverAc3Packet(DecodedItem& item, const AVPacket* packet) {
         AVStream* st = fmt->streams[audioIndex];
         int64_t start = ToMediaTime(packet->pts, st->time_base);
         start = start == AV_NOPTS_VALUE ? (nextAudioStart == AV_NOPTS_VALUE ? 0 : nextAudioStart) : start - fileStart;
@@ -424,50 +435,105 @@ struct CFfmpegDecoder::Impl {
     bool UseAudio() const { return audio && wantAudio && !audioDone; }
     bool DecodeAudio() const { return UseAudio() && !info.audioAc3; }
 
-    int Next(DecodedItem& item) {
+    // One step of a decoder: a frame out (1), input fed (2), or nothing to do
+    // (0). Held-back packets go in before the end of input is signalled.
+    int StepDecoder(AVCodecContext* ctx, std::deque<AVPacket*>& deferred, bool& flushSent, bool& done,
+                    DecodedItem& item, bool isVideo) {
+        int r = avcodec_receive_frame(ctx, frame);
+        if (r == 0) {
+            bool ok = isVideo ? DeliverVideo(item) : DeliverAudio(item);
+            av_frame_unref(frame);
+            return ok ? 1 : 2;
+        }
+        if (r == AVERROR_EOF) {
+            done = true;
+            return 0;
+        }
+        if (!deferred.empty()) {
+            AVPacket* p = deferred.front();
+            deferred.pop_front();
+            deferredBytes -= p->size;
+            avcodec_send_packet(ctx, p);
+            av_packet_free(&p);
+            return 2;
+        }
+        if (flushed && !flushSent) {
+            avcodec_send_packet(ctx, nullptr);
+            flushSent = true;
+            return 2;
+        }
+        return 0;
+    }
+
+    void Defer(std::deque<AVPacket*>& deferred) {
+        AVPacket* p = av_packet_clone(packet);
+        if (!p) return;
+        deferredBytes += p->size;
+        deferred.push_back(p);
+    }
+
+    void FreeDeferred() {
+        for (auto* list : {&deferredVideo, &deferredAudio}) {
+            for (AVPacket* p : *list) av_packet_free(&p);
+            list->clear();
+        }
+        deferredBytes = 0;
+    }
+
+    int Next(DecodedItem& item, bool allowVideo, bool allowAudio) {
         if (!fmt) return kDecodedError;
         for (;;) {
-            if (UseVideo()) {
-                int r = avcodec_receive_frame(video, frame);
-                if (r == 0) {
-                    bool ok = DeliverVideo(item);
-                    av_frame_unref(frame);
-                    if (ok) return kDecodedVideo;
-                    continue;
-                }
-                if (r == AVERROR_EOF) videoDone = true;
+            if (allowVideo && UseVideo()) {
+                int k = StepDecoder(video, deferredVideo, videoFlushSent, videoDone, item, true);
+                if (k == 1) return kDecodedVideo;
+                if (k == 2) continue;
             }
-            if (DecodeAudio()) {
-                int r = avcodec_receive_frame(audio, frame);
-                if (r == 0) {
-                    bool ok = DeliverAudio(item);
-                    av_frame_unref(frame);
-                    if (ok) return kDecodedAudio;
-                    continue;
+            if (allowAudio && UseAudio()) {
+                if (info.audioAc3) {
+                    if (!deferredAudio.empty()) {
+                        AVPacket* p = deferredAudio.front();
+                        deferredAudio.pop_front();
+                        deferredBytes -= p->size;
+                        bool ok = DeliverAc3Packet(item, p);
+                        av_packet_free(&p);
+                        if (ok) return kDecodedAudio;
+                        continue;
+                    }
+                    // Pass-through AC-3 has nothing left once the input ended.
+                    if (flushed) audioDone = true;
+                } else {
+                    int k = StepDecoder(audio, deferredAudio, audioFlushSent, audioDone, item, false);
+                    if (k == 1) return kDecodedAudio;
+                    if (k == 2) continue;
                 }
-                if (r == AVERROR_EOF) audioDone = true;
             }
             if (!UseVideo() && !UseAudio()) return kDecodedEnd;
+            bool heldBack = (UseVideo() && !allowVideo) || (UseAudio() && !allowAudio);
             if (flushed) {
-                // Pass-through AC-3 has nothing left once the input ended.
-                if (info.audioAc3) audioDone = true;
-                if (!UseVideo() && !DecodeAudio()) return kDecodedEnd;
-                continue;
+                // Everything is read: what is left belongs to a stream the
+                // caller holds back for now.
+                return heldBack ? kDecodedWait : kDecodedEnd;
             }
+            if (heldBack && (deferredBytes > kMaxDeferredBytes ||
+                             deferredVideo.size() + deferredAudio.size() > kMaxDeferredPackets))
+                return kDecodedWait;
             int r = av_read_frame(fmt, packet);
             if (r < 0) {
                 // The end of the file, or damage that stops the demuxer:
                 // deliver what the decoders still hold, then end.
-                if (video) avcodec_send_packet(video, nullptr);
-                if (audio && !info.audioAc3) avcodec_send_packet(audio, nullptr);
                 flushed = true;
                 continue;
             }
             bool delivered = false;
             if (packet->stream_index == videoIndex && UseVideo()) {
-                avcodec_send_packet(video, packet);
+                // A stream the caller cannot take now keeps its packets, so
+                // that the other stream can go on (sound stored far from its
+                // pictures would otherwise stall both).
+                if (allowVideo && deferredVideo.empty()) avcodec_send_packet(video, packet);
+                else Defer(deferredVideo);
             } else if (packet->stream_index == audioIndex && UseAudio()) {
-                if (info.audioAc3) delivered = DeliverAc3Packet(item);
+                if (!allowAudio || !deferredAudio.empty()) Defer(deferredAudio);
+                else if (info.audioAc3) delivered = DeliverAc3Packet(item, packet);
                 else avcodec_send_packet(audio, packet);
             }
             av_packet_unref(packet);
@@ -480,6 +546,8 @@ struct CFfmpegDecoder::Impl {
         rangeStart = std::max<int64_t>(start, 0);
         rangeStop = stop;
         videoDone = audioDone = flushed = false;
+        videoFlushSent = audioFlushSent = false;
+        FreeDeferred();
         lastVideoStart = nextAudioStart = AV_NOPTS_VALUE;
         int64_t target = av_rescale(rangeStart + fileStart, AV_TIME_BASE, 10000000);
         int r = avformat_seek_file(fmt, -1, INT64_MIN, target, target, 0);
@@ -568,7 +636,13 @@ void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height, boo
 
 int CFfmpegDecoder::Seek(int64_t start, int64_t stop) { return impl_->Seek(start, stop); }
 
-int CFfmpegDecoder::Next(DecodedItem& item) { return impl_->Next(item); }
+bool CFfmpegDecoder::VideoFinished() const { return !impl_->UseVideo(); }
+
+bool CFfmpegDecoder::AudioFinished() const { return !impl_->UseAudio(); }
+
+int CFfmpegDecoder::Next(DecodedItem& item, bool allowVideo, bool allowAudio) {
+    return impl_->Next(item, allowVideo, allowAudio);
+}
 
 std::string CFfmpegDecoder::StreamListing() const {
     std::string text;

@@ -56,6 +56,8 @@ enum DecodedKind : int {
     kDecodedEnd = 0,
     kDecodedVideo = 1,
     kDecodedAudio = 2,
+    // Nothing can be delivered until the caller takes a held-back stream.
+    kDecodedWait = 3,
 };
 
 // One decoded picture or block of sound. `data` stays valid until the next
@@ -100,7 +102,14 @@ public:
     int Seek(int64_t start, int64_t stop = -1);
     // Decodes until one picture or block of sound is ready. Damaged data is
     // skipped; the end of the file (or of the range) gives kDecodedEnd.
-    int Next(DecodedItem& item);
+    // A stream not allowed now (its consumer is full) is held back: its
+    // packets are kept, undecoded, while the other stream goes on; when
+    // nothing else can be done, kDecodedWait.
+    int Next(DecodedItem& item, bool allowVideo = true, bool allowAudio = true);
+    // True once a stream (or one not wanted or not present) has delivered
+    // everything.
+    bool VideoFinished() const;
+    bool AudioFinished() const;
 
     // A text listing of the container and its streams for the diagnostic
     // folder.

@@ -203,6 +203,29 @@ TEST_F(DecoderRobustness, MissingFileFailsWithTheMessage) {
     EXPECT_EQ(d.ReadPcm(pcm, 64), 0);
 }
 
+TEST_F(DecoderRobustness, SoundStoredFarFromItsPicturesStillFlows) {
+    // The sound starts 2 s in, so the file holds 2 s of pictures before its
+    // first sound: far more than the picture queue holds. A reader that wants
+    // sound first must still get it.
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -itsoffset 2 -f lavfi -i "
+                       "sine=sample_rate=48000 -t 3 -c:v mpeg4 -q:v 10 -c:a pcm_s16le " + Quote(*dir_ / "late.mkv"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    CMediaDecoder d;
+    d.SetQueueWaitLimits(4000);
+    d.SetTarget(720, 576, 25.0);
+    ASSERT_TRUE(d.Open(*dir_ / "late.mkv", true)) << d.Message();
+    ASSERT_TRUE(d.Run());
+    std::vector<uint8_t> pcm(19200);
+    int bytes = 0;
+    for (int n; (n = d.ReadPcm(pcm.data(), 19200)) > 0;) bytes += n;
+    EXPECT_NEAR(bytes / 192000.0, 1.0, 0.1);
+    CYUV420Image p;
+    int pictures = 0;
+    while (pictures < 200 && d.ReadPicture(p)) ++pictures;
+    EXPECT_NEAR(pictures, 75, 2);
+    EXPECT_NEAR(d.FirstAudioTime() / 1e7, 2.0, 0.05);
+}
+
 TEST_F(DecoderRobustness, TinyPicturesAreRefused) {
     auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=8x8:rate=25 -t 0.2 -c:v rawvideo "
                        "-pix_fmt yuv420p " + Quote(*dir_ / "tiny.avi"));
