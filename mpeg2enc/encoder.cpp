@@ -90,7 +90,7 @@ int CEncoder::Configure(int width, int height, int aspect, int videoFormat, int 
         return 0;
     try {
         coef_ = AllocAligned<int16_t>(size_t(mbCount_) * 384 + 128);
-        rowWriters_.assign(size_t(mbHeight_), CBitWriter(65536));
+        rowWriters_ = std::vector<RowWriter>(size_t(mbHeight_));
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -429,8 +429,7 @@ void CEncoder::CodeRows(int /*threadIndex*/) {
     for (;;) {
         const int r = nextRow_.fetch_add(1);
         if (r >= mbHeight_) break;
-        while (meRowsDone_.load(std::memory_order_acquire) <= r) std::this_thread::yield();
-        CBitWriter& w = rowWriters_[size_t(r)];
+        CBitWriter& w = rowWriters_[size_t(r)].w;
         w.Reset();
         CodeRow(r, w);
         w.Flush();
@@ -461,33 +460,24 @@ bool CEncoder::EncodePicture(int i) {
         std::fill(cur.mbType, cur.mbType + mbCount_, int32_t(kMbIntra));
         std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
         std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
-        meRowsDone_.store(mbHeight_);
-    } else {
-        meRowsDone_.store(0);
     }
-    // Motion estimation runs row by row, top to bottom (the upper half of the
-    // rows, then the lower half), each row handed on as soon as its vectors
-    // are known. Every slice starts on a byte boundary with its own
-    // predictors, so rows can be coded apart - on a second thread while the
-    // search goes on - and joined byte for byte: the stream does not depend
-    // on the thread count.
-    auto estimate = [this, &cur] {
+    // Motion estimation runs over the upper half of the macroblock rows, then
+    // the lower half. Every slice then starts on a byte boundary with its own
+    // predictors, so rows can be coded apart (on two threads) and joined byte
+    // for byte: the stream does not depend on the thread count.
+    if (!intra) {
         CMotionSearch search(prim_, halfPel_);
-        for (int r = 0; r < mbHeight_; ++r) {
-            search.EstimateRows(input_.image, ref_->image, cur, *ref_, r, r + 1);
-            meRowsDone_.store(r + 1, std::memory_order_release);
-        }
-    };
+        search.EstimateRows(input_.image, ref_->image, cur, *ref_, 0, mbHeight_ / 2);
+        search.EstimateRows(input_.image, ref_->image, cur, *ref_, mbHeight_ / 2, mbHeight_);
+    }
     if (threads_ > 1) {
         std::thread helper([this] { CodeRows(1); });
-        if (!intra) estimate();
         CodeRows(0);
         helper.join();
     } else {
-        if (!intra) estimate();
         CodeRows(0);
     }
-    for (const CBitWriter& w : rowWriters_) writer_.AppendBytes(w.Data(), w.BitCount() / 8);
+    for (const RowWriter& row : rowWriters_) writer_.AppendBytes(row.w.Data(), row.w.BitCount() / 8);
 
     rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore));
     std::swap(cur_, ref_);

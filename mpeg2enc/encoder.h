@@ -154,9 +154,13 @@ private:
     CFrame* cur_ = &frames_[0];
     CFrame* ref_ = &frames_[1];
     AlignedPtr<int16_t> coef_;  // 384 per macroblock
-    std::vector<CBitWriter> rowWriters_;
+    // One writer per slice, each on its own cache lines: rows coded on two
+    // threads must not share the lines their accumulators live in.
+    struct alignas(64) RowWriter {
+        CBitWriter w{65536};
+    };
+    std::vector<RowWriter> rowWriters_;
     std::atomic<int> nextRow_{0};
-    std::atomic<int> meRowsDone_{0};
 
     // Group buffer and hand-over.
     CBitWriter writer_;
