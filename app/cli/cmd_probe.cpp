@@ -56,7 +56,8 @@ int ProbeFile(const std::string& given) {
                                               : "PCM";
     if (source.HasAudio()) {
         char detail[64];
-        std::snprintf(detail, sizeof detail, " (%d Hz, %d channels)", source.AudioRate(), source.AudioChannels());
+        std::snprintf(detail, sizeof detail, " (%d Hz, %d channel%s)", source.AudioRate(), source.AudioChannels(),
+                      source.AudioChannels() == 1 ? "" : "s");
         audio += detail;
     }
     std::snprintf(line, sizeof line, GetText(text::kProbeAudio).c_str(), audio.c_str());

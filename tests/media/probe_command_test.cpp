@@ -29,7 +29,7 @@ TEST(ProbeCommand, ReportsWhatTheBuildWillSee) {
     EXPECT_NE(r.output.find("Picture: 720x576, 25.000 frames per second, interlaced, bottom field first"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("Audio: PCM (22050 Hz, 1 channels)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Audio: PCM (22050 Hz, 1 channel)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("(1.50 s)"), std::string::npos) << r.output;
 
     // A file that is no media fails with the reason and a non-zero status.
