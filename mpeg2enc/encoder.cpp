@@ -338,7 +338,7 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         const QuantRows& rows = quant_.NonIntra();
         for (int b = 0; b < 6; ++b) {
             if (zero[b]) continue;
-            mask[b] = prim_.quantNonIntra(blk + b * 64, rows.weight, rows.reciprocal[q]);
+            mask[b] = prim_.quantNonIntra(blk + b * 64, rows.weight, rows.reciprocal[q], rows.firstNonZero[q]);
             if (mask[b]) cbp |= 32 >> b;
         }
     }

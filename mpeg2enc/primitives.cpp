@@ -173,7 +173,7 @@ uint64_t QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* re
     return mask;
 }
 
-uint64_t QuantNonIntraC(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
+uint64_t QuantNonIntraC(int16_t* block, const uint16_t* weight, const uint32_t* recip, const uint16_t*) {
     uint64_t mask = 0;
     for (int k = 0; k < 64; ++k) {
         const int f = block[k];
@@ -420,8 +420,24 @@ uint64_t QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t*
     return mask;
 }
 
-uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip) {
+uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
+                           const uint16_t* firstNonZero) {
     const __m128i zero = _mm_setzero_si128(), maxLevel = _mm_set1_epi16(kMaxLevel);
+    // Most residual blocks quantise to nothing: compare |F| with the first
+    // non-zero magnitude before any multiplication.
+    __m128i big = zero;
+    for (int k = 0; k < 64; k += 8) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i sign = _mm_srai_epi16(f, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(f, sign), sign);
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstNonZero + k));
+        // a >= t  <=>  max(a, t) == a (both 0..32767)
+        big = _mm_or_si128(big, _mm_cmpeq_epi16(_mm_max_epi16(a, t), a));
+    }
+    if (_mm_movemask_epi8(big) == 0) {
+        for (int k = 0; k < 64; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), zero);
+        return 0;
+    }
     uint64_t mask = 0;
     for (int k = 0; k < 64; k += 8) {
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));

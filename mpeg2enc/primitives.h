@@ -41,8 +41,10 @@ struct EncoderPrimitives {
     // The intra quantiser also turns the DC, which the caller replaces.
     uint64_t (*quantIntra)(int16_t* block, const uint16_t* productRow, const uint32_t* reciprocalRow) =
         nullptr;
-    uint64_t (*quantNonIntra)(int16_t* block, const uint16_t* weightRow, const uint32_t* reciprocalRow) =
-        nullptr;
+    // `firstNonZeroRow` (the smallest |F| giving a level, per position) only
+    // lets a kernel recognise an empty block early; the result is the same.
+    uint64_t (*quantNonIntra)(int16_t* block, const uint16_t* weightRow, const uint32_t* reciprocalRow,
+                              const uint16_t* firstNonZeroRow) = nullptr;
 
     // Two picture rows of packed RGB (3 or 4 bytes a pixel, blue first unless
     // redFirst) to two luma rows and one row of each chroma plane.

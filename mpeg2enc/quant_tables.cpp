@@ -90,6 +90,10 @@ void CQuantTables::Build(const Matrix& intra, const Matrix& nonIntra) {
             for (int q = 1; q <= kMaxQuantiser; ++q) {
                 r.reciprocal[q][k] = uint32_t((1u << 17) / (uint32_t(q) * w[size_t(k)]));
                 r.product[q][k] = uint16_t(q * w[size_t(k)]);
+                // The non-intra rule: ((16 a + (W >> 1)) R) >> 17 >= 1.
+                uint32_t a = 0;
+                while (a < 32767 && ((uint64_t(16 * a + (w[size_t(k)] >> 1)) * r.reciprocal[q][k]) >> 17) == 0) ++a;
+                r.firstNonZero[q][k] = uint16_t(a);
             }
         }
     }

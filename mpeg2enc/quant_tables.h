@@ -39,6 +39,9 @@ struct QuantRows {
     uint16_t halfWeight[64];        // W (intra) or W >> 1 (non-intra)
     uint32_t reciprocal[kMaxQuantiser + 1][64];  // trunc(2^17 / (q W))
     uint16_t product[kMaxQuantiser + 1][64];     // q W
+    // Non-intra only: the smallest |F| that quantises to a non-zero level,
+    // so a block below it everywhere is known to be empty at once.
+    uint16_t firstNonZero[kMaxQuantiser + 1][64];
 };
 
 class CQuantTables {

@@ -182,7 +182,9 @@ TEST_F(PrimitivesTwin, QuantisersMatchTheirFormulas) {
             for (int trial = 0; trial < 200; ++trial) {
                 int16_t f[64], a[64], b[64], c[64], d[64];
                 for (int i = 0; i < 64; ++i)
-                    f[i] = int16_t(trial == 0 ? (i & 1 ? 2047 : -2048) : int(rng() % 4096) - 2048);
+                    f[i] = int16_t(trial == 0   ? (i & 1 ? 2047 : -2048)
+                                   : trial % 2 ? int(rng() % 4096) - 2048
+                                               : int(rng() % (4 * q + 1)) - 2 * q);  // near the dead zone
                 std::memcpy(a, f, sizeof f);
                 std::memcpy(b, f, sizeof f);
                 std::memcpy(c, f, sizeof f);
@@ -191,8 +193,8 @@ TEST_F(PrimitivesTwin, QuantisersMatchTheirFormulas) {
                 const QuantRows& rn = tables.NonIntra();
                 const uint64_t ma = plain.quantIntra(a, ri.product[q], ri.reciprocal[q]);
                 const uint64_t mb = best.quantIntra(b, ri.product[q], ri.reciprocal[q]);
-                const uint64_t na = plain.quantNonIntra(c, rn.weight, rn.reciprocal[q]);
-                const uint64_t nb = best.quantNonIntra(d, rn.weight, rn.reciprocal[q]);
+                const uint64_t na = plain.quantNonIntra(c, rn.weight, rn.reciprocal[q], rn.firstNonZero[q]);
+                const uint64_t nb = best.quantNonIntra(d, rn.weight, rn.reciprocal[q], rn.firstNonZero[q]);
                 ASSERT_EQ(ma, mb);
                 ASSERT_EQ(na, nb);
                 ASSERT_EQ(ma, NonZeroMask(a));
