@@ -404,15 +404,15 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     if (intra) {
         const uint16_t* p = quant_.Intra().product[q];
         for (int b = 0; b < 6; ++b) {
-            DequantiseIntra(blk + b * 64, p);
-            prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
+            const uint64_t m = DequantiseIntra(blk + b * 64, p);
+            prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
         }
     } else {
         const uint16_t* p = quant_.NonIntra().product[q];
         for (int b = 0; b < 6; ++b)
             if (cbp & (32 >> b)) {
-                DequantiseNonIntra(blk + b * 64, p, mask[b]);
-                prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
+                const uint64_t m = DequantiseNonIntra(blk + b * 64, p, mask[b]);
+                prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
             }
     }
 }

@@ -133,28 +133,26 @@ inline int IdctOut(double v, int pred) {
 
 // Only rows and coefficients that are non-zero contribute: adding 0 * k
 // changes no sum, so this equals the full double-precision transform.
-void IdctAddC(const int16_t* coef, uint8_t* dst, int stride) {
+void IdctAddC(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
     double tmp[8][8];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
-        bool any = false;
-        for (int x = 0; x < 8; ++x) tmp[u][x] = 0.0;
-        for (int v = 0; v < 8; ++v) {
-            const int f = coef[u * 8 + v];
-            if (!f) continue;
-            any = true;
-            const double fd = f;
-            for (int x = 0; x < 8; ++x) tmp[u][x] = tmp[u][x] + fd * K[v][x];
+        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
+        if (!bits) continue;
+        for (int x = 0; x < 8; ++x) tmp[nrows][x] = 0.0;
+        for (; bits; bits &= bits - 1) {
+            const int v = __builtin_ctz(bits);
+            const double fd = coef[u * 8 + v];
+            for (int x = 0; x < 8; ++x) tmp[nrows][x] = tmp[nrows][x] + fd * K[v][x];
         }
-        if (any) rows[nrows++] = u;
+        rows[nrows++] = u;
     }
     for (int y = 0; y < 8; ++y, dst += stride) {
         double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < nrows; ++i) {
-            const int u = rows[i];
-            const double ky = K[u][y];
-            for (int x = 0; x < 8; ++x) acc[x] = acc[x] + ky * tmp[u][x];
+            const double ky = K[rows[i]][y];
+            for (int x = 0; x < 8; ++x) acc[x] = acc[x] + ky * tmp[i][x];
         }
         for (int x = 0; x < 8; ++x) dst[x] = uint8_t(IdctOut(acc[x], dst[x]));
     }
@@ -344,19 +342,17 @@ void FdctSse2(int16_t* block) {
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), r[i]);
 }
 
-void IdctAddSse2(const int16_t* coef, uint8_t* dst, int stride) {
+void IdctAddSse2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
     __m128d tmp[8][4];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
-        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * u));
-        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(row, _mm_setzero_si128())) ^ 0xFFFF;
-        if (!mask) continue;
+        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
+        if (!bits) continue;
         __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-        for (int v = 0; v < 8; ++v) {
-            const int f = coef[u * 8 + v];
-            if (!f) continue;
-            const __m128d fd = _mm_set1_pd(double(f));
+        for (; bits; bits &= bits - 1) {
+            const int v = __builtin_ctz(bits);
+            const __m128d fd = _mm_set1_pd(double(coef[u * 8 + v]));
             for (int j = 0; j < 4; ++j)
                 acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(fd, _mm_load_pd(&K[v][2 * j])));
         }
@@ -596,18 +592,17 @@ void FdctPairSse2(int16_t* blocks) {
     FdctSse2(blocks + 64);
 }
 
-LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride) {
+LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
     __m256d tmp[8][2];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
-        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * u));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(row, _mm_setzero_si128())) == 0xFFFF) continue;
+        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
+        if (!bits) continue;
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
-        for (int v = 0; v < 8; ++v) {
-            const int f = coef[u * 8 + v];
-            if (!f) continue;
-            const __m256d fd = _mm256_set1_pd(double(f));
+        for (; bits; bits &= bits - 1) {
+            const int v = __builtin_ctz(bits);
+            const __m256d fd = _mm256_set1_pd(double(coef[u * 8 + v]));
             a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
         }

@@ -34,7 +34,9 @@ struct EncoderPrimitives {
     void (*fdctPair)(int16_t* blocks) = nullptr;
     // Double-precision 8x8 IDCT of `coef` (rounded, saturated to -256..255),
     // added to the 8x8 prediction at dst and clipped to 0..255.
-    void (*idctAdd)(const int16_t* coef, uint8_t* dst, int stride) = nullptr;
+    // `mask` has a bit set for at least every non-zero coefficient (raster
+    // order); only those are visited.
+    void (*idctAdd)(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) = nullptr;
 
     // Quantise a block in place; see quant_tables.h for the arithmetic. Both
     // return the raster-order mask of non-zero levels (bit k for position k).

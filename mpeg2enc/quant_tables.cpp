@@ -100,14 +100,16 @@ void CQuantTables::Build(const Matrix& intra, const Matrix& nonIntra) {
 }
 
 namespace {
-inline void SaturateAndMismatch(int16_t* block, int sum) {
+inline uint64_t SaturateAndMismatch(int16_t* block, int sum, uint64_t mask) {
     if ((sum & 1) == 0) block[63] = int16_t(block[63] ^ 1);
+    return block[63] ? mask | (uint64_t(1) << 63) : mask & ~(uint64_t(1) << 63);
 }
 inline int Sat(int v) { return std::clamp(v, -2048, 2047); }
 }  // namespace
 
-void DequantiseIntra(int16_t* block, const uint16_t* product) {
+uint64_t DequantiseIntra(int16_t* block, const uint16_t* product) {
     int sum = 0;
+    uint64_t mask = 0;
     const int dc = Sat(4 * block[0]);
     for (int k = 1; k < 64; ++k) {
         const int q = block[k];
@@ -115,15 +117,17 @@ void DequantiseIntra(int16_t* block, const uint16_t* product) {
         const int v = (std::abs(q) * product[k]) >> 4;
         block[k] = int16_t(Sat(q < 0 ? -v : v));
         sum += block[k];
+        mask |= uint64_t(1) << k;
     }
     block[0] = int16_t(dc);
-    SaturateAndMismatch(block, sum + dc);
+    return SaturateAndMismatch(block, sum + dc, mask | (dc ? 1u : 0u));
 }
 
 // (2|QF| + 1) q W / 32, exactly as a decoder computes it, so that the
 // reconstruction the encoder predicts from never drifts from the decoder's.
-void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) {
+uint64_t DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) {
     int sum = 0;
+    const uint64_t levels = mask;
     for (; mask; mask &= mask - 1) {
         const int k = __builtin_ctzll(mask);
         const int q = block[k];
@@ -131,7 +135,7 @@ void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) 
         block[k] = int16_t(Sat(q < 0 ? -v : v));
         sum += block[k];
     }
-    SaturateAndMismatch(block, sum);
+    return SaturateAndMismatch(block, sum, levels);
 }
 
 }  // namespace lumivale

@@ -159,8 +159,10 @@ TEST_F(PrimitivesTwin, IdctMatchesTheFullTransform) {
                 const int r = std::clamp(int(std::nearbyint(s)), -256, 255);
                 want[y * 8 + x] = uint8_t(std::clamp(pred[y * 8 + x] + r, 0, 255));
             }
-        plain.idctAdd(coef, a, 8);
-        best.idctAdd(coef, b, 8);
+        const uint64_t mask = NonZeroMask(coef);
+        // A mask with extra bits (zero coefficients) gives the same result.
+        plain.idctAdd(coef, trial % 2 ? mask : ~uint64_t(0), a, 8);
+        best.idctAdd(coef, mask, b, 8);
         for (int i = 0; i < 64; ++i) {
             ASSERT_EQ(a[i], b[i]) << "trial " << trial << " at " << i;
             // The definition summed in another order may differ in the last
