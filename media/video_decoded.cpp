@@ -20,7 +20,10 @@ int CVideoDecoded::SetWide(int wide) {
     return 1;
 }
 
-void CVideoDecoded::SetInterlace(int interlaced, int topFieldFirst) { encoder_.SetInterlace(interlaced, topFieldFirst); }
+void CVideoDecoded::SetInterlace(int interlaced, int topFieldFirst) {
+    encoder_.SetInterlace(interlaced, topFieldFirst);
+    interlaceSet_ = true;
+}
 
 int CVideoDecoded::SetStartSeconds(int seconds) {
     startSeconds_ = seconds;
@@ -72,6 +75,9 @@ int CVideoDecoded::ReadCoded(uint8_t* dest, int maxBytes) {
 
 int CVideoDecoded::Start() {
     if (source_.HasVideo() && source_.SourceWidth() * 9 > source_.SourceHeight() * 16) encoder_.SetAspectRatio(3);
+    // The source's own scan (from its bytes or its stream headers) unless
+    // the caller has said otherwise.
+    if (!interlaceSet_ && source_.HasVideo()) encoder_.SetInterlace(source_.Interlaced(), source_.TopFieldFirst());
     encoder_.SetPictureSource(this);
     int64_t duration = source_.Duration();
     encoder_.SetTotalFrames(duration < 0 ? kUnknownLengthPictures

@@ -18,7 +18,8 @@ public:
     static constexpr int kUnknownLengthPictures = 432000;
 
     // `source` is opened by the caller (and given its range) and must outlive
-    // this object; Start runs it.
+    // this object; Start runs it and, unless SetInterlace was called, codes
+    // the pictures with the source's interlacing and field order.
     explicit CVideoDecoded(CMediaDecoder& source);
     ~CVideoDecoded() override;
 
@@ -47,6 +48,7 @@ private:
     CEncoder encoder_;
     int startSeconds_ = 0;
     bool ended_ = false;
+    bool interlaceSet_ = false;
 };
 
 }  // namespace lumivale

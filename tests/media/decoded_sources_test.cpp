@@ -79,11 +79,12 @@ TEST(DecodedSources, PcmSourceBecomesMpeg2AndLpcm) {
     EXPECT_NEAR(c.audio.size() / 192000.0, 2.0, 0.1);
 }
 
-TEST(DecodedSources, Ac3IsPassedThrough) {
+TEST(DecodedSources, Ac3IsPassedThroughAndTheScanKept) {
     LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
     TempDir dir;
     auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 -f lavfi -i "
-                       "sine=sample_rate=48000 -t 1 -c:v mpeg2video -c:a ac3 -ac 6 -f vob " + Quote(dir / "clip.mpg"));
+                       "sine=sample_rate=48000 -t 1 -c:v mpeg2video -flags +ilme+ildct -top 0 -c:a ac3 -ac 6 -f vob " +
+                       Quote(dir / "clip.mpg"));
     ASSERT_EQ(r.status, 0) << r.output;
     Coded c = Pull(dir / "clip.mpg", false);
     EXPECT_EQ(c.audioKind, kStreamAc3);
@@ -93,6 +94,12 @@ TEST(DecodedSources, Ac3IsPassedThrough) {
     auto probe = test::Run("ffprobe -v error -show_entries stream=codec_name,channels -of csv=p=0 " +
                            Quote(dir / "audio.ac3"));
     EXPECT_EQ(probe.output, "ac3,6\n");
+    // The source is interlaced, bottom field first; so is what we coded.
+    auto frames = test::Run("ffprobe -v error -f mpegvideo -show_entries frame=interlaced_frame,top_field_first "
+                            "-read_intervals %+#3 -of default=nw=1 " + Quote(dir / "video.m2v"));
+    EXPECT_NE(frames.output.find("interlaced_frame=1\ntop_field_first=0"), std::string::npos) << frames.output;
+    EXPECT_EQ(frames.output.find("interlaced_frame=0"), std::string::npos) << frames.output;
+    EXPECT_EQ(frames.output.find("top_field_first=1"), std::string::npos) << frames.output;
 }
 
 }  // namespace
