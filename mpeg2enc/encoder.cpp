@@ -291,7 +291,7 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     const bool intra = (type & kMbIntra) != 0;
     const bool pPicture = pictureType_ == 2;
 
-    PredictMacroblock(ref_->image, rec, mbx, mby, type, vx, vy);
+    PredictMacroblock(prim_, ref_->image, rec, mbx, mby, type, vx, vy);
 
     // Residual of the six blocks, then the forward transform.
     int16_t* blk = coef_.get() + size_t(n) * 384;

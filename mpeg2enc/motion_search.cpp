@@ -160,35 +160,16 @@ void CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& 
 
 namespace {
 
-template <bool HalfX, bool HalfY>
-void PredictBlock(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int size) {
-    for (int y = 0; y < size; ++y, src += srcStride, dst += dstStride)
-        for (int x = 0; x < size; ++x) {
-            if constexpr (HalfX && HalfY)
-                dst[x] = uint8_t((src[x] + src[x + 1] + src[x + srcStride] + src[x + srcStride + 1] + 2) >> 2);
-            else if constexpr (HalfX)
-                dst[x] = uint8_t((src[x] + src[x + 1] + 1) >> 1);
-            else if constexpr (HalfY)
-                dst[x] = uint8_t((src[x] + src[x + srcStride] + 1) >> 1);
-            else
-                dst[x] = src[x];
-        }
-}
-
-void Predict(const uint8_t* plane, int stride, int x, int y, int vx, int vy, uint8_t* dst, int size) {
+void Predict(const EncoderPrimitives& prim, const uint8_t* plane, int stride, int x, int y, int vx, int vy,
+             uint8_t* dst, int size) {
     const uint8_t* src = plane + (y + (vy >> 1)) * stride + x + (vx >> 1);
-    switch (((vx & 1) << 1) | (vy & 1)) {
-        case 0: PredictBlock<false, false>(src, stride, dst, stride, size); break;
-        case 1: PredictBlock<false, true>(src, stride, dst, stride, size); break;
-        case 2: PredictBlock<true, false>(src, stride, dst, stride, size); break;
-        default: PredictBlock<true, true>(src, stride, dst, stride, size); break;
-    }
+    prim.predict(src, dst, stride, size, vx & 1, vy & 1);
 }
 
 }  // namespace
 
-void PredictMacroblock(const CYUV420Image& reference, CYUV420Image& dst, int mbx, int mby, int32_t mbType,
-                       int vx, int vy) {
+void PredictMacroblock(const EncoderPrimitives& prim, const CYUV420Image& reference, CYUV420Image& dst, int mbx,
+                       int mby, int32_t mbType, int vx, int vy) {
     const int x0 = mbx * 16, y0 = mby * 16;
     uint8_t* yd = dst.Y + y0 * dst.lumaStride + x0;
     uint8_t* cbd = dst.Cb + (y0 / 2) * dst.chromaStride + x0 / 2;
@@ -202,11 +183,11 @@ void PredictMacroblock(const CYUV420Image& reference, CYUV420Image& dst, int mbx
         return;
     }
     if (!(mbType & kMbForward)) vx = vy = 0;
-    Predict(reference.Y, reference.lumaStride, x0, y0, vx, vy, yd, 16);
+    Predict(prim, reference.Y, reference.lumaStride, x0, y0, vx, vy, yd, 16);
     // Chroma vectors: half the luma vector, truncated toward zero.
     const int cvx = vx / 2, cvy = vy / 2;
-    Predict(reference.Cb, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, cbd, 8);
-    Predict(reference.Cr, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, crd, 8);
+    Predict(prim, reference.Cb, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, cbd, 8);
+    Predict(prim, reference.Cr, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, crd, 8);
 }
 
 }  // namespace lumivale

@@ -47,7 +47,7 @@ private:
 
 // Builds the prediction of one macroblock into `dst` (luma 16x16 at the
 // macroblock's place and both 8x8 chroma blocks), from `reference`.
-void PredictMacroblock(const CYUV420Image& reference, CYUV420Image& dst, int mbx, int mby, int32_t mbType,
-                       int vx, int vy);
+void PredictMacroblock(const EncoderPrimitives& prim, const CYUV420Image& reference, CYUV420Image& dst, int mbx,
+                       int mby, int32_t mbType, int vx, int vy);
 
 }  // namespace lumivale

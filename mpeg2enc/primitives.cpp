@@ -90,6 +90,20 @@ uint32_t Sad16HalfXYC(const uint8_t* ref, const uint8_t* cur, int stride) {
     return s;
 }
 
+void PredictC(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY) {
+    for (int y = 0; y < size; ++y, src += stride, dst += stride)
+        for (int x = 0; x < size; ++x) {
+            if (halfX && halfY)
+                dst[x] = uint8_t((src[x] + src[x + 1] + src[x + stride] + src[x + stride + 1] + 2) >> 2);
+            else if (halfX)
+                dst[x] = uint8_t((src[x] + src[x + 1] + 1) >> 1);
+            else if (halfY)
+                dst[x] = uint8_t((src[x] + src[x + stride] + 1) >> 1);
+            else
+                dst[x] = src[x];
+        }
+}
+
 int Residual8x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
     int any = 0;
     for (int y = 0; y < 8; ++y, src += stride, pred += stride)
@@ -265,6 +279,55 @@ uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
         hi0 = hi1;
     }
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+template <int Size>
+inline __m128i LoadRow(const uint8_t* p) {
+    if constexpr (Size == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    else return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+template <int Size>
+inline void StoreRow(uint8_t* p, __m128i v) {
+    if constexpr (Size == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+
+template <int Size>
+void PredictSse2T(const uint8_t* src, uint8_t* dst, int stride, int halfX, int halfY) {
+    if (halfX && halfY) {
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+        auto sums = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
+            const __m128i a = LoadRow<16>(p), b = LoadRow<16>(p + 1);
+            lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        };
+        __m128i lo0, hi0;
+        sums(src, lo0, hi0);
+        for (int y = 0; y < Size; ++y, src += stride, dst += stride) {
+            __m128i lo1, hi1;
+            sums(src + stride, lo1, hi1);
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo0, lo1), two), 2);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi0, hi1), two), 2);
+            StoreRow<Size>(dst, _mm_packus_epi16(lo, hi));
+            lo0 = lo1;
+            hi0 = hi1;
+        }
+    } else if (halfX) {
+        for (int y = 0; y < Size; ++y, src += stride, dst += stride)
+            StoreRow<Size>(dst, _mm_avg_epu8(LoadRow<Size>(src), LoadRow<Size>(src + 1)));
+    } else if (halfY) {
+        for (int y = 0; y < Size; ++y, src += stride, dst += stride)
+            StoreRow<Size>(dst, _mm_avg_epu8(LoadRow<Size>(src), LoadRow<Size>(src + stride)));
+    } else {
+        for (int y = 0; y < Size; ++y, src += stride, dst += stride) StoreRow<Size>(dst, LoadRow<Size>(src));
+    }
+}
+
+void PredictSse2(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY) {
+    if (size == 16)
+        PredictSse2T<16>(src, dst, stride, halfX, halfY);
+    else
+        PredictSse2T<8>(src, dst, stride, halfX, halfY);
 }
 
 int Residual8x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
@@ -639,6 +702,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16HalfY = Sad16HalfYC;
     p.sad16HalfXY = Sad16HalfXYC;
     p.residual8x8 = Residual8x8C;
+    p.predict = PredictC;
     p.fdct = FdctC;
     p.fdctPair = FdctPairC;
     p.idctAdd = IdctAddC;
@@ -656,6 +720,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16HalfY = Sad16HalfYSse2;
         p.sad16HalfXY = Sad16HalfXYSse2;
         p.residual8x8 = Residual8x8Sse2;
+        p.predict = PredictSse2;
         p.fdct = FdctSse2;
         p.fdctPair = FdctPairSse2;
         p.idctAdd = IdctAddSse2;

@@ -23,6 +23,11 @@ struct EncoderPrimitives {
     // The reference averaged over 2x2 samples ((a + b + c + d + 2) >> 2).
     SadFn sad16HalfXY = nullptr;
 
+    // Motion-compensated prediction of a size x size block (16 or 8) from
+    // src with half-sample interpolation in x and/or y ((a + b + 1) >> 1,
+    // (a + b + c + d + 2) >> 2); src and dst share the stride.
+    void (*predict)(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY) = nullptr;
+
     // 8x8 residual src - pred (same stride) into 64 values; returns non-zero
     // when any of them is.
     int (*residual8x8)(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) = nullptr;

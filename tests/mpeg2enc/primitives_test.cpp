@@ -52,6 +52,27 @@ std::vector<uint8_t> RandomPlane(std::mt19937& rng, int size, int mode) {
     return p;
 }
 
+TEST_F(PrimitivesTwin, PredictionsMatch) {
+    const int stride = 48;
+    for (int mode = 0; mode < 3; ++mode) {
+        auto ref = RandomPlane(rng, stride * 40, mode);
+        for (int size : {16, 8})
+            for (int hx = 0; hx < 2; ++hx)
+                for (int hy = 0; hy < 2; ++hy) {
+                    std::vector<uint8_t> a(size_t(stride * 40), 7), b(size_t(stride * 40), 7);
+                    plain.predict(ref.data() + 5, a.data() + 5, stride, size, hx, hy);
+                    best.predict(ref.data() + 5, b.data() + 5, stride, size, hx, hy);
+                    EXPECT_EQ(a, b) << size << " " << hx << hy;
+                    const int want = hx && hy ? (ref[5] + ref[6] + ref[stride + 5] + ref[stride + 6] + 2) >> 2
+                                     : hx     ? (ref[5] + ref[6] + 1) >> 1
+                                     : hy     ? (ref[5] + ref[stride + 5] + 1) >> 1
+                                              : ref[5];
+                    EXPECT_EQ(a[5], want);
+                    EXPECT_EQ(a[size_t(5 + size)], 7);  // nothing written past the block
+                }
+    }
+}
+
 TEST_F(PrimitivesTwin, ResidualsMatch) {
     for (int trial = 0; trial < 50; ++trial) {
         auto src = RandomPlane(rng, 16 * 8, trial % 3);
