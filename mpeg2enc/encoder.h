@@ -110,7 +110,6 @@ public:
     static uint32_t TimeCode(int picture, double frameRate);
 
 private:
-    struct MatrixTexts;
     int Configure(int width, int height, int aspect, int videoFormat, int frameRateCode, double bitRate,
                   const Matrix& intra, bool loadIntra, const Matrix& nonIntra, bool loadNonIntra, int gop,
                   int topFieldFirst);
