@@ -79,6 +79,13 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     haveCurrent_ = videoEnded_ = false;
     outputFrames_ = 0;
     firstVideoTime_ = firstAudioTime_ = -1;
+    audioAc3_ = audioDirect_ = false;
+    sampleRate_ = channels_ = bits_ = 0;
+    sourceWidth_ = sourceHeight_ = 0;
+    sourceRate_ = kNtscRate;
+    interlaced_ = 0;
+    topFieldFirst_ = 1;
+    stillReady_ = false;
     converted_.clear();
     convertedOffset_ = 0;
     audioFlushed_ = false;
@@ -274,8 +281,9 @@ bool CMediaDecoder::PrepareStill() {
     while ((kind = decoder_.Next(item)) == kDecodedAudio) {
     }
     if (kind != kDecodedVideo || !ConvertQueued(item.data)) return false;
-    stillPicture_.Allocate(targetWidth_, targetHeight_);
+    if (!stillPicture_.Allocate(targetWidth_, targetHeight_)) return false;
     stillPicture_.CopyFrom(current_);
+    stillReady_ = true;
     return true;
 }
 
@@ -298,7 +306,7 @@ int CMediaDecoder::Run() {
     haveCurrent_ = videoEnded_ = false;
     previousStart_ = INT64_MIN;
     if (wantVideo_ && still_) {
-        if (stillPicture_.Empty() || stillPicture_.width != targetWidth_ || stillPicture_.height != targetHeight_) {
+        if (!stillReady_ || stillPicture_.width != targetWidth_ || stillPicture_.height != targetHeight_) {
             if (!PrepareStill()) {
                 message_ = GetText(text::kUnableToOpenVideo);
                 return 0;
@@ -443,7 +451,7 @@ int CMediaDecoder::ReadPicture(CYUV420Image& picture) {
         return 1;
     }
     if (still_) {
-        if (stillPicture_.Empty() || outputFrames_ >= limit) return 0;
+        if (!stillReady_ || outputFrames_ >= limit) return 0;
         int fade = static_cast<int>(targetRate_ * 3);
         int hold = static_cast<int>(targetRate_ * 5);
         int num, den;

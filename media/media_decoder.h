@@ -174,6 +174,7 @@ private:
     CYUV420Image sourcePicture_;      // queued picture at its own size
     CYUV420Image current_;            // the last picture at the target size
     CYUV420Image stillPicture_;
+    bool stillReady_ = false;
     bool haveCurrent_ = false;
     bool videoEnded_ = false;
     CFrameRateConverter rateConverter_;
