@@ -148,6 +148,7 @@ constexpr TextEntry kTexts[] = {
     {9115, "interlaced, top field first"},
     {9116, "interlaced, bottom field first"},
     {9117, "Cannot open %s: %s"},
+    {9118, "Picture: %dx%d, still picture"},
 };
 
 constexpr bool TextsSorted() {

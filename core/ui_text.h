@@ -145,6 +145,7 @@ inline constexpr int kProbeProgressive = 9114;
 inline constexpr int kProbeTopFirst = 9115;
 inline constexpr int kProbeBottomFirst = 9116;
 inline constexpr int kProbeCannotOpen = 9117;
+inline constexpr int kProbeStill = 9118;
 }  // namespace text
 
 }  // namespace lumivale

@@ -62,7 +62,11 @@ int ProbeFile(const std::string& given) {
     }
     std::snprintf(line, sizeof line, GetText(text::kProbeAudio).c_str(), audio.c_str());
     std::printf("%s\n", line);
-    if (source.HasVideo()) {
+    if (source.HasVideo() && source.IsStill()) {
+        std::snprintf(line, sizeof line, GetText(text::kProbeStill).c_str(), source.SourceWidth(),
+                      source.SourceHeight());
+        std::printf("%s\n", line);
+    } else if (source.HasVideo()) {
         std::string scan = !source.Interlaced()     ? GetText(text::kProbeProgressive)
                            : source.TopFieldFirst() ? GetText(text::kProbeTopFirst)
                                                     : GetText(text::kProbeBottomFirst);

@@ -21,8 +21,11 @@ TEST(ProbeCommand, ReportsWhatTheBuildWillSee) {
                   Quote(dir / "tone.wav"));
     ASSERT_EQ(r.status, 0) << r.output;
 
+    r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480 -frames:v 1 " + Quote(dir / "photo.jpg"));
+    ASSERT_EQ(r.status, 0) << r.output;
+
     r = test::Run(Quote(test::BuiltProgram("lumivale")) + " probe " + Quote(dir / "clip.mpg") + " " +
-                  Quote(dir / "tone.wav"));
+                  Quote(dir / "tone.wav") + " " + Quote(dir / "photo.jpg"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Length: 0:00:02"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Audio: AC3 (48000 Hz, 6 channels)"), std::string::npos) << r.output;
@@ -31,6 +34,8 @@ TEST(ProbeCommand, ReportsWhatTheBuildWillSee) {
         << r.output;
     EXPECT_NE(r.output.find("Audio: PCM (22050 Hz, 1 channel)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("(1.50 s)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(11.00 s)\nAudio: No Audio\nPicture: 640x480, still picture"), std::string::npos)
+        << r.output;
 
     // A file that is no media fails with the reason and a non-zero status.
     test::WriteFileText(dir / "notes.avi", "just some text, not a video");
