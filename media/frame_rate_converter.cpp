@@ -28,6 +28,13 @@ void CFrameRateConverter::TakeFrame(int64_t duration) {
     sourceClock_ += static_cast<double>(duration) / 10000000.0;
 }
 
+int64_t PictureDuration(int64_t start, int64_t previousStart, int64_t ownDuration, double sourceRate) {
+    if (previousStart != kNoPreviousStart && start > previousStart && start - previousStart <= kMaxGapUnits)
+        return start - previousStart;
+    if (ownDuration > 0) return ownDuration;
+    return static_cast<int64_t>(1e7 / (sourceRate > 0.0 ? sourceRate : 30000.0 / 1001.0));
+}
+
 void StillFadeLevel(int n, int fade, int hold, int* num, int* den) {
     *den = fade > 0 ? fade : 1;
     if (fade > 0 && n < fade) *num = n;

@@ -44,6 +44,15 @@ private:
     int64_t gapShare_ = 0;
 };
 
+// The duration entry (100 ns units) of a decoded picture starting at
+// `start`: the time since the previous picture's start, or its own duration
+// (the nominal one at `sourceRate` when it has none) for the first picture,
+// after a step backwards, and after a jump of more than kMaxGapUnits, which
+// is a broken time line rather than missing pictures.
+inline constexpr int64_t kMaxGapUnits = 100000000;  // 10 s
+inline constexpr int64_t kNoPreviousStart = INT64_MIN;
+int64_t PictureDuration(int64_t start, int64_t previousStart, int64_t ownDuration, double sourceRate);
+
 // The brightness of output picture n of a still picture shown as a fade in
 // from black over `fade` pictures, `hold` pictures unchanged and a fade out
 // over `fade` pictures, black afterwards: *num / *den, from 0 to 1.

@@ -304,7 +304,7 @@ int CMediaDecoder::Run() {
     rateConverter_.Reset(sourceRate_, targetRate_);
     outputFrames_ = 0;
     haveCurrent_ = videoEnded_ = false;
-    previousStart_ = INT64_MIN;
+    previousStart_ = kNoPreviousStart;
     if (wantVideo_ && still_) {
         if (!stillReady_ || stillPicture_.width != targetWidth_ || stillPicture_.height != targetHeight_) {
             if (!PrepareStill()) {
@@ -363,12 +363,8 @@ void CMediaDecoder::ThreadMain() {
             if (item.bytes != queueFrameBytes_) continue;
             // Each picture's entry is the time since the one before it (its
             // own length for the first), as the frame-rate conversion wants.
-            int64_t duration;
-            if (previousStart_ == INT64_MIN || item.start <= previousStart_)
-                duration = item.duration > 0 ? item.duration : static_cast<int64_t>(1e7 / sourceRate_);
-            else
-                duration = item.start - previousStart_;
-            if (previousStart_ == INT64_MIN) firstVideoTime_ = item.start;
+            int64_t duration = PictureDuration(item.start, previousStart_, item.duration, sourceRate_);
+            if (previousStart_ == kNoPreviousStart) firstVideoTime_ = item.start;
             previousStart_ = item.start;
             FrameHeader header{item.start, duration};
             std::memcpy(frameOut_.data(), &header, sizeof header);

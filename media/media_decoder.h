@@ -179,7 +179,7 @@ private:
     bool videoEnded_ = false;
     CFrameRateConverter rateConverter_;
     int64_t outputFrames_ = 0;
-    int64_t previousStart_ = INT64_MIN;
+    int64_t previousStart_ = kNoPreviousStart;
     std::atomic<int64_t> firstVideoTime_{-1};
     std::atomic<int64_t> firstAudioTime_{-1};
 };

@@ -78,6 +78,23 @@ TEST(FrameRateConverter, NtscGapIsSpreadNotFrozen) {
     EXPECT_GE(LongestHold(Convert(25.0, 25.0, pal, 60)), 12);
 }
 
+TEST(PictureDuration, GapsStepsAndBrokenTimeLines) {
+    struct Case {
+        int64_t start, previous, own;
+        double rate;
+        int64_t duration;
+    } cases[] = {
+        {0, kNoPreviousStart, 400000, 25.0, 400000},       // first picture: its own length
+        {0, kNoPreviousStart, 0, 25.0, 400000},            // or the nominal one
+        {800000, 400000, 400000, 25.0, 400000},
+        {5400000, 400000, 400000, 25.0, 5000000},          // a 0.5 s gap is kept for the conversion
+        {100000, 400000, 0, 30000.0 / 1001.0, 333666},     // a step backwards
+        {400000 + 200000000, 400000, 400000, 25.0, 400000},  // a 20 s jump is no gap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureDuration(c.start, c.previous, c.own, c.rate), c.duration) << c.start << " after " << c.previous;
+}
+
 TEST(StillFade, InHoldOutBlack) {
     // 29.97: fade 89 pictures, hold 149.
     struct Case {
