@@ -1,6 +1,8 @@
 #include "core/ui_text.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -51,6 +53,19 @@ constexpr TextEntry kTexts[] = {
     {1003, "Digital Camcorder Direct to DVD"},
     {1004, "Disc Image or DVD Video Folder to DVD"},
     // Video task
+    {3001, "Lumivale: Convert video files to DVDs"},
+    {3010, "Unable to open the video file of %s"},
+    {3011, "A DVD Video already exists under||%s||||Do you want to replace it?"},
+    {3012, "Unable to write file: %s||This file is possibly being used by another program."},
+    {3013, "Lumivale found an associated subtitle file, do you want to use it?"},
+    {3014, "Your DVD is ready to burn.||Do you want to burn your DVD disc now?||||Click Yes to burn the disc "
+           "now.||Or click No to return, and you can burn the disc later.||"},
+    {3015, "Your DVD is ready to burn!"},
+    {3016, "At most 50 sources make one DVD; %s was not added."},
+    {3017, "Unable to create the folder %s"},
+    {3018, "Title %d of %d"},
+    {3019, "%.0f fps, %s left"},
+    {3020, "The DVD was not finished: %s"},
     {3311, "Photo Files"},
     // DVD-Video writer
     {5000, "Creating DVD video data"},
@@ -207,5 +222,62 @@ std::string GetText(int id) {
     }
     return out;
 }
+
+namespace {
+
+// The conversion letters of a printf format, in order ("%3.1f%%" -> "f").
+std::string Conversions(const std::string& format) {
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        size_t j = i + 1;
+        while (j < format.size() && std::string("-+ #0123456789.lhz").find(format[j]) != std::string::npos)
+            ++j;
+        if (j < format.size() && format[j] != '%') out += format[j];
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FormatTextV(int id, va_list args) {
+    std::string format = GetText(id);
+    // A language file is user-editable: a translation whose conversions differ
+    // from the English text's is not trusted as a format.
+    const std::string english = EnglishText(id);
+    if (Conversions(format) != Conversions(english)) format = english;
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    va_end(copy);
+    std::string out;
+    if (n > 0) {
+        out.resize(size_t(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format.c_str(), args);
+        out.resize(size_t(n));
+    }
+    return out;
+}
+
+std::string FormatText(int id, ...) {
+    va_list args;
+    va_start(args, id);
+    std::string out = FormatTextV(id, args);
+    va_end(args);
+    return out;
+}
+
+namespace {
+std::string FormatOne(int id, ...) {
+    va_list args;
+    va_start(args, id);
+    std::string out = FormatTextV(id, args);
+    va_end(args);
+    return out;
+}
+}  // namespace
+
+std::string FormatText(int id, const std::string& arg) { return FormatOne(id, arg.c_str()); }
 
 }  // namespace lumivale

@@ -2,12 +2,21 @@
 // User-interface texts by numeric id, in English or translated through the
 // chosen language file. "||" in a text becomes a line break.
 
+#include <cstdarg>
 #include <string>
 
 namespace lumivale {
 
 // The text for id; "...." for an id without a text.
 std::string GetText(int id);
+
+// GetText(id) used as a printf format with the given arguments. A
+// translation whose conversions differ from the English text's is not
+// trusted as a format: the English text is used instead.
+std::string FormatText(int id, ...);
+// The same for the common text with one "%s".
+std::string FormatText(int id, const std::string& arg);
+std::string FormatTextV(int id, va_list args);
 
 // The built-in English text for id, untranslated and with "||" kept.
 const char* EnglishText(int id);
@@ -49,6 +58,18 @@ inline constexpr int kTaskSlideShow = 1001;
 inline constexpr int kTaskVideoFiles = 1002;
 inline constexpr int kTaskCamcorder = 1003;
 inline constexpr int kTaskDiscImage = 1004;
+inline constexpr int kVideoTaskTitle = 3001;
+inline constexpr int kUnableToOpenVideoFile = 3010;
+inline constexpr int kReplaceDvd = 3011;
+inline constexpr int kUnableToWriteFile = 3012;
+inline constexpr int kSubtitleFound = 3013;
+inline constexpr int kReadyToBurn = 3014;
+inline constexpr int kReadyToBurnCaption = 3015;
+inline constexpr int kTooManySources = 3016;
+inline constexpr int kCannotCreateFolder = 3017;
+inline constexpr int kTitleOfTitles = 3018;
+inline constexpr int kFpsTimeLeft = 3019;
+inline constexpr int kDvdNotFinished = 3020;
 inline constexpr int kPhotoFiles = 3311;
 // DVD-Video writer
 inline constexpr int kDvdCreatingVideoData = 5000;

@@ -8,7 +8,7 @@
 #include "core/diag_log.h"
 #include "core/media_time.h"
 #include "core/ui_text.h"
-#include "dvdvideo/dvd_text.h"
+#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 
 namespace lumivale {

@@ -8,7 +8,7 @@
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_ifo.h"
-#include "dvdvideo/dvd_text.h"
+#include "core/ui_text.h"
 
 namespace lumivale {
 

@@ -9,7 +9,7 @@
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "dvdvideo/dvd_text.h"
+#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
 

@@ -27,12 +27,3 @@ public:
 };
 
 }  // namespace lumivale
-
-namespace lumivale {
-
-// GetText(id) used as a printf format. A translation whose conversions differ
-// from the English text's (a language file is user-editable) is not trusted
-// as a format: the English text is used instead.
-std::string FormatText(int id, ...);
-
-}  // namespace lumivale

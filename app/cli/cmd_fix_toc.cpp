@@ -10,7 +10,7 @@
 #include "app/cli/commands.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_ifo.h"
-#include "dvdvideo/dvd_text.h"
+#include "core/ui_text.h"
 
 namespace lumivale::cli {
 
