@@ -37,6 +37,8 @@ public:
     // From the first frame header (0 before the first read).
     int ChannelCount() const { return channels_; }
     int FrameSize() const { return frameSize_; }
+    // Bytes of the frame in flight not handed out yet.
+    int PendingFrameBytes() const { return nextFrameAt_ > bytesSoFar_ ? int(nextFrameAt_ - bytesSoFar_) : 0; }
 
 private:
     void Fill(CPcmSupply& supply, size_t want);

@@ -73,6 +73,7 @@ void CMpaFramer::Scan(const uint8_t* data, int n) {
         }
         int len = FrameLength(&buf[pos]);
         if (len > 0) {
+            lastFrameLength_ = len;
             if (!(counted && pos == 0)) countFrame(pos);
             int64_t end = pos + len;
             if (end >= total) {
@@ -95,6 +96,13 @@ int CMpaFramer::ReadCoded(CMP2Encoder& encoder, uint8_t* dest, int maxBytes) {
     int n = encoder.ReadCoded(dest, maxBytes);
     Scan(dest, n);
     return n;
+}
+
+int CMpaFramer::PendingFrameBytes() const {
+    if (skip_ > 0) return static_cast<int>(skip_);
+    // A header cut by the packet end: the rest of that frame is still to come.
+    if (!carry_.empty() && carryCounted_) return std::max(0, lastFrameLength_ - static_cast<int>(carry_.size()));
+    return 0;
 }
 
 }  // namespace lumivale

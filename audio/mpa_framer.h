@@ -30,6 +30,8 @@ public:
     int FirstAccessUnit() const { return firstAccessUnit_; }
     uint32_t NextTime() const { return nextTime_; }
     uint32_t NextPts() const { return nextTime_; }
+    // Bytes of the frame in flight not handed out yet.
+    int PendingFrameBytes() const;
 
 private:
     std::vector<uint8_t> carry_;  // up to 3 bytes of a header cut by the packet end
@@ -41,6 +43,7 @@ private:
     bool boundary_ = true;
     int frameCount_ = 0;
     int firstAccessUnit_ = 0;
+    int lastFrameLength_ = 1152;
     uint32_t nextTime_ = 0;
 };
 

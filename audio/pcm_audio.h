@@ -22,6 +22,7 @@ public:
     int FirstAccessUnit() override;
     int FrameCount() override;
     int ReadCoded(uint8_t* dest, int maxBytes) override;
+    int PendingFrameBytes() override { return kind_ == kStreamMpeg ? mpa_.PendingFrameBytes() : 0; }
     uint32_t NextTime() override;
     uint32_t NextPts() override { return NextTime(); }
     int ChannelCount() override { return 2; }

@@ -28,6 +28,10 @@ public:
     // Number of frames that start in the next packet's payload.
     virtual int FrameCount() { return 0; }
     virtual int ReadCoded(uint8_t* /*dest*/, int maxBytes) { return maxBytes; }
+    // Bytes still to hand out to complete the frame the last read began (0 at
+    // a frame boundary): a title that ends with its video still gets whole
+    // audio frames.
+    virtual int PendingFrameBytes() { return 0; }
     // 90 kHz time of the next audio byte, compared with the video DTS.
     virtual uint32_t NextTime() { return 1; }
     // PTS for the header of the next audio packet.

@@ -106,7 +106,8 @@ private:
     int WritePack();
     int ClosePack(int used);
     int WriteVideoPacket();
-    int WriteAudioPacket();
+    int WriteAudioPacket(int maxPayload = kSectorSize);
+    int CompleteAudioFrame();
     int WriteSubpictureUnits(uint32_t dts);
     void Warn(int kind, const char* detail);
     uint32_t VideoTime(uint32_t t) const;

@@ -9,7 +9,7 @@
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "dvdvideo/dvd_text.h"
+#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
 
@@ -163,6 +163,7 @@ int CDVDMplex::RunMultiplexer() {
         }
     }
     if (navPacks_.empty()) return Fail(GetText(text::kDvdNoVideo));
+    if (haveAudio && !CompleteAudioFrame()) return 0;
     FinishTitle();
     return 1;
 }
@@ -208,7 +209,20 @@ int CDVDMplex::WriteVideoPacket() {
     return used + n;
 }
 
-int CDVDMplex::WriteAudioPacket() {
+// The video ended while an audio frame was half written: hand out the rest of
+// it so that the title does not end on a broken frame.
+int CDVDMplex::CompleteAudioFrame() {
+    for (int guard = 0; guard < 8 && !audioEnded_; ++guard) {
+        const int pending = audio_->PendingFrameBytes();
+        if (pending <= 0) break;
+        const int used = WriteAudioPacket(pending);
+        if (used == 0) break;
+        if (!ClosePack(used) || !WritePack()) return 0;
+    }
+    return 1;
+}
+
+int CDVDMplex::WriteAudioPacket(int maxPayload) {
     const uint32_t pts = AudioTime(audio_->NextPts());
     const uint32_t time = AudioTime(audio_->NextTime());
     uint8_t* p = pack_.data();
@@ -234,7 +248,7 @@ int CDVDMplex::WriteAudioPacket() {
     }
     const int substream = mpeg ? 0 : (audioKind_ == kStreamLpcm ? 7 : 4);
     const int used = kPackHeaderSize + header + substream;
-    const int n = audio_->ReadCoded(p + used, kSectorSize - used);
+    const int n = audio_->ReadCoded(p + used, std::min(kSectorSize - used, maxPayload));
     if (n <= 0) return 0;
     uint8_t* sub = pes + header;
     if (audioKind_ == kStreamAc3) {

@@ -43,6 +43,11 @@ int CAudioDecoded::ReadCoded(uint8_t* dest, int maxBytes) {
     return n;
 }
 
+int CAudioDecoded::PendingFrameBytes() {
+    if (!opened_ || ended_) return 0;
+    return ac3Mode_ ? ac3_.PendingFrameBytes() : pcm_.PendingFrameBytes();
+}
+
 uint32_t CAudioDecoded::NextTime() {
     if (!opened_ || ended_) return kEndOfStream;
     return ac3Mode_ ? ac3_.NextTime() : pcm_.NextTime();

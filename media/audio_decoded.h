@@ -24,6 +24,7 @@ public:
     int FirstAccessUnit() override;
     int FrameCount() override;
     int ReadCoded(uint8_t* dest, int maxBytes) override;
+    int PendingFrameBytes() override;
     uint32_t NextTime() override;
     uint32_t NextPts() override;
     int QuantizationCode() override { return StreamKind() == kStreamAc3 ? 3 : 0; }
