@@ -1,19 +1,175 @@
-// `lumivale video`: not written yet.
+// `lumivale video`: video files to a DVD-Video folder, one title per source.
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "app/shell/video_build.h"
+#include "app/shell/video_job.h"
+#include "core/dvd_params.h"
+#include "core/ui_text.h"
 
 namespace lumivale::cli {
 
+namespace {
+
+struct VideoOptions {
+    std::vector<std::string> sources;
+    std::string output;
+    std::string tv = "ntsc";
+    std::string resolution = "high";
+    std::string aspect = "16:9";
+    std::string discSize = "4.7G";
+    std::string audio = "mp2";
+    int audioDelayMs = 0;
+    int videoDelayMs = 0;
+    int startTitle = 1;
+    std::string matrix = "standard";
+    bool yes = false;
+};
+
+// Seconds from "SS", "MM:SS" or "HH:MM:SS"; -1 when malformed.
+int ParseTime(const std::string& text) {
+    if (text.empty()) return -1;
+    int total = 0;
+    size_t pos = 0;
+    int fields = 0;
+    while (pos <= text.size()) {
+        const size_t colon = text.find(':', pos);
+        const std::string part = text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 6) return -1;
+        total = total * 60 + std::atoi(part.c_str());
+        if (++fields > 3) return -1;
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+    }
+    return total;
+}
+
+// "PATH@START-END" (either time may be left out) or a plain PATH. A name that
+// exists as a file is always taken whole, even when it holds an '@'.
+bool SplitSource(const std::string& arg, std::string& path, int& start, int& end) {
+    path = arg;
+    start = 0;
+    end = -1;
+    if (std::FILE* f = std::fopen(arg.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    const size_t at = arg.rfind('@');
+    if (at == std::string::npos) return true;
+    const std::string range = arg.substr(at + 1);
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos) return false;
+    const std::string from = range.substr(0, dash), to = range.substr(dash + 1);
+    if (!from.empty() && (start = ParseTime(from)) < 0) return false;
+    if (!to.empty() && (end = ParseTime(to)) < 0) return false;
+    if (end >= 0 && end <= start) return false;
+    path = arg.substr(0, at);
+    return true;
+}
+
+std::string DiscSizeText(const std::string& choice) {
+    if (choice == "4.7G") return "4700000000";
+    if (choice == "1.47G") return "1470000000";
+    if (choice == "650M") return "681984000";
+    return choice;
+}
+
+class CCliBuildUser : public CVideoBuildUser {
+public:
+    explicit CCliBuildUser(bool yes) : yes_(yes) {}
+    bool AskReplace(const std::string& question) override {
+        if (yes_) return true;
+        PrintMessage(question);
+        PrintMessage("(use --yes to replace it)");
+        return false;
+    }
+    void ShowMessage(const std::string& text) override { PrintMessage(text); }
+
+private:
+    bool yes_;
+};
+
+int RunVideo(const VideoOptions& o) {
+    CDVDParams params;
+    const int resolution = o.resolution == "high" ? 0 : o.resolution == "medium" ? 1 : 2;
+    SetTvFormat(params, resolution, o.aspect == "16:9", o.tv == "pal");
+    params.discSizeText = DiscSizeText(o.discSize);
+    params.compressAudio = o.audio == "mp2" ? 1 : 0;
+    params.audioDelay = o.audioDelayMs / 1000.0;
+    params.videoDelay = o.videoDelayMs / 1000.0;
+    if (o.matrix == "animation") {
+        params.interMatrix = "Default";
+        params.intraMatrix = "08";
+        for (int i = 0; i < 63; ++i) params.intraMatrix += "20";
+    }
+
+    CVideoJob job;
+    for (const auto& arg : o.sources) {
+        std::string path;
+        int start = 0, end = -1;
+        if (!SplitSource(arg, path, start, end)) {
+            PrintMessage("Not a source or a range (PATH@START-END): " + arg);
+            return 2;
+        }
+        JobEntry entry;
+        std::string message;
+        if (!ProbeJobEntry(path, entry, message)) {
+            PrintMessage(message);
+            return 1;
+        }
+        if (!job.Add(entry)) {
+            PrintMessage(FormatText(text::kTooManySources, path.c_str()));
+            return 1;
+        }
+        job.SetRange(job.Entries().size() - 1, start, end);
+    }
+
+    CCliProgress progress;
+    CCliBuildUser user(o.yes);
+    CVideoBuild build(params, user, &progress);
+    const bool ok = build.Run(job, o.output, o.startTitle);
+    progress.Finish();
+    if (build.MultiplexerWarnings() > 0)
+        PrintMessage(FormatText(text::kDvdMuxWarnings, std::to_string(build.MultiplexerWarnings())));
+    if (!ok) return 1;
+    PrintMessage(GetText(text::kReadyToBurnCaption));
+    return 0;
+}
+
+}  // namespace
+
 void AddVideoCommand(CLI::App& app, int& exitCode) {
-    auto* cmd = app.add_subcommand("video", "(not available in this version yet)");
-    cmd->allow_extras();
-    cmd->callback([&exitCode] {
-        PrintMessage("lumivale video: not available in this version yet.");
-        exitCode = 1;
-    });
+    auto o = std::make_shared<VideoOptions>();
+    auto* cmd = app.add_subcommand("video", "Make a DVD-Video folder from video files, one title per source");
+    cmd->footer(
+        "SOURCE is a media file (any kind FFmpeg reads, a VOB or VIDEO_TS.IFO, a still picture) or a\n"
+        "part of one: PATH@START-END with times as SS, MM:SS or HH:MM:SS; either may be left out\n"
+        "(clip.mp4@1:30-  from 1:30 to the end). Sources become title sets in the order given.");
+    cmd->add_option("sources", o->sources, "Media files (PATH or PATH@START-END)")->required();
+    cmd->add_option("-o,--output", o->output, "The DVD folder: receives VIDEO_TS and AUDIO_TS")->required();
+    cmd->add_option("--tv", o->tv, "TV standard")->check(CLI::IsMember({"ntsc", "pal"}))->capture_default_str();
+    cmd->add_option("--resolution", o->resolution, "Picture size: high 720, medium 352 wide, low 352 half height")
+        ->check(CLI::IsMember({"high", "medium", "low"}))->capture_default_str();
+    cmd->add_option("--aspect", o->aspect, "Aspect ratio")->check(CLI::IsMember({"16:9", "4:3"}))->capture_default_str();
+    cmd->add_option("--disc-size", o->discSize, "Disc to fill: 4.7G, 1.47G, 650M or a byte count")
+        ->check(CLI::IsMember({"4.7G", "1.47G", "650M"}) | CLI::PositiveNumber)->capture_default_str();
+    cmd->add_option("--audio", o->audio, "Sound of sources without AC-3: mp2 (MPEG-1 Layer II) or lpcm")
+        ->check(CLI::IsMember({"mp2", "lpcm"}))->capture_default_str();
+    cmd->add_option("--audio-delay", o->audioDelayMs, "Audio sync correction in milliseconds")->capture_default_str();
+    cmd->add_option("--video-delay", o->videoDelayMs, "Video sync correction in milliseconds")->capture_default_str();
+    cmd->add_option("--start-title", o->startTitle, "Title-set number of the first source; earlier ones stay")
+        ->check(CLI::Range(1, 99))->capture_default_str();
+    cmd->add_option("--matrix", o->matrix, "Quantiser matrices: standard, or animation for cartoons")
+        ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();
+    cmd->add_flag("-y,--yes", o->yes, "Replace an existing DVD in the folder without asking");
+    cmd->callback([o, &exitCode] { exitCode = RunVideo(*o); });
 }
 
 }  // namespace lumivale::cli

@@ -1,0 +1,146 @@
+#include "app/shell/video_build.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "app/shell/dvd_folder.h"
+#include "core/progress.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_mplex.h"
+#include "media/audio_decoded.h"
+#include "media/media_decoder.h"
+#include "media/video_decoded.h"
+
+namespace lumivale {
+
+namespace {
+
+// Passes the writer's progress on with the title, pictures per second and
+// the time left added.
+class CTitleProgress : public CProgress {
+public:
+    CTitleProgress(CProgress* outer, int title, int titles, double frameRate)
+        : outer_(outer), title_(title), titles_(titles), frameRate_(frameRate),
+          start_(std::chrono::steady_clock::now()) {}
+
+    void SetCaption(const std::string& text) override {
+        if (!outer_) return;
+        outer_->SetCaption(FormatText(text::kTitleOfTitles, title_, titles_) + ": " + text);
+        start_ = std::chrono::steady_clock::now();
+    }
+    void Update(double done, double total, const std::string& detail) override {
+        if (!outer_) return;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        if (!detail.empty() || elapsed <= 0.5 || total <= 0 || done <= 0) {
+            outer_->Update(done, total, detail);
+            return;
+        }
+        // The writer counts seconds of the title: turn them into pictures.
+        const double fps = done * frameRate_ / elapsed;
+        const int left = static_cast<int>(std::lround(elapsed * (total - done) / done));
+        outer_->Update(done, total, FormatText(text::kFpsTimeLeft, fps, FormatHms(left).c_str()));
+    }
+    bool IsCancelled() const override { return outer_ && outer_->IsCancelled(); }
+
+private:
+    CProgress* outer_;
+    int title_;
+    int titles_;
+    double frameRate_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message) {
+    CMediaDecoder decoder;
+    if (!decoder.Open(path, true)) {
+        message = FormatText(text::kUnableToOpenVideoFile, path);
+        if (!decoder.Message().empty()) message += "\n" + decoder.Message();
+        return false;
+    }
+    entry.path = path;
+    const double seconds = decoder.DurationSeconds();
+    entry.durationSeconds = seconds > 0 ? static_cast<int>(std::lround(seconds)) : 0;
+    entry.audio = !decoder.HasAudio() ? JobAudio::None : decoder.AudioIsAc3() ? JobAudio::Ac3 : JobAudio::Pcm;
+    entry.width = decoder.SourceWidth();
+    entry.height = decoder.SourceHeight();
+    return true;
+}
+
+CVideoBuild::CVideoBuild(CDVDParams params, CVideoBuildUser& user, CProgress* progress)
+    : params_(std::move(params)), user_(user), progress_(progress) {}
+
+bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int startTitle) {
+    if (startTitle < 1 || startTitle > kMaxTitles) startTitle = 1;
+    const auto& entries = job.Entries();
+    const int count = static_cast<int>(entries.size());
+    if (count == 0) return false;
+    if (startTitle + count - 1 > kMaxTitles) {
+        user_.ShowMessage(GetText(text::kDvdTitleSetRange));
+        return false;
+    }
+
+    std::string failed;
+    if (!PrepareDvdFolder(dvdFolder, failed)) {
+        user_.ShowMessage(FormatText(text::kCannotCreateFolder, failed));
+        return false;
+    }
+    const std::string videoTs = VideoTsFolder(dvdFolder);
+    if (DvdExists(videoTs) && !user_.AskReplace(FormatText(text::kReplaceDvd, videoTs))) return false;
+    if (!CheckOutputFiles(videoTs, startTitle, count, failed)) {
+        user_.ShowMessage(FormatText(text::kUnableToWriteFile, failed));
+        return false;
+    }
+    DeleteTitleSets(videoTs, startTitle);
+
+    // One budget over every title of this build.
+    params_.outputFolder = videoTs;
+    params_.titleCount = count;
+    for (int i = 0; i < count; ++i) {
+        const JobEntry& e = entries[static_cast<size_t>(i)];
+        params_.titleSeconds[static_cast<size_t>(i)] = e.endSeconds > e.startSeconds ? e.endSeconds - e.startSeconds : 0;
+        params_.titleAudioKind[static_cast<size_t>(i)] = e.audio == JobAudio::Ac3 ? kAudioAc3 : AudioKindFor(params_);
+    }
+    params_.DeriveBitRate();
+
+    for (int i = 0; i < count; ++i) {
+        CTitleProgress titleProgress(progress_, i + 1, count, params_.frameRate);
+        if (!BuildEntry(entries[static_cast<size_t>(i)], startTitle + i - 1, titleProgress)) return false;
+    }
+    return true;
+}
+
+bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& progress) {
+    CMediaDecoder decoder;
+    decoder.SetTarget(params_.width, params_.height, params_.frameRate);
+    if (!decoder.Open(entry.path, false)) {
+        std::string message = FormatText(text::kUnableToOpenVideoFile, entry.path);
+        if (!decoder.Message().empty()) message += "\n" + decoder.Message();
+        user_.ShowMessage(message);
+        return false;
+    }
+    const bool wholeSource = entry.startSeconds == 0 && entry.endSeconds >= entry.durationSeconds;
+    if (!wholeSource) decoder.Seek(entry.startSeconds, entry.endSeconds - entry.startSeconds);
+
+    std::unique_ptr<CAudio> audio;
+    if (decoder.HasAudio()) audio = std::make_unique<CAudioDecoded>(decoder, params_.compressAudio != 0);
+
+    CDVDMplex mux;
+    mux.SetProgress(&progress);
+    const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::make_unique<CVideoDecoded>(decoder),
+                                          std::move(audio), entry.path, entry.startSeconds, entry.endSeconds);
+    warnings_ += mux.TotalWarnings();
+    decoder.Stop();
+    if (!ok) {
+        user_.ShowMessage(FormatText(text::kDvdNotFinished, mux.ErrorText()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumivale

@@ -1,0 +1,52 @@
+#pragma once
+// The video-to-DVD job from "Create DVD" to the finished folder: the folder
+// checks, the removal of the title sets being replaced, the bit-rate budget
+// over all sources, and one build per source through the DVD writer.
+
+#include <functional>
+#include <string>
+
+#include "app/shell/video_job.h"
+#include "core/dvd_params.h"
+
+namespace lumivale {
+
+class CProgress;
+
+// What a front end answers and shows during a build.
+class CVideoBuildUser {
+public:
+    virtual ~CVideoBuildUser() = default;
+    // "A DVD Video already exists under ... Do you want to replace it?"
+    virtual bool AskReplace(const std::string& question) = 0;
+    // A refusal or failure for the user to read.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// Opens a source to fill its list entry (length, audio kind, picture size).
+// False with a message naming the file when it cannot be opened.
+bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message);
+
+class CVideoBuild {
+public:
+    CVideoBuild(CDVDParams params, CVideoBuildUser& user, CProgress* progress);
+
+    // Builds every entry of the job into dvdFolder/VIDEO_TS as title sets
+    // startTitle, startTitle + 1, ... Returns true only when every title was
+    // written; files written before a failure or a cancel stay.
+    bool Run(const CVideoJob& job, const std::string& dvdFolder, int startTitle);
+
+    // Warnings of the multiplexer over all titles ("Error 1173!" and others).
+    int MultiplexerWarnings() const { return warnings_; }
+    const CDVDParams& Params() const { return params_; }
+
+private:
+    bool BuildEntry(const JobEntry& entry, int titleIndex, CProgress& progress);
+
+    CDVDParams params_;
+    CVideoBuildUser& user_;
+    CProgress* progress_;
+    int warnings_ = 0;
+};
+
+}  // namespace lumivale

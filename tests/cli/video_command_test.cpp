@@ -1,0 +1,167 @@
+// `lumivale video` end to end: real clips in, a DVD folder out, read back
+// with lsdvd and ffmpeg.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_util.h"
+
+namespace lumivale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Quote;
+
+using test::TempDir;
+
+std::string Lumivale() { return Quote(test::BuiltProgram("lumivale")); }
+
+// A clip of `seconds` made with ffmpeg's test sources.
+std::string MakeClip(const TempDir& dir, const std::string& name, double seconds, const std::string& audioCodec = "aac",
+                     int channels = 2) {
+    const std::string path = dir / name;
+    const auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+                       "sine=frequency=300:sample_rate=44100 -t " + std::to_string(seconds) +
+                       " -c:v mpeg4 -q:v 5 -c:a " + audioCodec + " -ar 48000 -ac " + std::to_string(channels) + " " +
+                       Quote(path));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return path;
+}
+
+struct TitleInfo {
+    double length;
+    int chapters;
+    std::string format;
+    std::string aspect;
+    std::string audio;
+    int channels;
+};
+
+std::vector<TitleInfo> ListTitles(const std::string& dvdFolder) {
+    const auto r = test::Run("lsdvd -v -a " + Quote(dvdFolder) + " 2>/dev/null");
+    std::vector<TitleInfo> titles;
+    const std::regex title(R"(Title: (\d+), Length: (\d+):(\d+):([\d.]+) Chapters: (\d+))");
+    const std::regex video(R"(Format: (\w+), Aspect ratio: ([\d/]+))");
+    const std::regex audio(R"(Audio: 1, Language: .*?Format: (\w+),.*?Channels: (\d+))");
+    std::smatch m;
+    std::string rest = r.output;
+    size_t pos = 0;
+    while (true) {
+        const auto at = rest.find("Title: ", pos);
+        if (at == std::string::npos) break;
+        const auto next = rest.find("\nTitle: ", at + 1);
+        const std::string block = rest.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (std::regex_search(block, m, title)) {
+            TitleInfo t{};
+            t.length = std::stoi(m[2]) * 3600 + std::stoi(m[3]) * 60 + std::stod(m[4]);
+            t.chapters = std::stoi(m[5]);
+            if (std::regex_search(block, m, video)) {
+                t.format = m[1];
+                t.aspect = m[2];
+            }
+            if (std::regex_search(block, m, audio)) {
+                t.audio = m[1];
+                t.channels = std::stoi(m[2]);
+            }
+            titles.push_back(t);
+        }
+        if (next == std::string::npos) break;
+        pos = next + 1;
+    }
+    return titles;
+}
+
+class VideoCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+        LUMIVALE_REQUIRE_PROGRAM("lsdvd");
+    }
+    TempDir dir;
+};
+
+TEST_F(VideoCommand, SourcesOfEachKindBecomeTitles) {
+    const std::string aac = MakeClip(dir, "a.mp4", 4);
+    const std::string ac3 = MakeClip(dir, "b.mkv", 3, "ac3", 6);
+    const std::string out = dir / "DVD";
+    auto r = test::Run(Lumivale() + " video " + Quote(aac) + " " + Quote(ac3) + " " + Quote(aac + "@1-3") +
+                 " --tv pal --aspect 4:3 -o " + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::is_directory(out + "/AUDIO_TS"));
+
+    const auto titles = ListTitles(out);
+    ASSERT_EQ(titles.size(), 3u);
+    const double lengths[] = {4, 3, 2};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(titles[i].length, lengths[i], 0.5) << "title " << i + 1;
+        EXPECT_EQ(titles[i].chapters, 1);
+        EXPECT_EQ(titles[i].format, "PAL");
+        EXPECT_EQ(titles[i].aspect, "4/3");
+    }
+    EXPECT_EQ(titles[0].audio, "mpeg1");
+    EXPECT_EQ(titles[1].audio, "ac3");
+    EXPECT_EQ(titles[1].channels, 6);
+
+    for (int t = 1; t <= 3; ++t) {
+        char vob[32];
+        std::snprintf(vob, sizeof vob, "/VIDEO_TS/VTS_%02d_1.VOB", t);
+        auto decode = test::Run("ffmpeg -v error -xerror -i " + Quote(out + vob) + " -f null -");
+        EXPECT_EQ(decode.status, 0) << vob << ": " << decode.output;
+    }
+}
+
+TEST_F(VideoCommand, StartingNumberKeepsEarlierTitlesAndRebuildsRemoveLaterOnes) {
+    const std::string clip = MakeClip(dir, "c.mp4", 1.5);
+    const std::string out = dir / "DVD";
+    const std::string five = Quote(clip) + " " + Quote(clip) + " " + Quote(clip) + " " + Quote(clip) + " " + Quote(clip);
+    ASSERT_EQ(test::Run(Lumivale() + " video --audio lpcm " + five + " -o " + Quote(out)).status, 0);
+    ASSERT_EQ(ListTitles(out).size(), 5u);
+
+    // Without --yes an existing DVD is not replaced.
+    auto refused = test::Run(Lumivale() + " video " + Quote(clip) + " -o " + Quote(out));
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.output.find("already exists"), std::string::npos) << refused.output;
+
+    // Two titles from 3: title sets 1 and 2 stay, 3 and 4 are new, 5 is gone.
+    ASSERT_EQ(test::Run(Lumivale() + " video -y --start-title 3 " + Quote(clip) + " " + Quote(clip) + " -o " + Quote(out)).status, 0);
+    EXPECT_EQ(ListTitles(out).size(), 4u);
+    EXPECT_FALSE(fs::exists(out + "/VIDEO_TS/VTS_05_1.VOB"));
+
+    // Two titles from 1 remove 3 and 4.
+    ASSERT_EQ(test::Run(Lumivale() + " video -y " + Quote(clip) + " " + Quote(clip) + " -o " + Quote(out)).status, 0);
+    EXPECT_EQ(ListTitles(out).size(), 2u);
+    EXPECT_FALSE(fs::exists(out + "/VIDEO_TS/VTS_03_0.IFO"));
+}
+
+TEST_F(VideoCommand, FailuresEndWithAMessageAndNonZeroStatus) {
+    const std::string clip = MakeClip(dir, "d.mp4", 1);
+    const std::string out = dir / "DVD";
+
+    auto missing = test::Run(Lumivale() + " video " + Quote(dir / "none.mp4") + " -o " + Quote(out));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("Unable to open the video file of"), std::string::npos) << missing.output;
+    EXPECT_FALSE(fs::exists(out + "/VIDEO_TS/VIDEO_TS.IFO"));
+
+    std::string many;
+    for (int i = 0; i < 51; ++i) many.append(" ").append(Quote(clip));
+    auto tooMany = test::Run(Lumivale() + " video" + many + " -o " + Quote(out));
+    EXPECT_EQ(tooMany.status, 1);
+    EXPECT_NE(tooMany.output.find("At most 50"), std::string::npos) << tooMany.output;
+
+    // A folder that cannot be written.
+    test::WriteFileText(dir / "file", "x");
+    auto unwritable = test::Run(Lumivale() + " video " + Quote(clip) + " -o " + Quote(dir / "file/DVD"));
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.output.find("Unable to create the folder"), std::string::npos) << unwritable.output;
+
+    auto badRange = test::Run(Lumivale() + " video " + Quote(clip + "@5-2") + " -o " + Quote(out));
+    EXPECT_EQ(badRange.status, 2);
+}
+
+}  // namespace
+}  // namespace lumivale
