@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Lumivale needs on Debian 12, builds it, and then either runs
-# the main job on the shipped sample (`./setup.sh run`) or runs the whole test
+# the main job on the shipped sample (`./setup.sh run`: samples/sample.mp4 to a
+# DVD-Video folder in out/SampleDVD) or runs the whole test
 # suite (`./setup.sh test`). Run as root (or with sudo) on a fresh machine.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -41,7 +42,9 @@ case "$mode" in
   run)
     install_packages "${packages[@]}" ffmpeg
     build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=OFF
-    ./build/bin/lumivale --help
+    # The main job: the shipped sample clip to a DVD-Video folder.
+    ./build/bin/lumivale video samples/sample.mp4 -o out/SampleDVD --yes
+    ls -l out/SampleDVD/VIDEO_TS
     ;;
   test)
     install_packages "${packages[@]}" "${test_packages[@]}"
