@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -113,6 +115,112 @@ TEST_F(VideoCommand, SourcesOfEachKindBecomeTitles) {
         auto decode = test::Run("ffmpeg -v error -xerror -i " + Quote(out + vob) + " -f null -");
         EXPECT_EQ(decode.status, 0) << vob << ": " << decode.output;
     }
+}
+
+TEST_F(VideoCommand, EveryInputKindBecomesATitle) {
+    struct Input {
+        const char* name;
+        const char* make;  // ffmpeg arguments after the inputs
+        double seconds;
+        const char* audio;
+    } inputs[] = {
+        {"h264.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac", 2, "mpeg1"},
+        {"mjpeg.avi", "-c:v mjpeg -c:a pcm_s16le", 2, "mpeg1"},
+        {"dv.avi", "-s 720x480 -r 30000/1001 -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le -ar 48000", 2, "mpeg1"},
+        {"wmv.wmv", "-c:v wmv2 -c:a wmav2", 2, "mpeg1"},
+        {"mov.mov", "-c:v mpeg4 -c:a aac", 2, "mpeg1"},
+        {"ps.mpg", "-f vob -c:v mpeg2video -c:a ac3 -ar 48000 -ac 6", 2, "ac3"},
+        {"tone.mp3", "-vn -c:a libmp3lame", 2, "mpeg1"},
+        {"mono8.wav", "-vn -c:a pcm_u8 -ac 1 -ar 22050", 2, "mpeg1"},
+    };
+    std::string sources;
+    for (const auto& in : inputs) {
+        const std::string path = dir / in.name;
+        const auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+                                 "sine=frequency=500:sample_rate=44100 -t " + std::to_string(in.seconds) + " " +
+                                 in.make + " " + Quote(path));
+        ASSERT_EQ(r.status, 0) << in.name << ": " << r.output;
+        sources.append(" ").append(Quote(path));
+    }
+    const auto still = test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480 -frames:v 1 " +
+                                 Quote(dir / "still.jpg"));
+    ASSERT_EQ(still.status, 0) << still.output;
+    sources.append(" ").append(Quote(dir / "still.jpg"));
+
+    const std::string out = dir / "DVD";
+    const auto r = test::Run(Lumivale() + " video" + sources + " -o " + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto titles = ListTitles(out);
+    ASSERT_EQ(titles.size(), std::size(inputs) + 1);
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        EXPECT_NEAR(titles[i].length, inputs[i].seconds, 0.5) << inputs[i].name;
+        EXPECT_EQ(titles[i].audio, inputs[i].audio) << inputs[i].name;
+        EXPECT_EQ(titles[i].format, "NTSC") << inputs[i].name;
+    }
+    EXPECT_NEAR(titles.back().length, 11.0, 0.5);  // a still: fade in, hold, fade out
+    for (size_t t = 1; t <= titles.size(); ++t) {
+        char vob[32];
+        std::snprintf(vob, sizeof vob, "/VIDEO_TS/VTS_%02zu_1.VOB", t);
+        const auto decode = test::Run("ffmpeg -v error -xerror -i " + Quote(out + vob) + " -f null -");
+        EXPECT_EQ(decode.status, 0) << vob << ": " << decode.output;
+    }
+}
+
+// Times (seconds) where a signal rises above a threshold, at least 0.5 s apart.
+std::vector<double> Onsets(const std::vector<double>& level, double rate, double threshold) {
+    std::vector<double> times;
+    for (size_t i = 0; i < level.size(); ++i) {
+        const double t = double(i) / rate;
+        if (level[i] > threshold && (times.empty() || t - times.back() > 0.5)) times.push_back(t);
+    }
+    return times;
+}
+
+double StreamStart(const std::string& file, const char* stream) {
+    const auto r = test::Run(std::string("ffprobe -v error -select_streams ") + stream +
+                             " -show_entries stream=start_time -of csv=p=0 " + Quote(file));
+    return std::atof(r.output.c_str());
+}
+
+TEST_F(VideoCommand, FlashAndBeepStayTogether) {
+    // A white flash and a beep at the same instant every second.
+    const std::string clip = dir / "sync.mkv";
+    auto made = test::Run(
+        "ffmpeg -v error -y -f lavfi -i \"color=c=black:size=320x240:rate=25,"
+        "drawbox=enable='lt(mod(t\\,1)\\,0.04)':color=white:t=fill\" -f lavfi -i "
+        "\"aevalsrc='if(lt(mod(t\\,1)\\,0.04)\\,0.8*sin(2*PI*1000*t)\\,0)':s=44100\" -t 6 "
+        "-c:v mpeg4 -q:v 3 -c:a flac " + Quote(clip));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string out = dir / "DVD";
+    ASSERT_EQ(test::Run(Lumivale() + " video " + Quote(clip) + " -o " + Quote(out)).status, 0);
+    const std::string vob = out + "/VIDEO_TS/VTS_01_1.VOB";
+
+    // Picture brightness, one value a picture.
+    const std::string gray = dir / "gray.raw", pcm = dir / "pcm.raw";
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -i " + Quote(vob) + " -map 0:v -vf scale=8:8,format=gray -f rawvideo " +
+                        Quote(gray)).status, 0);
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -i " + Quote(vob) + " -map 0:a -ac 1 -f s16le " + Quote(pcm)).status, 0);
+    const auto g = test::ReadFileBytes(gray);
+    std::vector<double> luma;
+    for (size_t i = 0; i + 64 <= g.size(); i += 64) {
+        double sum = 0;
+        for (size_t j = 0; j < 64; ++j) sum += g[i + j];
+        luma.push_back(sum / 64);
+    }
+    const auto a = test::ReadFileBytes(pcm);
+    std::vector<double> loud;
+    for (size_t i = 0; i + 1 < a.size(); i += 2) loud.push_back(std::abs(double(int16_t(a[i] | a[i + 1] << 8))));
+
+    const double fps = 30000.0 / 1001.0;
+    std::vector<double> flashes = Onsets(luma, fps, 128);
+    std::vector<double> beeps = Onsets(loud, 48000.0, 8000);
+    const double vStart = StreamStart(vob, "v:0"), aStart = StreamStart(vob, "a:0");
+    for (double& t : flashes) t += vStart;
+    for (double& t : beeps) t += aStart;
+    ASSERT_GE(flashes.size(), 5u);
+    ASSERT_EQ(flashes.size(), beeps.size());
+    for (size_t i = 0; i < flashes.size(); ++i)
+        EXPECT_NEAR(beeps[i], flashes[i], 1.0 / fps) << "flash " << i;
 }
 
 TEST_F(VideoCommand, StartingNumberKeepsEarlierTitlesAndRebuildsRemoveLaterOnes) {
