@@ -146,5 +146,32 @@ TEST_F(IsoCommand, WriteFailuresAndExistingFiles) {
     EXPECT_GT(std::filesystem::file_size(image), 1000000u);
 }
 
+// A real DVD-Video folder made by `lumivale video` (two titles) reads the same
+// through libdvdread from the folder and from its image.
+TEST(IsoCommandReal, LsdvdListsTheSameTitlesFromFolderAndImage) {
+    LUMIVALE_REQUIRE_PROGRAM("lsdvd");
+    TempDir tmp;
+    const std::string lumivale = Quote(BuiltProgram("lumivale"));
+    const std::string sample = Quote(std::string(LUMIVALE_TEST_SOURCE_DIR) + "/samples/sample.mp4");
+    const auto made = test::Run(lumivale + " video " + sample + " " + sample + "@0-3 -o " + Quote(tmp / "dvd"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const auto iso = test::Run(lumivale + " iso " + Quote(tmp / "dvd") + " -o " + Quote(tmp / "dvd.iso"));
+    ASSERT_EQ(iso.status, 0) << iso.output;
+
+    // Title and chapter lines only: the disc title differs (a folder has none).
+    auto listing = [](const std::string& target) {
+        const auto r = test::Run("lsdvd -c " + Quote(target) + " 2>/dev/null");
+        std::string lines;
+        std::regex line(R"((^|\n)(Title: \d|\tChapter: ).*)");
+        for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), line); it != std::sregex_iterator(); ++it)
+            lines += it->str() + "\n";
+        return lines;
+    };
+    const std::string folder = listing(tmp / "dvd");
+    EXPECT_NE(folder.find("Title: 02"), std::string::npos) << folder;
+    EXPECT_NE(folder.find("Chapter: 01"), std::string::npos) << folder;
+    EXPECT_EQ(listing(tmp / "dvd.iso"), folder);
+}
+
 }  // namespace
 }  // namespace lumivale
