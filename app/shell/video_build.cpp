@@ -13,6 +13,7 @@
 #include "media/audio_decoded.h"
 #include "media/media_decoder.h"
 #include "media/video_decoded.h"
+#include "platform/cpu_features.h"
 
 namespace lumivale {
 
@@ -130,9 +131,13 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     std::unique_ptr<CAudio> audio;
     if (decoder.HasAudio()) audio = std::make_unique<CAudioDecoded>(decoder, params_.compressAudio != 0);
 
+    auto video = std::make_unique<CVideoDecoded>(decoder);
+    // The coded stream is the same with one or two coding threads.
+    video->Encoder().SetThreads(DetectCpuFeatures().cpuCount >= 2 ? 2 : 1);
+
     CDVDMplex mux;
     mux.SetProgress(&progress);
-    const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::make_unique<CVideoDecoded>(decoder),
+    const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::move(video),
                                           std::move(audio), entry.path, entry.startSeconds, entry.endSeconds);
     warnings_ += mux.TotalWarnings();
     decoder.Stop();
