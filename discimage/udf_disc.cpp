@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "core/byte_io.h"
@@ -251,10 +253,27 @@ struct UDF_Disc::Impl {
     uint8_t* Block(uint32_t b) { return Sector(LAYOUT::PARTITION_START + int32_t(b)); }
 };
 
+namespace {
+
+// SOURCE_DATE_EPOCH, the reproducible-builds convention, when it is set to a
+// plain count of seconds.
+std::optional<std::time_t> FixedBuildClock() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || value < 0) return std::nullopt;
+    return static_cast<std::time_t>(value);
+}
+
+std::time_t BuildClock() { return FixedBuildClock().value_or(std::time(nullptr)); }
+
+}  // namespace
+
 UDF_Disc::UDF_Disc() : impl_(std::make_unique<Impl>()) {
     // Read once: every build of this object carries the same time, as a
     // disc image written twice from one window should.
-    impl_->buildTime = LocalDiscTime(std::time(nullptr));
+    impl_->buildTime = LocalDiscTime(BuildClock());
 
     uint8_t* fe = impl_->fileEntry;
     PutFileEntryFixed(fe, FE::FILE_TYPE_REGULAR, FE::PERMISSIONS_FILE, 1);
@@ -395,7 +414,9 @@ int UDF_Disc::BuildFromFolder(const std::string& folder, const std::string& labe
     }
 
     // ---- Volume descriptor sequences, main and reserve.
-    std::mt19937 rng{std::random_device{}()};
+    // A fixed build time (SOURCE_DATE_EPOCH) also fixes the volume set
+    // identifier, so that the same folder gives the same image twice.
+    std::mt19937 rng{FixedBuildClock() ? uint32_t(*FixedBuildClock()) : std::random_device{}()};
     const int volumeSetNumber = std::uniform_int_distribution<int>(0, 999999)(rng);
     char volumeSet[17];
     std::snprintf(volumeSet, sizeof volumeSet, "%06d%s", volumeSetNumber, "4029051B000000A0" + 6);

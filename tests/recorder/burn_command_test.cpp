@@ -34,8 +34,10 @@ protected:
             test::WriteFileBytes(dir_ / ("disc/VIDEO_TS/" + std::string(name)), bytes);
         }
     }
+    // A fixed build time makes two images of one folder byte-identical.
     test::CommandResult Lumivale(const std::string& args) {
-        return test::Run(Quote(test::BuiltProgram("lumivale")) + " " + args + " 2>&1");
+        return test::Run("SOURCE_DATE_EPOCH=1700000000 " + Quote(test::BuiltProgram("lumivale")) + " " + args +
+                         " 2>&1");
     }
     test::CommandResult Burn(const std::string& device, const std::string& more = "") {
         return Lumivale("burn " + Quote(dir_ / "disc") + " --label Holiday --device " +
@@ -63,25 +65,6 @@ protected:
     test::TempDir dir_;
 };
 
-// Two builds of one folder differ only where the build time and the random
-// volume set identifier go: the ISO and UDF volume descriptors, the integrity
-// descriptor, the ISO directories and the File Entries. Every other sector,
-// the file data among them, must be identical.
-void ExpectSameImage(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int files) {
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_EQ(a.size() % 2048, 0u);
-    auto mayDiffer = [files](size_t s) {
-        return s == 16 || s == 32 || s == 48 || s == 64 || (s >= 80 && s <= 111) || s == 263 ||
-               (s >= 296 && s < size_t(296 + files));
-    };
-    for (size_t s = 0; s < a.size() / 2048; ++s) {
-        if (mayDiffer(s)) continue;
-        ASSERT_TRUE(std::equal(a.begin() + long(s * 2048), a.begin() + long((s + 1) * 2048),
-                               b.begin() + long(s * 2048)))
-            << "sector " << s;
-    }
-}
-
 TEST_F(BurnCommand, RecordsTheFolderImageOnEachMedium) {
     const std::string iso = dir_ / "ref.iso";
     ASSERT_EQ(Lumivale("iso " + Quote(dir_ / "disc") + " -o " + Quote(iso) + " --label Holiday").status, 0);
@@ -95,7 +78,7 @@ TEST_F(BurnCommand, RecordsTheFolderImageOnEachMedium) {
         const auto r = Burn(std::string("simulate:") + medium + ",log=" + log + ":" + out);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(LastLine(r.output), "Done!");
-        ExpectSameImage(reference, test::ReadFileBytes(out), 5);
+        EXPECT_TRUE(reference == test::ReadFileBytes(out)) << "the recorded bytes differ from the image";
         const auto writes = Writes(log);
         ASSERT_EQ(writes.size(), blocks / 16 + 1);
         for (size_t i = 0; i < writes.size(); ++i) {
