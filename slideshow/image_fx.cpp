@@ -691,17 +691,18 @@ const CYUV420Image& CImageFx::RenderTransition(int32_t type, double p) {
             // The free edge of the door is shorter, as seen in perspective, until it lies flat.
             const double farScale = 0.6 + 0.4 * open / along;
             auto place = [&](int a, int c, int& sa, int& sc) -> bool {
-                const double pos = farEnd ? (along - 1 - a) : a;  // distance from the hinge
-                if (pos >= open) return false;
+                // Pixel centres, measured from the hinge.
+                const double pos = (farEnd ? along - 1 - a : a) + 0.5;
+                if (pos > open) return false;
                 const double u = pos / open;
                 const double scale = 1.0 - (1.0 - farScale) * u;
                 // Perspective: equal steps on the door are shorter toward the far edge.
-                const double q = u / (u + (1 - u) / farScale) * 1.0;
-                const double src = q * along;
+                const double q = u / (u + (1 - u) / farScale);
+                const int fromHinge = std::min(int(q * along), along - 1);
                 const double mid = across / 2.0;
                 const double sAcross = (c + 0.5 - mid) / scale + mid;
                 if (sAcross < 0 || sAcross >= across) return false;
-                sa = std::clamp(int(farEnd ? along - 1 - src : src), 0, along - 1);
+                sa = farEnd ? along - 1 - fromHinge : fromHinge;
                 sc = int(sAcross);
                 return true;
             };
