@@ -315,7 +315,7 @@ bool ReadBmp(const std::vector<uint8_t>& b, RgbImage& out, std::string* error) {
         size_t count = colours ? colours : (size_t(1) << bpp);
         if (count > 256) count = 256;
         size_t start = 14 + headerSize;
-        if (compression == 3) start += 12;
+        if (compression == 3 && headerSize == 40) start += 12;  // masks after a short header
         palette.assign(256 * 3, 0);
         for (size_t i = 0; i < count && start + i * entry + 3 <= b.size(); ++i) {
             palette[i * 3] = b[start + i * entry + 2];

@@ -213,8 +213,12 @@ int CImageFx::Setup(int width, int height, double /*frameRate*/) {
 
 int CImageFx::CountFrames(const CYUV420Image* from, const CYUV420Image* to, double showSeconds,
                           double transitionSeconds, int32_t transitionType) {
-    from_ = from ? from : &black_;
-    to_ = to ? to : &black_;
+    // A picture of another size would be read past its end by the transitions.
+    auto usable = [&](const CYUV420Image* p) {
+        return p && !p->Empty() && p->width == width_ && p->height == height_ ? p : &black_;
+    };
+    from_ = usable(from);
+    to_ = usable(to);
     frameCounter_ = 0;
     animate_ = 0;
     showFrames_ = std::max(1, int(frameRate_ * showSeconds));
@@ -255,6 +259,7 @@ int CImageFx::BeginSlide(const std::string& currentPhoto, const std::string& nex
 }
 
 const CYUV420Image& CImageFx::FrameAt() {
+    if (!from_ || !to_) return black_;  // not set up: an empty picture
     const int counter = frameCounter_++;
     if (counter >= totalFrames_ - 1) {
         if (advancePending_) {

@@ -144,6 +144,25 @@ TEST(ImageFxFrames, CountsFramesByTheFrameSizesRate) {
     CImageFx fx;
     EXPECT_EQ(fx.Setup(721, 480, 25), 0);
     EXPECT_EQ(fx.Setup(0, 0, 25), 0);
+    // Used before a successful set-up: nothing to draw, and no crash.
+    EXPECT_EQ(fx.BeginSlide("a.png", "b.png", 0, 0, 0, 1, 1), 0);
+    EXPECT_TRUE(fx.FrameAt().Empty());
+}
+
+TEST(ImageFxFrames, CountedSlidesShowTheirPicturesAndIgnoreMismatchedOnes) {
+    CImageFx fx;
+    ASSERT_EQ(fx.Setup(64, 48, 29.97), 1);
+    CYUV420Image grey, wrongSize;
+    ASSERT_TRUE(grey.Allocate(64, 48) && wrongSize.Allocate(32, 24));
+    std::memset(grey.Y, 99, size_t(grey.lumaSize));
+    std::memset(wrongSize.Y, 99, size_t(wrongSize.lumaSize));
+    // Counting only: the from picture stands still through the show phase.
+    const int total = fx.CountFrames(&grey, nullptr, 0.1, 0.1, kBlend);
+    EXPECT_TRUE(SamePicture(fx.FrameAt(), grey));
+    for (int i = 1; i < total - 1; ++i) fx.FrameAt();
+    EXPECT_TRUE(IsBlack(fx.FrameAt()));  // a missing "to" is black
+    fx.CountFrames(&wrongSize, &wrongSize, 0.1, 0.1, kBlend);
+    EXPECT_TRUE(IsBlack(fx.FrameAt()));
 }
 
 TEST_F(ImageFxTest, FitsPhotosWithTheTwoPixelRule) {
