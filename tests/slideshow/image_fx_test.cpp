@@ -341,3 +341,14 @@ TEST_F(ImageFxTest, MissingPhotosGiveBlackAndNoTransitionGivesBlackPictures) {
     for (int i = 1; i < fx.TotalFrames() - 1; ++i) fx.FrameAt();
     EXPECT_TRUE(IsBlack(fx.FrameAt(), 16));
 }
+
+TEST_F(ImageFxTest, UnknownTransitionIdsFadeThroughBlack) {
+    CImageFx fx;
+    ASSERT_EQ(fx.Setup(160, 120, 29.97), 1);
+    for (int32_t id : {25, 26, 35, 38, 41, 44, 998, 1000, -2}) {
+        SCOPED_TRACE(id);
+        fx.BeginSlide(Photo("a.png"), Photo("b.png"), id, kPanZoomNone, kPanZoomNone, 1, 1);
+        EXPECT_TRUE(IsBlack(fx.RenderTransition(id, 0.5)));
+        EXPECT_FALSE(IsBlack(fx.RenderTransition(id, 0.25)));
+    }
+}
