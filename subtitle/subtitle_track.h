@@ -1,0 +1,51 @@
+#pragma once
+// The subtitle track a title carries: a text file (".srt" and anything that
+// is not ".sub") rendered cue by cue, or a VobSub pair (".sub" + ".idx")
+// whose units pass through unchanged.
+
+#include <memory>
+#include <string>
+
+#include "core/sub_title.h"
+#include "subtitle/sub_files.h"
+
+namespace lumivale {
+
+class CTextRenderer;
+
+class CSubTitleTrack : public CSubTitle {
+public:
+    enum Kind { kNone = 0, kText = 1, kBitmap = 2 };
+
+    CSubTitleTrack();
+    ~CSubTitleTrack() override;
+
+    int Open(const std::string& path, int ntsc, uint32_t offset) override;
+    int GetNextUnit(uint8_t* out, int maxBytes) override;
+    uint32_t NextUnitTime() override { return nextStart_ + offset_; }
+    uint32_t NextCueTime() override { return nextStart_ + offset_; }
+    int GetPalette(uint32_t* entries16) override;
+
+    Kind GetKind() const { return kind_; }
+    const CSubText& Text() const { return text_; }
+    const CSubSUB& Bitmap() const { return bitmap_; }
+
+private:
+    void UpdateNextStart();
+
+    Kind kind_ = kNone;
+    int ntsc_ = 0;
+    uint32_t offset_ = 0;
+    uint32_t nextStart_ = kEndOfStream;
+    CSubText text_;
+    CSubSUB bitmap_;
+    std::unique_ptr<CTextRenderer> font_;
+};
+
+// True when path names a VobSub ".sub" file (by its extension, any case).
+bool IsBitmapSubtitlePath(const std::string& path);
+
+// A track for the multiplexer to open on the subtitle file's path.
+std::unique_ptr<CSubTitle> CreateSubtitleTrack();
+
+}  // namespace lumivale
