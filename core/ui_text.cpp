@@ -67,6 +67,9 @@ constexpr TextEntry kTexts[] = {
     {3019, "%.0f fps, %s left"},
     {3020, "The DVD was not finished: %s"},
     {3311, "Photo Files"},
+    // Subtitles
+    {3400, "The subtitle file %s could not be read; the title is made without subtitles."},
+    {3401, "No font for the subtitles (\"Arial\" or one like it) was found; %s is not used."},
     // DVD-Video writer
     {5000, "Creating DVD video data"},
     {5001, "Error Padding!"},

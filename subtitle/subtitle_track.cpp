@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "core/diag_log.h"
+#include "core/ui_text.h"
 #include "platform/text_renderer.h"
 #include "subtitle/sub_picture.h"
 
@@ -25,14 +27,17 @@ int CSubTitleTrack::Open(const std::string& path, int ntsc, uint32_t offset) {
     offset_ = offset;
     kind_ = kNone;
     nextStart_ = kEndOfStream;
+    error_.clear();
     if (IsBitmapSubtitlePath(path)) {
         if (!bitmap_.Open(path) || bitmap_.CueCount() == 0) {
+            error_ = FormatText(text::kSubtitleUnreadable, path);
             Log("Subtitles: %s (with its .idx) refused\n", path.c_str());
             return 0;
         }
         kind_ = kBitmap;
     } else {
         if (!text_.Read(path)) {
+            error_ = FormatText(text::kSubtitleUnreadable, path);
             Log("Subtitles: %s has no cues that can be read\n", path.c_str());
             return 0;
         }
@@ -40,6 +45,7 @@ int CSubTitleTrack::Open(const std::string& path, int ntsc, uint32_t offset) {
         if (!font_->Open("Arial", CSubPicture::kCellHeight)) {
             Log("Subtitles: no font for \"Arial\"; %s is not shown\n", path.c_str());
             font_.reset();
+            error_ = FormatText(text::kSubtitleNoFont, path);
             return 0;
         }
         kind_ = kText;
@@ -77,6 +83,22 @@ int CSubTitleTrack::GetPalette(uint32_t* entries16) {
     const auto palette = bitmap_.PaletteYCrCb();
     std::copy(palette.begin(), palette.end(), entries16);
     return 1;
+}
+
+std::string FindSubtitleBeside(const std::string& videoPath) {
+    std::string base = videoPath;
+    const size_t slash = base.find_last_of('/');
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+    auto readable = [](const std::string& p) {
+        std::FILE* f = std::fopen(p.c_str(), "rb");
+        if (f) std::fclose(f);
+        return f != nullptr;
+    };
+    for (const char* ext : {".srt", ".srt.txt"})
+        if (readable(base + ext)) return base + ext;
+    if (readable(base + ".sub") && readable(base + ".idx")) return base + ".sub";
+    return {};
 }
 
 std::unique_ptr<CSubTitle> CreateSubtitleTrack() { return std::make_unique<CSubTitleTrack>(); }

@@ -27,6 +27,8 @@ public:
     int GetPalette(uint32_t* entries16) override;
 
     Kind GetKind() const { return kind_; }
+    // Why the last Open refused its file (a user message), empty after success.
+    const std::string& ErrorText() const { return error_; }
     const CSubText& Text() const { return text_; }
     const CSubSUB& Bitmap() const { return bitmap_; }
 
@@ -40,10 +42,16 @@ private:
     CSubText text_;
     CSubSUB bitmap_;
     std::unique_ptr<CTextRenderer> font_;
+    std::string error_;
 };
 
 // True when path names a VobSub ".sub" file (by its extension, any case).
 bool IsBitmapSubtitlePath(const std::string& path);
+
+// The subtitle file that goes with a video source: the same folder and base
+// name with ".srt", ".srt.txt" or ".sub" (with its ".idx"), the first that
+// can be read; empty when there is none.
+std::string FindSubtitleBeside(const std::string& videoPath);
 
 // A track for the multiplexer to open on the subtitle file's path.
 std::unique_ptr<CSubTitle> CreateSubtitleTrack();

@@ -191,6 +191,21 @@ TEST(SubSUB, UnitsAreCollectedAcrossPacksUntilTheNextUnit) {
     std::remove((dir / "film.idx").c_str());
     EXPECT_EQ(missing.Open(dir / "film.SUB", 0, 0), 0);
     EXPECT_EQ(missing.NextUnitTime(), kEndOfStream);
+    EXPECT_NE(missing.ErrorText().find("film.SUB"), std::string::npos) << missing.ErrorText();
+}
+
+TEST(SubTitleTrack, FindsTheSubtitleFileBesideAVideo) {
+    test::TempDir dir;
+    test::WriteFileText(dir / "a.mp4", "");
+    EXPECT_EQ(FindSubtitleBeside(dir / "a.mp4"), "");
+    test::WriteFileText(dir / "a.sub", "");
+    EXPECT_EQ(FindSubtitleBeside(dir / "a.mp4"), "");  // a ".sub" needs its ".idx"
+    test::WriteFileText(dir / "a.idx", "");
+    EXPECT_EQ(FindSubtitleBeside(dir / "a.mp4"), dir / "a.sub");
+    test::WriteFileText(dir / "a.srt.txt", "");
+    EXPECT_EQ(FindSubtitleBeside(dir / "a.mp4"), dir / "a.srt.txt");
+    test::WriteFileText(dir / "a.srt", "");
+    EXPECT_EQ(FindSubtitleBeside(dir / "a.mp4"), dir / "a.srt");
 }
 
 TEST(SubTitleTrack, PicksTheReaderByExtension) {
