@@ -210,3 +210,44 @@ TEST(SubPicture, OnlyFourLinesAreDrawn) {
 
 }  // namespace
 }  // namespace lumivale
+
+namespace lumivale {
+namespace {
+
+TEST(SubTitleTrack, TextCuesComeOutAsUnitsAtTheirTimes) {
+    test::TempDir dir;
+    test::WriteFileText(dir / "film.srt",
+                        "1\n00:00:01,000 --> 00:00:04,000\nFirst\n\n2\n00:00:05,000 --> 00:00:06,000\n"
+                        "caf\xE9 in Windows-1252\nsecond line\n");
+    CSubTitleTrack track;
+    ASSERT_EQ(track.Open(dir / "film.srt", 1, 500), 1) << track.ErrorText();
+    EXPECT_EQ(track.GetKind(), CSubTitleTrack::kText);
+    std::vector<uint8_t> out(64000);
+    EXPECT_EQ(track.NextUnitTime(), 90000u + 500);
+    int size = track.GetNextUnit(out.data(), int(out.size()));
+    ASSERT_GT(size, 0);
+    Decoded d = DecodeUnit(out, size);
+    EXPECT_EQ(d.stopDate, CSubPicture::StopDate(270000, 1));
+    EXPECT_EQ(d.y2, 479);
+    EXPECT_EQ(track.NextCueTime(), 450000u + 500);
+    size = track.GetNextUnit(out.data(), int(out.size()));
+    ASSERT_GT(size, 0);
+    d = DecodeUnit(out, size);
+    // Two lines: text in both line bands (rows 389..420 and 421..452).
+    bool first = false, second = false;
+    for (int row = 389; row < 453; ++row)
+        for (int x = 0; x < 720; ++x)
+            if (d.pixels[size_t(row - 317) * 720 + size_t(x)] == 2) (row < 421 ? first : second) = true;
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(track.NextUnitTime(), kEndOfStream + 500);
+    EXPECT_EQ(track.GetNextUnit(out.data(), int(out.size())), 0);
+
+    test::WriteFileText(dir / "empty.srt", "no cues here\n");
+    EXPECT_EQ(track.Open(dir / "empty.srt", 0, 0), 0);
+    EXPECT_NE(track.ErrorText().find("empty.srt"), std::string::npos);
+    EXPECT_EQ(track.NextUnitTime(), kEndOfStream);
+}
+
+}  // namespace
+}  // namespace lumivale
