@@ -80,6 +80,44 @@ void CutUtf8(std::string& s, size_t limit) {
     s.resize(cut);
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Windows editors often save subtitles as UTF-16 with a byte-order mark;
+// such text is read as the same characters in UTF-8.
+std::string FromUtf16IfMarked(const std::string& text) {
+    if (text.size() < 2) return text;
+    const auto b0 = uint8_t(text[0]), b1 = uint8_t(text[1]);
+    const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+    if (!little && !big) return text;
+    std::string out;
+    auto unit = [&](size_t i) {
+        const auto a = uint8_t(text[i]), b = uint8_t(text[i + 1]);
+        return char32_t(little ? (b << 8) | a : (a << 8) | b);
+    };
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
 constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -139,7 +177,7 @@ bool CSubText::Read(const std::string& path) {
 bool CSubText::ReadText(const std::string& text) {
     cues_.clear();
     next_ = 0;
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = SplitLines(FromUtf16IfMarked(text));
     int64_t start = 0, end = 0;
     bool qualifies = false;
     for (size_t i = 0; i < lines.size() && i < size_t(kFormatCheckLines) && !qualifies; ++i)

@@ -96,6 +96,20 @@ TEST(SubText, LongTextIsCutOnACharacterBoundary) {
     EXPECT_EQ(DecodeCueText(t).back(), U'|');
 }
 
+TEST(SubText, Utf16WithAByteOrderMarkIsRead) {
+    const std::u16string source = u"1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\u00E9 \U0001F600\r\n";
+    for (bool little : {true, false}) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t c : source) {
+            const char lo = char(c & 0xFF), hi = char(c >> 8);
+            bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        CSubText text;
+        ASSERT_TRUE(text.ReadText(bytes)) << little;
+        EXPECT_EQ(DecodeCueText(text.Cues()[0].text), U"Caf\u00E9 \U0001F600||") << little;
+    }
+}
+
 TEST(SubText, DecodesUtf8AndFallsBackToWindows1252) {
     EXPECT_EQ(DecodeCueText("caf\xC3\xA9 \xE2\x82\xAC"), U"café €");
     EXPECT_EQ(DecodeCueText("caf\xE9 \x80"), U"café €");
