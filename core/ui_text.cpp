@@ -66,6 +66,7 @@ constexpr TextEntry kTexts[] = {
     {3018, "Title %d of %d"},
     {3019, "%.0f fps, %s left"},
     {3020, "The DVD was not finished: %s"},
+    {3021, "Using the subtitle file %s"},
     {3311, "Photo Files"},
     // Subtitles
     {3400, "The subtitle file %s could not be read; the title is made without subtitles."},

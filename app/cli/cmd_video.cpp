@@ -13,6 +13,7 @@
 #include "app/shell/video_job.h"
 #include "core/dvd_params.h"
 #include "core/ui_text.h"
+#include "subtitle/subtitle_track.h"
 
 namespace lumivale::cli {
 
@@ -30,6 +31,8 @@ struct VideoOptions {
     int videoDelayMs = 0;
     int startTitle = 1;
     std::string matrix = "standard";
+    std::vector<std::string> subtitles;  // "N:FILE"
+    bool noAutoSubtitles = false;
     bool yes = false;
 };
 
@@ -131,6 +134,26 @@ int RunVideo(const VideoOptions& o) {
         job.SetRange(job.Entries().size() - 1, start, end);
     }
 
+    // Subtitle files: named per source, else the one found beside a source.
+    std::vector<std::string> subtitleOf(job.Entries().size());
+    for (const auto& s : o.subtitles) {
+        const size_t colon = s.find(':');
+        const int index = colon == std::string::npos ? 0 : std::atoi(s.substr(0, colon).c_str());
+        if (index < 1 || index > static_cast<int>(subtitleOf.size()) || colon + 1 >= s.size()) {
+            PrintMessage("Not a source number and subtitle file (N:FILE): " + s);
+            return 2;
+        }
+        subtitleOf[static_cast<size_t>(index - 1)] = s.substr(colon + 1);
+    }
+    for (size_t i = 0; i < subtitleOf.size(); ++i) {
+        std::string sub = subtitleOf[i];
+        if (sub.empty() && !o.noAutoSubtitles) {
+            sub = FindSubtitleBeside(job.Entries()[i].path);
+            if (!sub.empty()) PrintMessage(FormatText(text::kUsingSubtitle, sub));
+        }
+        job.SetSubtitle(i, sub);
+    }
+
     CCliProgress progress;
     CCliBuildUser user(o.yes);
     CVideoBuild build(params, user, &progress);
@@ -151,7 +174,9 @@ void AddVideoCommand(CLI::App& app, int& exitCode) {
     cmd->footer(
         "SOURCE is a media file (any kind FFmpeg reads, a VOB or VIDEO_TS.IFO, a still picture) or a\n"
         "part of one: PATH@START-END with times as SS, MM:SS or HH:MM:SS; either may be left out\n"
-        "(clip.mp4@1:30-  from 1:30 to the end). Sources become title sets in the order given.");
+        "(clip.mp4@1:30-  from 1:30 to the end). Sources become title sets in the order given.\n"
+        "A subtitle file beside a source (same name, .srt, .srt.txt or .sub) is taken unless\n"
+        "--no-auto-subtitles; --subtitle 2:film.srt gives the second source its own.");
     cmd->add_option("sources", o->sources, "Media files (PATH or PATH@START-END)")->required();
     cmd->add_option("-o,--output", o->output, "The DVD folder: receives VIDEO_TS and AUDIO_TS")->required();
     cmd->add_option("--tv", o->tv, "TV standard")->check(CLI::IsMember({"ntsc", "pal"}))->capture_default_str();
@@ -168,6 +193,11 @@ void AddVideoCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(1, 99))->capture_default_str();
     cmd->add_option("--matrix", o->matrix, "Quantiser matrices: standard, or animation for cartoons")
         ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();
+    cmd->add_option("-s,--subtitle", o->subtitles,
+                     "Subtitle file of a source: N:FILE (N counts the sources from 1; .srt, .srt.txt or .sub)")
+        ->allow_extra_args(false);
+    cmd->add_flag("--no-auto-subtitles", o->noAutoSubtitles,
+                  "Do not take a subtitle file found beside a source (same name, .srt/.srt.txt/.sub)");
     cmd->add_flag("-y,--yes", o->yes, "Replace an existing DVD in the folder without asking");
     cmd->callback([o, &exitCode] { exitCode = RunVideo(*o); });
 }

@@ -14,6 +14,7 @@
 #include "media/media_decoder.h"
 #include "media/video_decoded.h"
 #include "platform/cpu_features.h"
+#include "subtitle/subtitle_track.h"
 
 namespace lumivale {
 
@@ -138,7 +139,8 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     CDVDMplex mux;
     mux.SetProgress(&progress);
     const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::move(video),
-                                          std::move(audio), entry.path, entry.startSeconds, entry.endSeconds);
+                                          std::move(audio), entry.path, entry.startSeconds, entry.endSeconds,
+                                          entry.subtitle.empty() ? nullptr : CreateSubtitleTrack(), entry.subtitle);
     warnings_ += mux.TotalWarnings();
     decoder.Stop();
     if (!ok) {

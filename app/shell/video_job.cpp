@@ -1,7 +1,6 @@
 #include "app/shell/video_job.h"
 
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 namespace lumivale {
@@ -28,6 +27,12 @@ bool CVideoJob::SetRange(size_t index, int startSeconds, int endSeconds) {
     return true;
 }
 
+bool CVideoJob::SetSubtitle(size_t index, const std::string& path) {
+    if (index >= entries_.size()) return false;
+    entries_[index].subtitle = path;
+    return true;
+}
+
 int CVideoJob::TotalSeconds() const {
     int total = 0;
     for (const auto& e : entries_)
@@ -48,19 +53,6 @@ const char* JobAudioText(JobAudio audio) {
     case JobAudio::Pcm: return "PCM";
     default: return "No Audio";
     }
-}
-
-std::string FindSubtitleBeside(const std::string& sourcePath) {
-    const auto slash = sourcePath.rfind('/');
-    const auto dot = sourcePath.rfind('.');
-    const std::string base =
-        (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? sourcePath.substr(0, dot)
-                                                                                  : sourcePath;
-    for (const char* ext : {".srt", ".srt.txt", ".sub"}) {
-        const std::string candidate = base + ext;
-        if (std::ifstream(candidate)) return candidate;
-    }
-    return {};
 }
 
 }  // namespace lumivale

@@ -30,6 +30,8 @@ public:
     bool Remove(size_t index);
     // Sets the range of an entry; the end is kept within the duration.
     bool SetRange(size_t index, int startSeconds, int endSeconds);
+    // Gives an entry its subtitle file (empty: none).
+    bool SetSubtitle(size_t index, const std::string& path);
 
     const std::vector<JobEntry>& Entries() const { return entries_; }
     // Sum of end - start over the entries, a negative range counting 0.
@@ -43,9 +45,5 @@ private:
 std::string FormatHms(int seconds);
 // The column text of an audio kind.
 const char* JobAudioText(JobAudio audio);
-
-// The subtitle file beside a source: the same folder and base name with
-// ".srt", then ".srt.txt", then ".sub"; the first that can be opened, or "".
-std::string FindSubtitleBeside(const std::string& sourcePath);
 
 }  // namespace lumivale

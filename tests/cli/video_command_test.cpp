@@ -223,6 +223,31 @@ TEST_F(VideoCommand, FlashAndBeepStayTogether) {
         EXPECT_NEAR(beeps[i], flashes[i], 1.0 / fps) << "flash " << i;
 }
 
+TEST_F(VideoCommand, SubtitleBesideASourceIsTakenUnlessRefused) {
+    const std::string clip = MakeClip(dir, "talk.mp4", 3);
+    test::WriteFileText(dir / "talk.srt", "1\n00:00:00,500 --> 00:00:02,000\nHello there\n\n");
+    const std::string out = dir / "DVD";
+    auto r = test::Run(Lumivale() + " video " + Quote(clip) + " -o " + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("talk.srt"), std::string::npos) << r.output;
+    EXPECT_NE(test::Run("lsdvd " + Quote(out) + " 2>/dev/null").output.find("Subpictures: 01"), std::string::npos);
+    const auto probe = test::Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                                 Quote(out + "/VIDEO_TS/VTS_01_1.VOB"));
+    EXPECT_NE(probe.output.find("dvd_subtitle"), std::string::npos) << probe.output;
+
+    r = test::Run(Lumivale() + " video -y --no-auto-subtitles " + Quote(clip) + " -o " + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(test::Run("lsdvd " + Quote(out) + " 2>/dev/null").output.find("Subpictures: 00"), std::string::npos);
+
+    // Given per source; a bad number is a usage error.
+    test::WriteFileText(dir / "other.srt", "1\n00:00:01,000 --> 00:00:02,000\nOther\n\n");
+    r = test::Run(Lumivale() + " video -y --no-auto-subtitles -s 1:" + Quote(dir / "other.srt") + " " + Quote(clip) +
+                  " -o " + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(test::Run("lsdvd " + Quote(out) + " 2>/dev/null").output.find("Subpictures: 01"), std::string::npos);
+    EXPECT_EQ(test::Run(Lumivale() + " video -y -s 2:x.srt " + Quote(clip) + " -o " + Quote(out)).status, 2);
+}
+
 TEST_F(VideoCommand, StartingNumberKeepsEarlierTitlesAndRebuildsRemoveLaterOnes) {
     const std::string clip = MakeClip(dir, "c.mp4", 1.5);
     const std::string out = dir / "DVD";

@@ -44,17 +44,6 @@ TEST(VideoJob, FormatsColumns) {
     EXPECT_STREQ(JobAudioText(JobAudio::None), "No Audio");
 }
 
-TEST(VideoJob, FindsTheSubtitleBesideASource) {
-    TempDir dir;
-    WriteFileText(dir / "film.sub", "x");
-    EXPECT_EQ(FindSubtitleBeside(dir / "film.mkv"), dir / "film.sub");
-    WriteFileText(dir / "film.srt.txt", "x");
-    EXPECT_EQ(FindSubtitleBeside(dir / "film.mkv"), dir / "film.srt.txt");
-    WriteFileText(dir / "film.srt", "x");
-    EXPECT_EQ(FindSubtitleBeside(dir / "film.mkv"), dir / "film.srt");
-    EXPECT_EQ(FindSubtitleBeside(dir / "other.avi"), "");
-}
-
 TEST(DvdFolder, ChecksAndClearsTitleSets) {
     TempDir dir;
     std::string failed;
