@@ -147,10 +147,16 @@ int RunVideo(const VideoOptions& o) {
     }
     for (size_t i = 0; i < subtitleOf.size(); ++i) {
         std::string sub = subtitleOf[i];
-        if (sub.empty() && !o.noAutoSubtitles) {
-            sub = FindSubtitleBeside(job.Entries()[i].path);
-            if (!sub.empty()) PrintMessage(FormatText(text::kUsingSubtitle, sub));
+        if (sub.empty() && !o.noAutoSubtitles) sub = FindSubtitleBeside(job.Entries()[i].path);
+        if (sub.empty()) continue;
+        // The writer drops a track it cannot open without a word: check first,
+        // so that the user learns why.
+        CSubTitleTrack check;
+        if (!check.Open(sub, o.tv == "ntsc" ? 1 : 0, 0)) {
+            PrintMessage(check.ErrorText());  // the title is made without them
+            continue;
         }
+        PrintMessage(FormatText(text::kUsingSubtitle, sub));
         job.SetSubtitle(i, sub);
     }
 

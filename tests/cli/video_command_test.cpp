@@ -246,6 +246,11 @@ TEST_F(VideoCommand, SubtitleBesideASourceIsTakenUnlessRefused) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(test::Run("lsdvd " + Quote(out) + " 2>/dev/null").output.find("Subpictures: 01"), std::string::npos);
     EXPECT_EQ(test::Run(Lumivale() + " video -y -s 2:x.srt " + Quote(clip) + " -o " + Quote(out)).status, 2);
+    test::WriteFileText(dir / "empty.srt", "no cues here\n");
+    r = test::Run(Lumivale() + " video -y -s 1:" + Quote(dir / "empty.srt") + " " + Quote(clip) + " -o " + Quote(out));
+    EXPECT_EQ(r.status, 0) << r.output;  // made without subtitles, and the user is told
+    EXPECT_NE(r.output.find("could not be read"), std::string::npos) << r.output;
+    EXPECT_NE(test::Run("lsdvd " + Quote(out) + " 2>/dev/null").output.find("Subpictures: 00"), std::string::npos);
 }
 
 TEST_F(VideoCommand, StartingNumberKeepsEarlierTitlesAndRebuildsRemoveLaterOnes) {
