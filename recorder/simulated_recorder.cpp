@@ -46,16 +46,16 @@ std::string Hex(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-std::unique_ptr<CSimulatedRecorder> CSimulatedRecorder::FromDeviceSpec(const std::string& spec,
+std::unique_ptr<CSimulatedRecorder> CSimulatedRecorder::FromDeviceSpec(const std::string& deviceText,
                                                                        std::string& error) {
-    if (!IsDeviceSpec(spec)) {
-        error = "not a simulated device: " + spec;
+    if (!IsDeviceSpec(deviceText)) {
+        error = "not a simulated device: " + deviceText;
         return nullptr;
     }
-    const std::string rest = spec.substr(9);
+    const std::string rest = deviceText.substr(9);
     const size_t colon = rest.find(':');
     if (colon == std::string::npos || colon + 1 >= rest.size()) {
-        error = "expected simulate:MEDIUM:FILE, got " + spec;
+        error = "expected simulate:MEDIUM:FILE, got " + deviceText;
         return nullptr;
     }
     CSimulatorOptions o;
@@ -103,7 +103,7 @@ std::unique_ptr<CSimulatedRecorder> CSimulatedRecorder::FromDeviceSpec(const std
         error = sim->StoreError();
         return nullptr;
     }
-    sim->devicePath_ = spec;
+    sim->devicePath_ = deviceText;
     return sim;
 }
 

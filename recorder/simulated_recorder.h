@@ -50,7 +50,7 @@ public:
     // dvd+r, dvd+rw, dvd-ram, dvd-rw-ro or none; options: notready=N,
     // write-error=LBA, nonblank, reserve-refused, close-refused, no-buf,
     // not-recorder, log=PATH. Null with `error` set when the text is not understood.
-    static std::unique_ptr<CSimulatedRecorder> FromDeviceSpec(const std::string& spec,
+    static std::unique_ptr<CSimulatedRecorder> FromDeviceSpec(const std::string& deviceText,
                                                               std::string& error);
     static bool IsDeviceSpec(const std::string& device) {
         return device.rfind("simulate:", 0) == 0;
