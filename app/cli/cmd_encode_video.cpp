@@ -32,15 +32,6 @@ struct EncodeOptions {
     int threads = 1;
 };
 
-std::string Format(int id, const std::string& a, const std::string& b = {}) {
-    std::string t = GetText(id);
-    auto at = t.find("%s");
-    if (at != std::string::npos) t.replace(at, 2, a);
-    at = t.find("%s");
-    if (at != std::string::npos) t.replace(at, 2, b);
-    return t;
-}
-
 int RunEncode(const EncodeOptions& o) {
     CDVDParams params;
     SetTvFormat(params, 0, o.aspect == "16:9" ? 1 : 0, o.tv == "pal" ? 1 : 0);
@@ -51,24 +42,24 @@ int RunEncode(const EncodeOptions& o) {
     Matrix check;
     for (const std::string* m : {&params.intraMatrix, &params.interMatrix})
         if (!ParseMatrixText(*m, kDefaultIntraMatrix, check)) {
-            PrintMessage(Format(text::kBadMatrixText, *m));
+            PrintMessage(FormatText(text::kBadMatrixText, *m));
             return 2;
         }
 
     CY4mReader reader;
     switch (reader.Open(o.input)) {
         case CY4mReader::OpenResult::kUnreadable:
-            PrintMessage(Format(text::kVideoFileUnreadable, o.input));
+            PrintMessage(FormatText(text::kVideoFileUnreadable, o.input));
             return 1;
         case CY4mReader::OpenResult::kNotY4m420:
-            PrintMessage(Format(text::kNotY4m420, o.input));
+            PrintMessage(FormatText(text::kNotY4m420, o.input));
             return 1;
         case CY4mReader::OpenResult::kOk: break;
     }
 
     CEncoder encoder;
     if (!encoder.InitFromParams(params)) {
-        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        PrintMessage(FormatText(text::kCannotWriteFile, o.output));
         return 1;
     }
     if (!encoder.RateController().HasBudget()) PrintMessage(GetText(text::kNoVideoBudget));
@@ -88,7 +79,7 @@ int RunEncode(const EncodeOptions& o) {
     const std::string partial = o.output + ".partial";
     FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) {
-        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        PrintMessage(FormatText(text::kCannotWriteFile, o.output));
         return 1;
     }
     std::vector<uint8_t> buf(64 * 1024);
@@ -106,24 +97,24 @@ int RunEncode(const EncodeOptions& o) {
     std::error_code ec;
     if (writeFailed) {
         std::filesystem::remove(partial, ec);
-        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        PrintMessage(FormatText(text::kCannotWriteFile, o.output));
         return 1;
     }
     std::filesystem::rename(partial, o.output, ec);
     if (ec) {
         std::filesystem::remove(partial, ec);
-        PrintMessage(Format(text::kCannotWriteFile, o.output));
+        PrintMessage(FormatText(text::kCannotWriteFile, o.output));
         return 1;
     }
     if (encoder.WasCancelled()) {
-        PrintMessage(Format(text::kEncodingCancelled, o.output));
+        PrintMessage(FormatText(text::kEncodingCancelled, o.output));
         return 1;
     }
     if (reader.Truncated()) {
-        PrintMessage(Format(text::kVideoFileUnreadable, o.input));
+        PrintMessage(FormatText(text::kVideoFileUnreadable, o.input));
         return 1;
     }
-    PrintMessage(Format(text::kPicturesCoded, o.output, std::to_string(encoder.FramesCoded())));
+    PrintMessage(FormatText(text::kPicturesCoded, o.output.c_str(), std::to_string(encoder.FramesCoded()).c_str()));
     return 0;
 }
 

@@ -25,12 +25,6 @@ struct IsoOptions {
     bool replace = false;
 };
 
-std::string Format(int id, const std::string& arg) {
-    char text[1024];
-    std::snprintf(text, sizeof text, GetText(id).c_str(), arg.c_str());
-    return text;
-}
-
 int RunIso(const IsoOptions& o) {
     std::string videoTs;
     if (!FindVideoTsFolder(o.folder, videoTs)) {
@@ -39,14 +33,14 @@ int RunIso(const IsoOptions& o) {
     }
     UDF_Disc disc;
     if (!disc.BuildFromFolder(videoTs, o.label)) {
-        PrintMessage(Format(text::kIsoFolderUnusable, disc.LastError()));
+        PrintMessage(FormatText(text::kIsoFolderUnusable, disc.LastError()));
         return 1;
     }
     PrintMessage(DataSizeText(disc.SectorCount()));
 
     struct stat st {};
     if (!o.replace && ::stat(o.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        PrintMessage(Format(text::kIsoExists, o.output));
+        PrintMessage(FormatText(text::kIsoExists, o.output));
         return 1;
     }
 
@@ -67,10 +61,10 @@ int RunIso(const IsoOptions& o) {
             PrintMessage(GetText(text::kIsoCreateFailed) + " (" + r.detail + ")");
             return 1;
         case EImageWrite::kReadFailed:
-            PrintMessage(Format(text::kIsoReadFailed, disc.LastError().empty() ? r.detail : disc.LastError()));
+            PrintMessage(FormatText(text::kIsoReadFailed, disc.LastError().empty() ? r.detail : disc.LastError()));
             return 1;
         case EImageWrite::kWriteFailed:
-            PrintMessage(Format(text::kIsoWriteFailed, r.detail));
+            PrintMessage(FormatText(text::kIsoWriteFailed, r.detail));
             return 1;
     }
     return 1;
