@@ -74,6 +74,11 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const std::vector<AudioSegment>& Segments() const { return segments_; }
+    // Sound delivered so far by ReadAudio, in time-line units (0.1 ms).
+    double AudioPosition() const;
+    // Length of the pictures (TotalFrames() + 5 at the Setup rate) in PCM
+    // bytes of 48 kHz 16-bit stereo: what a silent sound track must last.
+    int64_t PictureLengthPcmBytes() const;
 
     // Layer II (true) or LPCM (false) sound; the build driver decides.
     bool Compressed() const { return compressed_; }
@@ -106,11 +111,15 @@ private:
     int width_ = 0, height_ = 0;
     bool compressed_ = true;
 
-    // The audio cursor.
+    void OpenSegmentDecoder(const AudioSegment& segment);
+    void CloseSegmentDecoder();
+
+    // The audio cursor. The position is kept in PCM bytes so that segment
+    // boundaries fall on exact sample frames rather than on read calls.
     size_t segmentIndex_ = 0;
     std::unique_ptr<CMediaDecoder> decoder_;
     bool decoderOpened_ = false;
-    double position_ = 0;
+    int64_t positionBytes_ = 0;
 
     CYUV420Image scratchA_, scratchB_;
 };

@@ -1,0 +1,52 @@
+#pragma once
+// The video source of a slide-show title: the slide source's pictures coded
+// by its own MPEG-2 encoder, TotalFrames() + 5 progressive pictures (the show
+// ends in a fade to black and five black pictures).
+
+#include <cstdint>
+
+#include "core/video.h"
+#include "mpeg2enc/encoder.h"
+#include "mpeg2enc/picture_source.h"
+
+namespace lumivale {
+
+class CPhotoSlideSource;
+
+class CVideoSlide : public CVideo, private CPictureSource {
+public:
+    // Pictures after the last slide's frames (black).
+    static constexpr int kTrailingPictures = 5;
+
+    // `source` is set up and filled by the caller (Setup at the build's
+    // picture size) and must outlive this object.
+    explicit CVideoSlide(CPhotoSlideSource& source);
+    ~CVideoSlide() override;
+
+    int SetFlip(int flip) override;
+    int SetWide(int wide) override;
+    int IsGroupDrained() override;
+    uint32_t NextPts() override;
+    uint32_t NextDts() override;
+    // Configures the encoder from the build record; 0 when the record's
+    // picture size differs from the slide source's.
+    int Open(const CDVDParams& params) override;
+    int ResolutionClass() override;
+    int FramesPerSecond() override;
+    int IsWide() override;
+    int ReadCoded(uint8_t* dest, int maxBytes) override;
+    int Start() override;
+
+    // Number of pictures Start asks the encoder for.
+    int PictureCount() const;
+    CEncoder& Encoder() { return encoder_; }
+
+private:
+    int NextPicture(CYUV420Image& picture) override;
+
+    CPhotoSlideSource& source_;
+    CEncoder encoder_;
+    bool ended_ = false;
+};
+
+}  // namespace lumivale
