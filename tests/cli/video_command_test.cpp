@@ -299,6 +299,17 @@ TEST_F(VideoCommand, FailuresEndWithAMessageAndNonZeroStatus) {
 
     auto badRange = test::Run(Lumivale() + " video " + Quote(clip + "@5-2") + " -o " + Quote(out));
     EXPECT_EQ(badRange.status, 2);
+
+    // A disk that fills up: a file-size limit makes every write past 256 KiB
+    // fail the way a full disk does (the signal it would raise is ignored, so
+    // the program sees the failed write).
+    const std::string full = dir / "FULL";
+    auto diskFull = test::Run("bash -c " + Quote("trap '' XFSZ; ulimit -f 256; " + Lumivale() + " video " +
+                                                 Quote(clip) + " -o " + Quote(full) + " --yes"));
+    EXPECT_EQ(diskFull.status, 1) << diskFull.output;
+    EXPECT_NE(diskFull.output.find("The DVD was not finished: Unable to write file"), std::string::npos)
+        << diskFull.output;
+    EXPECT_FALSE(fs::exists(full + "/VIDEO_TS/VIDEO_TS.IFO"));
 }
 
 }  // namespace
