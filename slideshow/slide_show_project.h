@@ -1,0 +1,52 @@
+#pragma once
+// Slide-show project files (".qxs"): the photo list with each slide's settings
+// and the background music, as a sectioned key=value text file:
+//
+//   [General]  ID=QXPhotoShow, PhotoCount, MusicCount
+//   [PhotoN]   Path, WavePath ("NONE": no narration), ShowingTime,
+//              TransitionTime, KenBurns, TransitionType (effect names)
+//   [MusicN]   Path
+//
+// Counts are never trusted: a damaged file loads at most the slides and music
+// files a show can hold, and missing keys take their defaults.
+
+#include <string>
+
+namespace lumivale {
+
+class CPhotoSlideSource;
+class CProgress;
+class CSlideShowList;
+
+inline constexpr const char* kProjectId = "QXPhotoShow";
+
+class CSlideShowProject {
+public:
+    // True for a path ending in ".qxs" (any case).
+    static bool IsProjectPath(const std::string& path);
+
+    // Writes the lists to `file` in one piece (a temporary file in the same
+    // folder replaces it), so a failed save leaves the old project whole.
+    // False with `error` set when a path cannot be stored or the file cannot
+    // be written.
+    static bool Save(const std::string& file, const CSlideShowList& list, std::string& error);
+
+    // Replaces the lists with the project's. A file that cannot be read or
+    // whose ID is not "QXPhotoShow" is not loaded (false, lists unchanged).
+    // Music lengths are probed from the files. `progress` may be null.
+    static bool Load(const std::string& file, CSlideShowList& list, CProgress* progress, std::string& error);
+
+    // The show's length in whole seconds (sum of showing and transition
+    // times), or false when the file is refused as in Load.
+    static bool ProbeLength(const std::string& file, int& seconds, std::string& error);
+
+    // Fills a source that has been Setup from the project, as the window
+    // does from its lists. False when the file is refused.
+    static bool BuildSource(const std::string& file, CPhotoSlideSource& source, std::string& error);
+
+    // The file's text for the lists (what Save writes), or false with
+    // `error` when a path holds a line break.
+    static bool Format(const CSlideShowList& list, std::string& out, std::string& error);
+};
+
+}  // namespace lumivale
