@@ -1,0 +1,366 @@
+// The slide timeline source: frame counting, the pictures it hands out, the
+// sound time line and the PCM it delivers, and the slide show's audio source.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "audio/lpcm_framer.h"
+#include "core/audio.h"
+#include "slideshow/audio_slide.h"
+#include "slideshow/photo_slide_source.h"
+#include "slideshow/wav_writer.h"
+#include "tests/slideshow/fx_test_util.h"
+
+namespace lumivale {
+namespace {
+
+using test::TempDir;
+
+constexpr int kW = 64, kH = 48;
+
+// Black as the compositor draws it: its own black pictures have Y 0, a photo
+// that failed to load is drawn from RGB black (Y 16).
+bool IsBlack(const CYUV420Image& p) {
+    for (int i = 0; i < p.lumaSize; ++i)
+        if (p.Y[i] > 16) return false;
+    for (int i = 0; i < p.chromaSize; ++i)
+        if (p.Cb[i] != 128 || p.Cr[i] != 128) return false;
+    return true;
+}
+
+double MeanLuma(const CYUV420Image& p) {
+    double sum = 0;
+    for (int i = 0; i < p.lumaSize; ++i) sum += p.Y[i];
+    return sum / p.lumaSize;
+}
+
+// A 48 kHz 16-bit stereo WAV whose sample frame i has value(i) in both channels.
+void WriteStereoWav(const std::string& path, int frames, const std::function<int16_t(int)>& value) {
+    CWavWriter w;
+    ASSERT_TRUE(w.Open(path, 48000, 2, 16)) << w.ErrorText();
+    std::vector<uint8_t> buf(size_t(frames) * 4);
+    for (int i = 0; i < frames; ++i) {
+        const auto v = uint16_t(value(i));
+        for (int c = 0; c < 2; ++c) {
+            buf[size_t(i) * 4 + c * 2] = uint8_t(v & 0xFF);
+            buf[size_t(i) * 4 + c * 2 + 1] = uint8_t(v >> 8);
+        }
+    }
+    ASSERT_TRUE(w.Write(buf.data(), int(buf.size())));
+    ASSERT_TRUE(w.Close()) << w.ErrorText();
+}
+
+// A silent 8 kHz mono WAV of `seconds` (for layouts, where only the length counts).
+void WriteSilentWav(const std::string& path, double seconds) {
+    CWavWriter w;
+    ASSERT_TRUE(w.Open(path, 8000, 1, 16));
+    std::vector<uint8_t> zeros(size_t(seconds * 8000) * 2, 0);
+    ASSERT_TRUE(w.Write(zeros.data(), int(zeros.size())));
+    ASSERT_TRUE(w.Close()) << w.ErrorText();
+}
+
+// Every sample frame's left channel, read in uneven chunks until ReadAudio ends.
+std::vector<int16_t> ReadAllAudio(CPhotoSlideSource& src, int chunk = 4003) {
+    std::vector<int16_t> out;
+    std::vector<uint8_t> buf(size_t(chunk) + 16, 0xA5);
+    for (;;) {
+        const int n = src.ReadAudio(buf.data(), chunk);
+        EXPECT_EQ(n % 4, 0);
+        EXPECT_LE(n, chunk);
+        for (size_t i = size_t(chunk); i < buf.size(); ++i) EXPECT_EQ(buf[i], 0xA5) << "written past the request";
+        if (n == 0) break;
+        for (int i = 0; i < n; i += 4) out.push_back(int16_t(buf[size_t(i)] | (buf[size_t(i) + 1] << 8)));
+    }
+    return out;
+}
+
+TEST(SlideSource, FrameCountsFollowTheCompositorsRate) {
+    struct Case {
+        int w, h;
+        double rate;
+        int showMs, transitionMs, frames;
+    } cases[] = {
+        {720, 480, 29.97, 5000, 2000, 208},  // 149 + 59
+        {720, 480, 29.97, 0, 0, 2},          // each phase lasts one frame
+        {720, 480, 29.97, 10, 2000, 60},
+        {720, 576, 29.97, 5000, 2000, 175},  // 576 lines count at 25
+        {352, 288, 29.97, 5000, 2000, 175},
+        {320, 240, 20.0, 5000, 2000, 208},   // the preview's rate does not count frames
+    };
+    for (const Case& c : cases) {
+        CPhotoSlideSource src;
+        src.Setup(c.w, c.h, c.rate);
+        src.AddPhoto("", c.showMs, c.transitionMs, kBlend, kZoomIn);
+        src.AddPhoto("", c.showMs, c.transitionMs, kBlend, kZoomIn);
+        EXPECT_EQ(src.SlideFrames(0), c.frames) << c.w << "x" << c.h << " " << c.showMs << "/" << c.transitionMs;
+        EXPECT_EQ(src.TotalFrames(), 2 * c.frames);
+    }
+}
+
+TEST(SlideSource, SurplusSlidesAreDropped) {
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    for (int i = 0; i < kMaxSlides + 3; ++i) src.AddPhoto("", 0, 0, kBlend, kPanZoomNone);
+    EXPECT_EQ(src.PhotoCount(), kMaxSlides);
+    EXPECT_EQ(src.TotalFrames(), 2 * kMaxSlides);
+}
+
+class SlidePictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::MakePicture("testsrc2=size=160x120", dir / "a.png"));
+        ASSERT_TRUE(test::MakePicture("mandelbrot=size=160x120", dir / "b.png"));
+        frame.Allocate(kW, kH);
+    }
+    std::vector<double> Deliver(CPhotoSlideSource& src, int count, std::vector<bool>* black = nullptr) {
+        std::vector<double> means;
+        for (int i = 0; i < count; ++i) {
+            src.NextFrame(frame);
+            means.push_back(MeanLuma(frame));
+            if (black) black->push_back(IsBlack(frame));
+        }
+        return means;
+    }
+    TempDir dir;
+    CYUV420Image frame;
+};
+
+TEST_F(SlidePictures, ShowThenFiveBlackPictures) {
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    src.AddPhoto(dir / "a.png", 200, 100, kBlend, kZoomIn);  // 5 + 2 frames
+    src.AddPhoto(dir / "b.png", 200, 100, kBlend, kPanLeft);
+    ASSERT_EQ(src.TotalFrames(), 14);
+    std::vector<bool> black;
+    Deliver(src, src.TotalFrames() + 5, &black);
+    // Slide 1 shows its photo up to its transition; its last frame is the
+    // transition's target, black, and so is everything after it.
+    for (int i = 0; i < src.TotalFrames() - 1; ++i) EXPECT_FALSE(black[size_t(i)]) << "picture " << i;
+    for (int i = src.TotalFrames() - 1; i < src.TotalFrames() + 5; ++i) EXPECT_TRUE(black[size_t(i)]) << "picture " << i;
+}
+
+TEST_F(SlidePictures, OnePhotoFadesToBlack) {
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    src.AddPhoto(dir / "a.png", 100, 400, kBlend, kPanZoomNone);  // 2 + 11 frames
+    const int show = 2, total = src.TotalFrames();
+    ASSERT_EQ(total, 13);
+    std::vector<bool> black;
+    const std::vector<double> mean = Deliver(src, total + 5, &black);
+    EXPECT_GT(mean[0], 40.0);
+    for (int i = show + 1; i < total; ++i) EXPECT_LT(mean[size_t(i)], mean[size_t(i) - 1]) << "picture " << i;
+    for (int i = total - 1; i < total + 5; ++i) EXPECT_TRUE(black[size_t(i)]);
+}
+
+TEST_F(SlidePictures, UnreadablePhotoAndWrongFrameSizeGiveBlack) {
+    test::WriteFileText(dir / "broken.jpg", "not a picture");
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    src.AddPhoto(dir / "broken.jpg", 100, 100, kBlend, kZoomIn);
+    src.AddPhoto(dir / "missing.jpg", 100, 100, kBlend, kZoomIn);
+    std::vector<bool> black;
+    Deliver(src, src.TotalFrames() + 5, &black);
+    EXPECT_EQ(std::count(black.begin(), black.end(), true), src.TotalFrames() + 5);
+
+    // A caller's frame of another size is cleared, never overrun.
+    CPhotoSlideSource other;
+    other.Setup(kW, kH, 29.97);
+    other.AddPhoto(dir / "a.png", 100, 100, kBlend, kZoomIn);
+    CYUV420Image small;
+    small.Allocate(32, 16);
+    std::memset(small.Y, 200, size_t(small.lumaSize));
+    other.NextFrame(small);
+    EXPECT_TRUE(IsBlack(small));
+}
+
+// The sound time line of a show with four slides starting at 0, 5, 10 and 14 s.
+class AudioTimeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src.Setup(720, 576, 25.0);  // 25 frames a second: whole-frame times
+        src.AddPhoto("", 4000, 1000, kBlend, kZoomIn);
+        src.AddPhoto("", 4000, 1000, kBlend, kZoomIn);
+        src.AddPhoto("", 3000, 1000, kBlend, kZoomIn);
+        src.AddPhoto("", 3000, 1000, kBlend, kZoomIn);
+        ASSERT_EQ(src.TotalFrames(), 450);
+    }
+    static std::vector<std::vector<int>> Rows(const CPhotoSlideSource& s) {
+        std::vector<std::vector<int>> rows;
+        for (const AudioSegment& a : s.Segments()) rows.push_back({a.start, a.end, a.kind, a.index, a.offset});
+        return rows;
+    }
+    TempDir dir;
+    CPhotoSlideSource src;
+};
+
+TEST_F(AudioTimeline, NarrationPausesTheMusicWhichResumesWhereItStopped) {
+    WriteSilentWav(dir / "music.wav", 60.0);
+    WriteSilentWav(dir / "narration.wav", 10.0);
+    src.AddNarration(dir / "narration.wav", 3);
+    src.AddMusic(dir / "music.wav");
+    src.BuildAudioTimeline();
+    const std::vector<std::vector<int>> want = {
+        {0, 140000, kSegmentMusic, 0, 0},
+        {140000, 240000, kSegmentNarration, 0, 0},
+        {240000, 700000, kSegmentMusic, 0, 140000},
+    };
+    EXPECT_EQ(Rows(src), want);
+}
+
+TEST_F(AudioTimeline, NarrationsWithoutMusicOrAfterIt) {
+    WriteSilentWav(dir / "n0.wav", 2.0);
+    WriteSilentWav(dir / "n3.wav", 1.0);
+    WriteSilentWav(dir / "music.wav", 5.0);
+    {
+        CPhotoSlideSource s;
+        s.Setup(720, 576, 25.0);
+        s.AddPhoto("", 4000, 1000, kBlend, kZoomIn);
+        s.AddNarration(dir / "n0.wav", 0);
+        s.BuildAudioTimeline();
+        EXPECT_EQ(Rows(s), (std::vector<std::vector<int>>{{0, 20000, kSegmentNarration, 0, 0}}));
+    }
+    // Music is over at 5 s; the narration of slide 3 follows at 14 s.
+    src.AddNarration(dir / "n3.wav", 3);
+    src.AddNarration(dir / "missing.wav", 1);  // no length: left out
+    src.AddNarration(dir / "n0.wav", 9);       // no such slide: left out of the layout
+    src.AddMusic(dir / "music.wav");
+    src.AddMusic(dir / "missing.wav");
+    EXPECT_EQ(src.NarrationCount(), 2);
+    EXPECT_EQ(src.MusicCount(), 1);
+    src.BuildAudioTimeline();
+    const std::vector<std::vector<int>> want = {
+        {0, 50000, kSegmentMusic, 0, 0},
+        {140000, 150000, kSegmentNarration, 0, 0},
+    };
+    EXPECT_EQ(Rows(src), want);
+    // Silence between the music's end and the narration.
+    const std::vector<int16_t> pcm = ReadAllAudio(src);
+    EXPECT_EQ(pcm.size(), size_t(15 * 48000));
+}
+
+TEST_F(AudioTimeline, SegmentsNeverExceedTheirLimit) {
+    WriteSilentWav(dir / "n.wav", 0.5);
+    WriteSilentWav(dir / "m.wav", 0.2);
+    CPhotoSlideSource s;
+    s.Setup(720, 576, 25.0);
+    for (int i = 0; i < kMaxSlides; ++i) s.AddPhoto("", 40, 40, kBlend, kPanZoomNone);
+    for (int i = 0; i < kMaxMusicFiles + 5; ++i) s.AddMusic(dir / "m.wav");
+    for (int i = 0; i < kMaxNarrations + 5; ++i) s.AddNarration(dir / "n.wav", i);
+    EXPECT_EQ(s.MusicCount(), kMaxMusicFiles);
+    EXPECT_EQ(s.NarrationCount(), kMaxNarrations);
+    s.BuildAudioTimeline();
+    ASSERT_LE(s.Segments().size(), size_t(kMaxAudioSegments));
+    for (size_t i = 1; i < s.Segments().size(); ++i) {
+        EXPECT_LE(s.Segments()[i - 1].end, s.Segments()[i].start) << "segment " << i;
+        EXPECT_LT(s.Segments()[i].start, s.Segments()[i].end) << "segment " << i;
+    }
+}
+
+TEST(SlideAudio, NoSoundEndsAtOnceAndAZeroRateIsSafe) {
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 0.0);  // falls back to the compositor's rate
+    EXPECT_DOUBLE_EQ(src.FrameRate(), 29.97);
+    src.AddPhoto("", 1000, 1000, kBlend, kZoomIn);
+    src.BuildAudioTimeline();
+    uint8_t buf[64];
+    EXPECT_EQ(src.ReadAudio(buf, sizeof buf), 0);
+    EXPECT_EQ(src.ReadAudio(buf, 3), 0);
+}
+
+// Music (a ramp, so that its resume point shows) with a narration on slide 1
+// that begins with a 10 ms beep.
+TEST(SlideAudio, PcmFollowsTheTimeline) {
+    TempDir dir;
+    const int musicFrames = 2 * 48000;
+    WriteStereoWav(dir / "music.wav", musicFrames, [](int i) { return int16_t(i / 3); });
+    WriteStereoWav(dir / "narration.wav", 24000, [](int i) { return int16_t(i < 480 ? -20000 : -3000); });
+
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    for (int i = 0; i < 3; ++i) src.AddPhoto("", 1000, 500, kBlend, kZoomIn);  // 29 + 14 frames
+    src.AddNarration(dir / "narration.wav", 1);
+    src.AddMusic(dir / "music.wav");
+    src.BuildAudioTimeline();
+    ASSERT_EQ(src.Segments().size(), 3u);
+
+    const std::vector<int16_t> pcm = ReadAllAudio(src);
+    ASSERT_EQ(pcm.size(), size_t(musicFrames + 24000));
+
+    // The beep starts within one picture of slide 1's first picture.
+    const size_t beep = size_t(std::find(pcm.begin(), pcm.end(), int16_t(-20000)) - pcm.begin());
+    const double slideStart = src.SlideFrames(0) / 29.97;
+    EXPECT_NEAR(beep / 48000.0, slideStart, 1.0 / 29.97);
+    // Music before it, from its start.
+    for (size_t i = 0; i + 1 < beep; i += 997) EXPECT_NEAR(pcm[i], int(i / 3), 1) << i;
+    EXPECT_EQ(pcm[beep + 479], -20000);
+    EXPECT_EQ(pcm[beep + 480], -3000);
+    EXPECT_EQ(pcm[beep + 23999], -3000);
+    // Then the music resumes where it stopped (within a few ms of seeking).
+    const size_t resume = beep + 24000;
+    for (size_t i = resume + 500; i < pcm.size(); i += 1009) {
+        const double musicAt = double(i - 24000);
+        EXPECT_NEAR(pcm[i], musicAt / 3, 48.0 * 5 / 3) << "sample " << i;
+    }
+    uint8_t tail[8];
+    EXPECT_EQ(src.ReadAudio(tail, sizeof tail), 0);
+}
+
+TEST(SlideAudio, MissingMusicPlaysAsSilenceOfItsMeasuredLength) {
+    TempDir dir;
+    WriteStereoWav(dir / "music.wav", 48000, [](int) { return int16_t(5000); });
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    src.AddPhoto("", 1000, 500, kBlend, kZoomIn);
+    src.AddMusic(dir / "music.wav");
+    src.BuildAudioTimeline();
+    std::filesystem::remove(dir / "music.wav");
+    const std::vector<int16_t> pcm = ReadAllAudio(src);
+    EXPECT_EQ(pcm.size(), 48000u);
+    EXPECT_EQ(std::count(pcm.begin(), pcm.end(), int16_t(0)), 48000);
+}
+
+// The coded sound of a show: LPCM or Layer II from the time line, and for a
+// show without music or narration, silence as long as the pictures.
+TEST(AudioSlide, CodesTheTimelineOrSilenceAsLongAsThePictures) {
+    TempDir dir;
+    WriteStereoWav(dir / "music.wav", 48000, [](int i) { return int16_t((i % 100) * 100); });
+    for (bool withMusic : {false, true}) {
+        for (bool compressed : {false, true}) {
+            CPhotoSlideSource src;
+            src.Setup(kW, kH, 29.97);
+            src.AddPhoto("", 2000, 1000, kBlend, kZoomIn);  // 59 + 29 frames
+            if (withMusic) src.AddMusic(dir / "music.wav");
+            src.BuildAudioTimeline();
+            src.SetCompressed(compressed);
+            CAudioSlide audio(src);
+            ASSERT_TRUE(audio.Open("A", 0, 0, 0)) << audio.ErrorText();
+            EXPECT_EQ(audio.StreamKind(), compressed ? kStreamMpeg : kStreamLpcm);
+            EXPECT_EQ(audio.IsSilent(), !withMusic);
+            std::vector<uint8_t> pack(2016);
+            uint32_t lastTime = 0;
+            int64_t bytes = 0;
+            for (int guard = 0; guard < 100000; ++guard) {
+                const uint32_t t = audio.NextTime();
+                const int n = audio.ReadCoded(pack.data(), int(pack.size()));
+                if (n == 0) break;
+                lastTime = t;
+                bytes += n;
+            }
+            EXPECT_EQ(audio.NextTime(), kEndOfStream);
+            const double seconds = withMusic ? 1.0 : (src.TotalFrames() + 5) / 29.97;
+            // The last read starts within one packet of the end.
+            EXPECT_NEAR(lastTime / 90000.0, seconds, 0.05) << withMusic << compressed;
+            if (!compressed) {
+                EXPECT_EQ(bytes, withMusic ? 192000 : src.PictureLengthPcmBytes());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumivale
