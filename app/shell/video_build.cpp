@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/shell/dvd_folder.h"
+#include "app/shell/slide_show_build.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
@@ -14,6 +15,8 @@
 #include "media/media_decoder.h"
 #include "media/video_decoded.h"
 #include "platform/cpu_features.h"
+#include "slideshow/photo_slide_source.h"
+#include "slideshow/slide_show_project.h"
 #include "subtitle/subtitle_track.h"
 
 namespace lumivale {
@@ -58,7 +61,38 @@ private:
 
 }  // namespace
 
+bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
+                    std::string& videoTs) {
+    std::string failed;
+    if (!PrepareDvdFolder(dvdFolder, failed)) {
+        user.ShowMessage(FormatText(text::kCannotCreateFolder, failed));
+        return false;
+    }
+    videoTs = VideoTsFolder(dvdFolder);
+    if (DvdExists(videoTs) && !user.AskReplace(FormatText(text::kReplaceDvd, videoTs))) return false;
+    if (!CheckOutputFiles(videoTs, startTitle, count, failed)) {
+        user.ShowMessage(FormatText(text::kUnableToWriteFile, failed));
+        return false;
+    }
+    DeleteTitleSets(videoTs, startTitle);
+    return true;
+}
+
 bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message) {
+    if (CSlideShowProject::IsProjectPath(path)) {
+        int seconds = 0;
+        std::string error;
+        if (!CSlideShowProject::ProbeLength(path, seconds, error)) {
+            message = FormatText(text::kUnableToOpenVideoFile, path) + "\n" + error;
+            return false;
+        }
+        entry.path = path;
+        entry.durationSeconds = seconds;
+        entry.audio = JobAudio::Pcm;
+        entry.width = entry.height = 0;
+        entry.slideShow = true;
+        return true;
+    }
     CMediaDecoder decoder;
     if (!decoder.Open(path, true)) {
         message = FormatText(text::kUnableToOpenVideoFile, path);
@@ -87,18 +121,8 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
         return false;
     }
 
-    std::string failed;
-    if (!PrepareDvdFolder(dvdFolder, failed)) {
-        user_.ShowMessage(FormatText(text::kCannotCreateFolder, failed));
-        return false;
-    }
-    const std::string videoTs = VideoTsFolder(dvdFolder);
-    if (DvdExists(videoTs) && !user_.AskReplace(FormatText(text::kReplaceDvd, videoTs))) return false;
-    if (!CheckOutputFiles(videoTs, startTitle, count, failed)) {
-        user_.ShowMessage(FormatText(text::kUnableToWriteFile, failed));
-        return false;
-    }
-    DeleteTitleSets(videoTs, startTitle);
+    std::string videoTs;
+    if (!CheckDvdFolder(dvdFolder, startTitle, count, user_, videoTs)) return false;
 
     // One budget over every title of this build.
     params_.outputFolder = videoTs;
@@ -117,7 +141,23 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
     return true;
 }
 
+bool CVideoBuild::BuildSlideShowEntry(const JobEntry& entry, int titleIndex, CProgress& progress) {
+    CPhotoSlideSource source;
+    source.Setup(params_.width, params_.height, params_.frameRate);
+    std::string error;
+    if (!CSlideShowProject::BuildSource(entry.path, source, error)) {
+        user_.ShowMessage(FormatText(text::kUnableToOpenVideoFile, entry.path) + "\n" + error);
+        return false;
+    }
+    int warnings = 0;
+    const bool ok = BuildSlideShowTitle(source, titleIndex, params_, entry.durationSeconds, &progress, error, warnings);
+    warnings_ += warnings;
+    if (!ok) user_.ShowMessage(FormatText(text::kDvdNotFinished, error));
+    return ok;
+}
+
 bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& progress) {
+    if (entry.slideShow) return BuildSlideShowEntry(entry, titleIndex, progress);
     CMediaDecoder decoder;
     decoder.SetTarget(params_.width, params_.height, params_.frameRate);
     if (!decoder.Open(entry.path, false)) {

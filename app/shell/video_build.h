@@ -23,8 +23,18 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// The checks before titles startTitle..startTitle + count - 1 are built into
+// dvdFolder: the VIDEO_TS/AUDIO_TS folders made, the user asked before an
+// existing DVD is replaced, every output file writable; then the title sets
+// from startTitle on are deleted. False (after telling the user why, unless
+// the user declined) when the build must not start. `videoTs` receives the
+// VIDEO_TS folder.
+bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
+                    std::string& videoTs);
+
 // Opens a source to fill its list entry (length, audio kind, picture size).
-// False with a message naming the file when it cannot be opened.
+// A slide-show project (".qxs") gives its show's length and is marked as a
+// slide show. False with a message naming the file when it cannot be opened.
 bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message);
 
 class CVideoBuild {
@@ -42,6 +52,7 @@ public:
 
 private:
     bool BuildEntry(const JobEntry& entry, int titleIndex, CProgress& progress);
+    bool BuildSlideShowEntry(const JobEntry& entry, int titleIndex, CProgress& progress);
 
     CDVDParams params_;
     CVideoBuildUser& user_;

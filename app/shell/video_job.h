@@ -21,6 +21,7 @@ struct JobEntry {
     int width = 0;
     int height = 0;
     std::string subtitle; // a subtitle file for this source, may be empty
+    bool slideShow = false; // a slide-show project (".qxs"), built from its photos
 };
 
 class CVideoJob {

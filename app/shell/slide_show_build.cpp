@@ -1,0 +1,72 @@
+#include "app/shell/slide_show_build.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/progress.h"
+#include "core/ui_text.h"
+#include "dvdvideo/dvd_mplex.h"
+#include "platform/cpu_features.h"
+#include "slideshow/audio_slide.h"
+#include "slideshow/photo_slide_source.h"
+#include "slideshow/slide_show_list.h"
+#include "slideshow/video_slide.h"
+
+namespace lumivale {
+
+void LimitSlideShowBitRate(CDVDParams& params) {
+    if (params.videoBitRate > kSlideShowMaxBitRate) params.videoBitRate = kSlideShowMaxBitRate;
+}
+
+void SetSlideShowBudget(CDVDParams& params, int totalSeconds) {
+    params.titleCount = 1;
+    params.titleSeconds[0] = totalSeconds > 0 ? totalSeconds : 0;
+    params.titleAudioKind[0] = AudioKindFor(params);
+    params.DeriveBitRate();
+    LimitSlideShowBitRate(params);
+}
+
+bool BuildSlideShowTitle(CPhotoSlideSource& source, int titleIndex, CDVDParams& params, int totalSeconds,
+                         CProgress* progress, std::string& error, int& warnings) {
+    source.SetCompressed(params.compressAudio != 0);
+    auto video = std::make_unique<CVideoSlide>(source);
+    // The coded stream is the same with one or two coding threads.
+    video->Encoder().SetThreads(DetectCpuFeatures().cpuCount >= 2 ? 2 : 1);
+    auto audio = std::make_unique<CAudioSlide>(source);
+
+    CDVDMplex mux;
+    mux.SetProgress(progress);
+    const int ok = mux.BuildFromSlideShow(titleIndex, params, std::move(video), std::move(audio), totalSeconds);
+    warnings = mux.TotalWarnings();
+    error = ok ? std::string() : mux.ErrorText();
+    return ok != 0;
+}
+
+CSlideShowBuild::CSlideShowBuild(CDVDParams params, CVideoBuildUser& user, CProgress* progress)
+    : params_(std::move(params)), user_(user), progress_(progress) {}
+
+bool CSlideShowBuild::Run(const CSlideShowList& list, const std::string& dvdFolder, int startTitle) {
+    if (list.PhotoCount() == 0) {
+        user_.ShowMessage(GetText(text::kNoPhotoInList));
+        return false;
+    }
+    if (startTitle < 1 || startTitle > kMaxTitles) startTitle = 1;
+
+    std::string videoTs;
+    if (!CheckDvdFolder(dvdFolder, startTitle, 1, user_, videoTs)) return false;
+
+    const int totalSeconds = list.TotalSeconds();
+    params_.outputFolder = videoTs;
+    SetSlideShowBudget(params_, totalSeconds);
+
+    CPhotoSlideSource source;
+    source.Setup(params_.width, params_.height, params_.frameRate);
+    list.FillSource(source);
+
+    std::string error;
+    const bool ok = BuildSlideShowTitle(source, startTitle - 1, params_, totalSeconds, progress_, error, warnings_);
+    if (!ok) user_.ShowMessage(FormatText(text::kDvdNotFinished, error));
+    return ok;
+}
+
+}  // namespace lumivale
