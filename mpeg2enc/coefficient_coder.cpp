@@ -79,18 +79,26 @@ void PutNonIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask) {
     PutRunLevels(w, levels, mask, 0, 0, true);
 }
 
-void PutMotionDelta(CBitWriter& w, int delta) {
-    constexpr int kRSize = 4, kF = 1 << kRSize;
-    if (delta > 16 * kF - 1) delta -= 32 * kF;
-    if (delta < -16 * kF) delta += 32 * kF;
+void PutMotionDelta(CBitWriter& w, int delta, int rSize) {
+    const int f = 1 << rSize;
+    if (delta > 16 * f - 1) delta -= 32 * f;
+    if (delta < -16 * f) delta += 32 * f;
     if (delta == 0) {
         PutVlc(w, kMotionCode[0]);
         return;
     }
-    const int v = std::abs(delta) + kF - 1;
-    PutVlc(w, kMotionCode[v >> kRSize]);
+    const int v = std::abs(delta) + f - 1;
+    PutVlc(w, kMotionCode[v >> rSize]);
     w.Put(delta < 0 ? 1 : 0, 1);
-    w.Put(uint32_t(v & (kF - 1)), kRSize);
+    if (rSize) w.Put(uint32_t(v & (f - 1)), rSize);
+}
+
+int MotionFCode(int mostNegative, int mostPositive) {
+    for (int f = 1; f < 5; ++f) {
+        const int range = 16 << (f - 1);
+        if (mostNegative >= -range && mostPositive <= range - 1) return f;
+    }
+    return 5;
 }
 
 }  // namespace lumivale

@@ -18,8 +18,12 @@ void PutIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask, int cc, 
 void PutNonIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask);
 // The raster-order mask of non-zero levels of a block.
 uint64_t NonZeroMask(const int16_t* levels);
-// One motion vector component difference, f_code 5.
-void PutMotionDelta(CBitWriter& w, int delta);
+// One motion vector component difference for f_code rSize + 1 (1..5); the
+// difference is wrapped into the f_code's range as a decoder unwraps it.
+void PutMotionDelta(CBitWriter& w, int delta, int rSize = 4);
+// The smallest f_code (1..5) whose range -16 * 2^(f - 1) .. 16 * 2^(f - 1) - 1
+// holds every half-pel vector component from mostNegative to mostPositive.
+int MotionFCode(int mostNegative, int mostPositive);
 // Intra DC quantisation for 9-bit precision: F / 4 rounded half away from 0.
 inline int QuantiseDc(int f) { return f >= 0 ? (f + 2) / 4 : -((2 - f) / 4); }
 

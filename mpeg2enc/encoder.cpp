@@ -261,7 +261,7 @@ void CEncoder::WritePictureHeaders(bool intra) {
 
     w.StartCode(0x1B5);  // picture coding extension
     w.Put(8, 4);
-    const uint32_t f = intra ? 15 : 5;
+    const uint32_t f = intra ? 15 : uint32_t(fCode_);
     w.Put(f, 4);
     w.Put(f, 4);
     w.Put(15, 4);
@@ -380,8 +380,8 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     if (forward) w.Put(2, 2);              // frame_motion_type: frame
     if (intra || cbp) w.Put(0, 1);         // dct_type: frame
     if (forward) {
-        PutMotionDelta(w, vx - s.pmvX);
-        PutMotionDelta(w, vy - s.pmvY);
+        PutMotionDelta(w, vx - s.pmvX, fCode_ - 1);
+        PutMotionDelta(w, vy - s.pmvY, fCode_ - 1);
         s.pmvX = vx;
         s.pmvY = vy;
     } else {
@@ -449,26 +449,35 @@ bool CEncoder::EncodePicture(int i) {
         WriteSequenceHeaders();
         WriteGopHeader(p);
     }
-    quantiser_ = rate_.Quantiser();
+    quantiser_ = intra ? rate_.IntraQuantiser() : rate_.Quantiser();
+    // Motion estimation runs over the upper half of the macroblock rows, then
+    // the lower half. Every slice then starts on a byte boundary with its own
+    // predictors, so rows can be coded apart (on two threads) and joined byte
+    // for byte: the stream does not depend on the thread count.
+    CFrame& cur = *cur_;
+    fCode_ = 1;
+    if (!intra) {
+        CMotionSearch search(prim_, halfPel_, CMotionSearch::VectorCostFor(quantiser_));
+        search.EstimateRows(input_.image, ref_->image, cur, *ref_, 0, mbHeight_ / 2);
+        search.EstimateRows(input_.image, ref_->image, cur, *ref_, mbHeight_ / 2, mbHeight_);
+        // The smallest f_code that holds every vector: long residual bits
+        // on every vector of a picture with small motion cost several percent.
+        int lo = 0, hi = 0;
+        for (int k = 0; k < mbCount_; ++k) {
+            lo = std::min({lo, int(cur.vectorX[k]), int(cur.vectorY[k])});
+            hi = std::max({hi, int(cur.vectorX[k]), int(cur.vectorY[k])});
+        }
+        fCode_ = MotionFCode(lo, hi);
+    }
     writer_.AlignToByte();
     const uint64_t bitsBefore = writer_.BitCount();
     WritePictureHeaders(intra);
 
-    CFrame& cur = *cur_;
     nextRow_ = 0;
     if (intra) {
         std::fill(cur.mbType, cur.mbType + mbCount_, int32_t(kMbIntra));
         std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
         std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
-    }
-    // Motion estimation runs over the upper half of the macroblock rows, then
-    // the lower half. Every slice then starts on a byte boundary with its own
-    // predictors, so rows can be coded apart (on two threads) and joined byte
-    // for byte: the stream does not depend on the thread count.
-    if (!intra) {
-        CMotionSearch search(prim_, halfPel_);
-        search.EstimateRows(input_.image, ref_->image, cur, *ref_, 0, mbHeight_ / 2);
-        search.EstimateRows(input_.image, ref_->image, cur, *ref_, mbHeight_ / 2, mbHeight_);
     }
     if (threads_ > 1) {
         std::thread helper([this] { CodeRows(1); });

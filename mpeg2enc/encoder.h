@@ -142,6 +142,7 @@ private:
     // Per-picture coding state.
     int pictureType_ = 1;
     int quantiser_ = 5;
+    int fCode_ = 5;  // forward f_code of the current P picture (1..5)
     bool intraVlc_ = true;
 
     EncoderPrimitives prim_;

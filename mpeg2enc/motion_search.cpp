@@ -14,6 +14,15 @@ constexpr int kRingY[9] = {0, -1, -1, -1, 0, 0, 1, 1, 1};
 
 inline int Median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
+// Approximate bits of one vector component difference (half-pel units) with
+// a small f_code: the Table B-10 code length plus the sign.
+inline uint32_t VectorBits(int d) {
+    static constexpr uint8_t kBits[17] = {1, 3, 4, 5, 7, 8, 8, 8, 10, 10, 10, 11, 11, 11, 11, 11, 11};
+    d = std::abs(d);
+    if (d <= 16) return kBits[d];
+    return 12 + 2 * uint32_t(31 - __builtin_clz(unsigned(d) >> 4));
+}
+
 }  // namespace
 
 uint32_t CMotionSearch::IntraDeviation(const uint8_t* p, int stride) {
@@ -45,9 +54,16 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
 
     uint32_t best = kNoCandidate;
     int bx = x0, by = y0;
+    // Candidates are compared by SAD plus the weighted bits of their vector
+    // against the left neighbour's (what the slice predicts it from), so
+    // that a vector barely better than its neighbours' does not cost more
+    // in vector bits than it saves in residual.
+    const int pvx = mbx > 0 ? cur.vectorX[n - 1] : 0, pvy = mbx > 0 ? cur.vectorY[n - 1] : 0;
+    const uint32_t lambda = vectorCost_;
+    auto pen = [&](int vx, int vy) { return lambda * (VectorBits(vx - pvx) + VectorBits(vy - pvy)); };
     auto eval = [&](int px, int py) -> bool {
         if (px < minX || px > maxX || py < minY || py > maxY) return false;
-        const uint32_t s = prim_.sad16(ref + py * stride + px, blk, stride);
+        const uint32_t s = prim_.sad16(ref + py * stride + px, blk, stride) + pen(2 * (px - x0), 2 * (py - y0));
         if (s < best) {
             best = s;
             bx = px;
@@ -118,9 +134,10 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
             const int ix = fx >> 1, iy = fy >> 1;
             if (ix < 0 || iy < 0 || ix + 16 + (fx & 1) > W || iy + 16 + (fy & 1) > H) continue;
             const uint8_t* p = ref + iy * stride + ix;
-            const uint32_t s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
+            uint32_t s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
                                : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
                                                     : prim_.sad16HalfY(p, blk, stride);
+            s += pen(fx - 2 * x0, fy - 2 * y0);
             if (s < best) {
                 best = s;
                 hx = kRingX[i];
@@ -131,7 +148,7 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     MotionResult r;
     r.vx = 2 * (bx - x0) + hx;
     r.vy = 2 * (by - y0) + hy;
-    r.cost = best;
+    r.cost = best - pen(r.vx, r.vy);  // the mode decision weighs the SAD alone
     return r;
 }
 

@@ -3,6 +3,7 @@
 // a direction-following square refinement, and a half-pel step; then the
 // intra / zero-vector / motion-compensated decision and the prediction.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "mpeg2enc/primitives.h"
@@ -22,7 +23,13 @@ public:
     static constexpr uint32_t kNoCandidate = 65536;
     static constexpr uint32_t kIntraBias = 800;
 
-    CMotionSearch(const EncoderPrimitives& prim, bool halfPel) : prim_(prim), halfPel_(halfPel) {}
+    // vectorCost: weight of a vector's bits against SAD when candidates are
+    // compared (0: SAD alone).
+    CMotionSearch(const EncoderPrimitives& prim, bool halfPel, uint32_t vectorCost = 0)
+        : prim_(prim), halfPel_(halfPel), vectorCost_(vectorCost) {}
+    // The vector cost the encoder uses at a quantiser (4 up to quantiser 19,
+    // where it was measured to pay best, then a quarter of the quantiser).
+    static uint32_t VectorCostFor(int quantiser) { return uint32_t(std::max(4, quantiser / 4)); }
 
     // Searches macroblock (mbx, mby) of `input` in `reference`; `cur` holds
     // the vectors of the macroblocks already searched in this picture and
@@ -43,6 +50,7 @@ public:
 private:
     const EncoderPrimitives& prim_;
     bool halfPel_;
+    uint32_t vectorCost_;
 };
 
 // Builds the prediction of one macroblock into `dst` (luma 16x16 at the

@@ -22,6 +22,12 @@ void CRateController::ResetRate(double targetBitRate, double frameRate) {
     quantiser_ = HasBudget() ? kFirstQuantiser : kCoarsestQuantiser;
 }
 
+int CRateController::IntraQuantiser() const {
+    if (!HasBudget()) return quantiser_;
+    const int q = std::clamp(int(quantiser_ * kIntraFactor + 0.5), int(minQuantiser_), kCoarsestQuantiser);
+    return NonLinearQuantiser(q);
+}
+
 void CRateController::UpdateQuantiser(bool isIntra, double bits) {
     const int q0 = quantiser_;
     ++picturesCounted_;

@@ -16,6 +16,11 @@ public:
     void UpdateQuantiser(bool isIntra, double bits);
 
     int Quantiser() const { return quantiser_; }
+    // The quantiser for an I picture: finer than the P pictures' by
+    // kIntraFactor (every P picture of the group predicts from it, so its
+    // quality carries through the group), on the non-linear scale, at least
+    // the minimum quantiser.
+    int IntraQuantiser() const;
     bool HasBudget() const { return bitsPerPicture_ > 0.0; }
 
     // Exposed for tests and diagnostics.
@@ -27,6 +32,7 @@ public:
     static constexpr int kCoarsestQuantiser = 32;
     // Pictures' budgets over which an excess (or shortfall) is corrected.
     static constexpr double kExcessPictures = 30.0;
+    static constexpr double kIntraFactor = 0.7;
 
 private:
     double frameRate_ = 29.97;
