@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mpeg2enc/pixel_convert.h"
 #include "platform/image_reader.h"
 
@@ -115,9 +119,16 @@ const char* PanZoomName(int32_t id) { return NameOf(kPanZoomNames, id); }
 void Blend(const CYUV420Image& a, const CYUV420Image& b, double alpha, CYUV420Image& dst) {
     alpha = std::clamp(alpha, 0.0, 1.0);
     const int n = std::min({a.totalSize, b.totalSize, dst.totalSize});
+    // Every output byte depends only on its two input bytes: a table of all
+    // 65536 pairs, filled with the very same rounding, costs far less than
+    // rounding each of a picture's half a million bytes.
+    static thread_local std::vector<uint8_t> table(256 * 256);
+    for (int av = 0; av < 256; ++av)
+        for (int bv = 0; bv < 256; ++bv)
+            table[size_t(av) * 256 + size_t(bv)] = uint8_t(std::lround(bv * alpha + av * (1.0 - alpha)));
     // The planes lie back to back, so one pass covers Y, Cb and Cr.
-    for (int i = 0; i < n; ++i)
-        dst.Y[i] = uint8_t(std::lround(b.Y[i] * alpha + a.Y[i] * (1.0 - alpha)));
+    const uint8_t* t = table.data();
+    for (int i = 0; i < n; ++i) dst.Y[i] = t[size_t(a.Y[i]) * 256 + b.Y[i]];
 }
 
 void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, double w, double h,
@@ -137,23 +148,59 @@ void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, 
     };
     for (int i = 0; i < dstW; ++i) table(x, stepX, i, srcW, ix0[i], ix1[i], wxs[i]);
     for (int j = 0; j < dstH; ++j) table(y, stepY, j, srcH, iy0[j], iy1[j], wys[j]);
+    // Separable: each output row first blends its two source rows over the
+    // columns the window uses (exact 16-bit sums), then blends column pairs.
+    // The sums are the same integers as the direct four-tap form, so the
+    // bytes are too.
+    const int first = *std::min_element(ix0.begin(), ix0.end());
+    const int last = *std::max_element(ix1.begin(), ix1.end());
+    const int span = last - first + 1;
+    std::vector<uint16_t> mix(size_t(span) * kFxPixelBytes);
+    for (int i = 0; i < dstW; ++i) {
+        ix0[size_t(i)] = (ix0[size_t(i)] - first) * kFxPixelBytes;
+        ix1[size_t(i)] = (ix1[size_t(i)] - first) * kFxPixelBytes;
+    }
     const size_t stride = size_t(srcW) * kFxPixelBytes;
     for (int j = 0; j < dstH; ++j) {
-        const uint8_t* r0 = src + iy0[j] * stride;
-        const uint8_t* r1 = src + iy1[j] * stride;
-        const int wy = wys[j];
+        const uint8_t* r0 = src + iy0[size_t(j)] * stride + size_t(first) * kFxPixelBytes;
+        const uint8_t* r1 = src + iy1[size_t(j)] * stride + size_t(first) * kFxPixelBytes;
+        const uint16_t wy = uint16_t(wys[size_t(j)]), wy0 = uint16_t(256 - wy);
+        uint16_t* m = mix.data();
+        const int bytes = span * kFxPixelBytes;
+        for (int k = 0; k < bytes; ++k) m[k] = uint16_t(r0[k] * wy0 + r1[k] * wy);
         uint8_t* d = dst + size_t(j) * dstW * kFxPixelBytes;
-        for (int i = 0; i < dstW; ++i, d += kFxPixelBytes) {
-            const int wx = wxs[i];
-            const uint8_t* p00 = r0 + ix0[i] * kFxPixelBytes;
-            const uint8_t* p01 = r0 + ix1[i] * kFxPixelBytes;
-            const uint8_t* p10 = r1 + ix0[i] * kFxPixelBytes;
-            const uint8_t* p11 = r1 + ix1[i] * kFxPixelBytes;
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t top = uint32_t(p00[c] * (256 - wx) + p01[c] * wx);
-                const uint32_t bottom = uint32_t(p10[c] * (256 - wx) + p11[c] * wx);
-                d[c] = uint8_t((top * (256 - wy) + bottom * wy) >> 16);
-            }
+        int i = 0;
+#if defined(__SSE2__)
+        // Two pixels at a time: the 32-bit products from the low and high
+        // halves of 16-bit multiplies, the fourth byte of each pixel kept.
+        const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
+        for (; i + 1 < dstW; i += 2, d += 2 * kFxPixelBytes) {
+            const __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix0[size_t(i)])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix0[size_t(i) + 1])));
+            const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix1[size_t(i)])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix1[size_t(i) + 1])));
+            const int w0 = wxs[size_t(i)], w1 = wxs[size_t(i) + 1];
+            const __m128i wb = _mm_set_epi16(short(w1), short(w1), short(w1), short(w1), short(w0), short(w0),
+                                             short(w0), short(w0));
+            const __m128i wa = _mm_sub_epi16(_mm_set1_epi16(256), wb);
+            const __m128i alo = _mm_mullo_epi16(a, wa), ahi = _mm_mulhi_epu16(a, wa);
+            const __m128i blo = _mm_mullo_epi16(b, wb), bhi = _mm_mulhi_epu16(b, wb);
+            const __m128i sum0 = _mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi));
+            const __m128i sum1 = _mm_add_epi32(_mm_unpackhi_epi16(alo, ahi), _mm_unpackhi_epi16(blo, bhi));
+            const __m128i words = _mm_packs_epi32(_mm_srli_epi32(sum0, 16), _mm_srli_epi32(sum1, 16));
+            const __m128i bytes8 = _mm_packus_epi16(words, words);
+            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                             _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, bytes8)));
+        }
+#endif
+        for (; i < dstW; ++i, d += kFxPixelBytes) {
+            const uint32_t wx = uint32_t(wxs[size_t(i)]), wx0 = 256 - wx;
+            const uint16_t* p0 = m + ix0[size_t(i)];
+            const uint16_t* p1 = m + ix1[size_t(i)];
+            d[0] = uint8_t((p0[0] * wx0 + p1[0] * wx) >> 16);
+            d[1] = uint8_t((p0[1] * wx0 + p1[1] * wx) >> 16);
+            d[2] = uint8_t((p0[2] * wx0 + p1[2] * wx) >> 16);
         }
     }
 }

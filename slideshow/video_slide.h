@@ -3,7 +3,11 @@
 // by its own MPEG-2 encoder, TotalFrames() + 5 progressive pictures (the show
 // ends in a fade to black and five black pictures).
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "core/video.h"
 #include "mpeg2enc/encoder.h"
@@ -40,13 +44,31 @@ public:
     // Number of pictures Start asks the encoder for.
     int PictureCount() const;
     CEncoder& Encoder() { return encoder_; }
+    // Composes the pictures on a thread of their own, a few ahead of the
+    // encoder (default on), so composing and coding share the processors.
+    // The pictures are the same either way. Set before Start.
+    void SetComposeAhead(bool on) { composeAhead_ = on; }
 
 private:
+    static constexpr int kAhead = 4;
+
     int NextPicture(CYUV420Image& picture) override;
+    void ComposeLoop(int count);
+    void StopComposer();
 
     CPhotoSlideSource& source_;
     CEncoder encoder_;
     bool ended_ = false;
+    bool composeAhead_ = true;
+
+    // Ring of composed pictures: the composer fills slot (head % kAhead),
+    // the encoder takes slot (tail % kAhead).
+    std::array<CYUV420Image, kAhead> ring_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int64_t head_ = 0, tail_ = 0;
+    bool stop_ = false;
+    std::thread composer_;
 };
 
 }  // namespace lumivale

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,8 +12,10 @@
 
 #include "audio/lpcm_framer.h"
 #include "core/audio.h"
+#include "core/dvd_params.h"
 #include "slideshow/audio_slide.h"
 #include "slideshow/photo_slide_source.h"
+#include "slideshow/video_slide.h"
 #include "slideshow/wav_writer.h"
 #include "tests/slideshow/fx_test_util.h"
 
@@ -176,6 +179,60 @@ TEST_F(SlidePictures, UnreadablePhotoAndWrongFrameSizeGiveBlack) {
     std::memset(small.Y, 200, size_t(small.lumaSize));
     other.NextFrame(small);
     EXPECT_TRUE(IsBlack(small));
+}
+
+// The coded pictures: TotalFrames() + 5 of them, and the same stream whether
+// the pictures are composed ahead on their own thread or on demand.
+TEST_F(SlidePictures, VideoSlideCodesEveryPictureOnceInOrder) {
+    std::vector<uint8_t> streams[2];
+    int total = 0;
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        CPhotoSlideSource src;
+        src.Setup(kW, kH, 29.97);
+        src.AddPhoto(dir / "a.png", 300, 200, kBlend, kZoomIn);
+        src.AddPhoto(dir / "b.png", 300, 200, kTransitionAuto, kPanZoomAuto);
+        total = src.TotalFrames();
+        CDVDParams params;
+        params.width = kW;
+        params.height = kH;
+        params.videoBitRate = 1000000;
+        CVideoSlide video(src);
+        video.SetComposeAhead(ahead != 0);
+        ASSERT_TRUE(video.Open(params));
+        ASSERT_TRUE(video.Start());
+        std::vector<uint8_t> pack(2048);
+        for (int n; (n = video.ReadCoded(pack.data(), int(pack.size()))) > 0;)
+            streams[ahead].insert(streams[ahead].end(), pack.begin(), pack.begin() + n);
+        EXPECT_EQ(video.NextPts(), kEndOfStream);
+    }
+    int pictures = 0;
+    const std::vector<uint8_t>& s = streams[1];
+    for (size_t i = 0; i + 3 < s.size(); ++i)
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0) ++pictures;
+    EXPECT_EQ(pictures, total + 5);
+    EXPECT_TRUE(streams[0] == streams[1]) << "composing ahead changed the pictures";
+
+    // A build record of another size than the slide source's is refused.
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    CVideoSlide video(src);
+    CDVDParams params;  // 720 x 480
+    EXPECT_FALSE(video.Open(params));
+}
+
+// A video source abandoned part-way (a cancelled build) stops its composer.
+TEST_F(SlidePictures, VideoSlideStopsWhenAbandoned) {
+    CPhotoSlideSource src;
+    src.Setup(kW, kH, 29.97);
+    for (int i = 0; i < 20; ++i) src.AddPhoto(dir / "a.png", 1000, 500, kBlend, kZoomIn);
+    CDVDParams params;
+    params.width = kW;
+    params.height = kH;
+    auto video = std::make_unique<CVideoSlide>(src);
+    ASSERT_TRUE(video->Open(params) && video->Start());
+    uint8_t pack[2048];
+    EXPECT_GT(video->ReadCoded(pack, sizeof pack), 0);
+    video.reset();  // must return, not wait for the remaining pictures
 }
 
 // The sound time line of a show with four slides starting at 0, 5, 10 and 14 s.
@@ -359,6 +416,68 @@ TEST(AudioSlide, CodesTheTimelineOrSilenceAsLongAsThePictures) {
                 EXPECT_EQ(bytes, withMusic ? 192000 : src.PictureLengthPcmBytes());
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace lumivale
+
+namespace lumivale {
+namespace {
+
+// The compositor's fast paths against the plain per-pixel forms they replace.
+TEST(ImageFxKernels, ResampleWindowMatchesTheFourTapForm) {
+    const int sw = 97, sh = 61;
+    std::vector<uint8_t> src(size_t(sw) * sh * kFxPixelBytes);
+    uint32_t seed = 12345;
+    for (uint8_t& v : src) v = uint8_t((seed = seed * 1103515245 + 12345) >> 23);
+    struct Window {
+        double x, y, w, h;
+        int dw, dh;
+    } windows[] = {{0, 0, 97, 61, 97, 61},      {9.7, 6.1, 77.6, 48.8, 97, 61}, {0.3, 0.7, 40, 30, 120, 90},
+                   {50.5, 20.25, 46.5, 40.75, 64, 48}, {0, 0, 97, 61, 30, 20},   {-3, -2, 110, 70, 50, 40}};
+    for (const Window& w : windows) {
+        std::vector<uint8_t> got(size_t(w.dw) * w.dh * kFxPixelBytes, 0x5A);
+        ResampleWindow(src.data(), sw, sh, w.x, w.y, w.w, w.h, got.data(), w.dw, w.dh);
+        for (int j = 0; j < w.dh; ++j)
+            for (int i = 0; i < w.dw; ++i) {
+                auto at = [](double origin, double step, int k, int limit, int& a, int& b, int& wgt) {
+                    const double f = origin + k * step;
+                    int ia = int(std::floor(f));
+                    const double frac = f - ia;
+                    ia = std::clamp(ia, 0, limit - 1);
+                    a = ia;
+                    b = ia + 1 < limit ? ia + 1 : ia;
+                    wgt = std::clamp(int(frac * 256), 0, 256);
+                };
+                int x0, x1, wx, y0, y1, wy;
+                at(w.x, w.w / w.dw, i, sw, x0, x1, wx);
+                at(w.y, w.h / w.dh, j, sh, y0, y1, wy);
+                const uint8_t* d = &got[(size_t(j) * w.dw + i) * kFxPixelBytes];
+                for (int c = 0; c < 3; ++c) {
+                    auto px = [&](int x, int y) { return uint32_t(src[(size_t(y) * sw + x) * kFxPixelBytes + c]); };
+                    const uint32_t top = px(x0, y0) * (256 - wx) + px(x1, y0) * wx;
+                    const uint32_t bottom = px(x0, y1) * (256 - wx) + px(x1, y1) * wx;
+                    ASSERT_EQ(d[c], uint8_t((top * (256 - wy) + bottom * wy) >> 16))
+                        << "window " << w.x << "," << w.y << " pixel " << i << "," << j << " channel " << c;
+                }
+                ASSERT_EQ(d[3], 0x5A);  // the fourth byte is left alone
+            }
+    }
+}
+
+TEST(ImageFxKernels, BlendMatchesPerByteRounding) {
+    CYUV420Image a, b, out;
+    ASSERT_TRUE(a.Allocate(256, 256) && b.Allocate(256, 256) && out.Allocate(256, 256));
+    // Every pair of byte values occurs in the luma plane.
+    for (int i = 0; i < a.lumaSize; ++i) {
+        a.Y[i] = uint8_t(i >> 8);
+        b.Y[i] = uint8_t(i);
+    }
+    for (double alpha : {0.0, 0.1, 1.0 / 3, 0.5, 0.77, 1.0}) {
+        Blend(a, b, alpha, out);
+        for (int i = 0; i < a.totalSize; ++i)
+            ASSERT_EQ(out.Y[i], uint8_t(std::lround(b.Y[i] * alpha + a.Y[i] * (1.0 - alpha)))) << alpha << " " << i;
     }
 }
 
