@@ -90,6 +90,7 @@ constexpr TextEntry kTexts[] = {
     {3319, "The sound file %s has no sound that can be read; it is left out."},
     {3320, "The narration of %s is longer than its showing time; the showing time is now %d seconds."},
     {3321, "Unable to open the slide-show project %s"},
+    {3322, "Unable to open the file %s"},
     // Subtitles
     {3400, "The subtitle file %s could not be read; the title is made without subtitles."},
     {3401, "No font for the subtitles (\"Arial\" or one like it) was found; %s is not used."},

@@ -95,6 +95,7 @@ inline constexpr int kPhotoUnreadable = 3318;
 inline constexpr int kSoundFileUnreadable = 3319;
 inline constexpr int kNarrationRaisedShowTime = 3320;
 inline constexpr int kCannotOpenProject = 3321;
+inline constexpr int kCannotOpenSlideShowFile = 3322;
 // DVD-Video writer
 inline constexpr int kDvdCreatingVideoData = 5000;
 inline constexpr int kDvdErrorPadding = 5001;

@@ -9,6 +9,7 @@
 
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "app/cli/dvd_options.h"
 #include "app/shell/video_build.h"
 #include "app/shell/video_job.h"
 #include "core/dvd_params.h"
@@ -22,18 +23,9 @@ namespace {
 struct VideoOptions {
     std::vector<std::string> sources;
     std::string output;
-    std::string tv = "ntsc";
-    std::string resolution = "high";
-    std::string aspect = "16:9";
-    std::string discSize = "4.7G";
-    std::string audio = "mp2";
-    int audioDelayMs = 0;
-    int videoDelayMs = 0;
-    int startTitle = 1;
-    std::string matrix = "standard";
+    DvdOptions dvd;
     std::vector<std::string> subtitles;  // "N:FILE"
     bool noAutoSubtitles = false;
-    bool yes = false;
 };
 
 // Seconds from "SS", "MM:SS" or "HH:MM:SS"; -1 when malformed.
@@ -77,41 +69,8 @@ bool SplitSource(const std::string& arg, std::string& path, int& start, int& end
     return true;
 }
 
-std::string DiscSizeText(const std::string& choice) {
-    if (choice == "4.7G") return "4700000000";
-    if (choice == "1.47G") return "1470000000";
-    if (choice == "650M") return "681984000";
-    return choice;
-}
-
-class CCliBuildUser : public CVideoBuildUser {
-public:
-    explicit CCliBuildUser(bool yes) : yes_(yes) {}
-    bool AskReplace(const std::string& question) override {
-        if (yes_) return true;
-        PrintMessage(question);
-        PrintMessage("(use --yes to replace it)");
-        return false;
-    }
-    void ShowMessage(const std::string& text) override { PrintMessage(text); }
-
-private:
-    bool yes_;
-};
-
 int RunVideo(const VideoOptions& o) {
-    CDVDParams params;
-    const int resolution = o.resolution == "high" ? 0 : o.resolution == "medium" ? 1 : 2;
-    SetTvFormat(params, resolution, o.aspect == "16:9", o.tv == "pal");
-    params.discSizeText = DiscSizeText(o.discSize);
-    params.compressAudio = o.audio == "mp2" ? 1 : 0;
-    params.audioDelay = o.audioDelayMs / 1000.0;
-    params.videoDelay = o.videoDelayMs / 1000.0;
-    if (o.matrix == "animation") {
-        params.interMatrix = "Default";
-        params.intraMatrix = "08";
-        for (int i = 0; i < 63; ++i) params.intraMatrix += "20";
-    }
+    const CDVDParams params = MakeDvdParams(o.dvd);
 
     CVideoJob job;
     for (const auto& arg : o.sources) {
@@ -126,6 +85,11 @@ int RunVideo(const VideoOptions& o) {
         if (!ProbeJobEntry(path, entry, message)) {
             PrintMessage(message);
             return 1;
+        }
+        // A show is made whole from its photos: a range would only cut its budget.
+        if (entry.slideShow && (start != 0 || end >= 0)) {
+            PrintMessage("A slide-show project is built whole and takes no range: " + arg);
+            return 2;
         }
         if (!job.Add(entry)) {
             PrintMessage(FormatText(text::kTooManySources, path.c_str()));
@@ -146,13 +110,14 @@ int RunVideo(const VideoOptions& o) {
         subtitleOf[static_cast<size_t>(index - 1)] = s.substr(colon + 1);
     }
     for (size_t i = 0; i < subtitleOf.size(); ++i) {
+        if (job.Entries()[i].slideShow) continue;  // a show's title carries no subtitles
         std::string sub = subtitleOf[i];
         if (sub.empty() && !o.noAutoSubtitles) sub = FindSubtitleBeside(job.Entries()[i].path);
         if (sub.empty()) continue;
         // The writer drops a track it cannot open without a word: check first,
         // so that the user learns why.
         CSubTitleTrack check;
-        if (!check.Open(sub, o.tv == "ntsc" ? 1 : 0, 0)) {
+        if (!check.Open(sub, o.dvd.tv == "ntsc" ? 1 : 0, 0)) {
             PrintMessage(check.ErrorText());  // the title is made without them
             continue;
         }
@@ -161,9 +126,9 @@ int RunVideo(const VideoOptions& o) {
     }
 
     CCliProgress progress;
-    CCliBuildUser user(o.yes);
+    CCliBuildUser user(o.dvd.yes);
     CVideoBuild build(params, user, &progress);
-    const bool ok = build.Run(job, o.output, o.startTitle);
+    const bool ok = build.Run(job, o.output, o.dvd.startTitle);
     progress.Finish();
     if (build.MultiplexerWarnings() > 0)
         PrintMessage(FormatText(text::kDvdMuxWarnings, std::to_string(build.MultiplexerWarnings())));
@@ -181,30 +146,17 @@ void AddVideoCommand(CLI::App& app, int& exitCode) {
         "SOURCE is a media file (any kind FFmpeg reads, a VOB or VIDEO_TS.IFO, a still picture) or a\n"
         "part of one: PATH@START-END with times as SS, MM:SS or HH:MM:SS; either may be left out\n"
         "(clip.mp4@1:30-  from 1:30 to the end). Sources become title sets in the order given.\n"
+        "A slide-show project (.qxs, see `lumivale slideshow`) is a source too, built whole.\n"
         "A subtitle file beside a source (same name, .srt, .srt.txt or .sub) is taken unless\n"
         "--no-auto-subtitles; --subtitle 2:film.srt gives the second source its own.");
     cmd->add_option("sources", o->sources, "Media files (PATH or PATH@START-END)")->required();
     cmd->add_option("-o,--output", o->output, "The DVD folder: receives VIDEO_TS and AUDIO_TS")->required();
-    cmd->add_option("--tv", o->tv, "TV standard")->check(CLI::IsMember({"ntsc", "pal"}))->capture_default_str();
-    cmd->add_option("--resolution", o->resolution, "Picture size: high 720, medium 352 wide, low 352 half height")
-        ->check(CLI::IsMember({"high", "medium", "low"}))->capture_default_str();
-    cmd->add_option("--aspect", o->aspect, "Aspect ratio")->check(CLI::IsMember({"16:9", "4:3"}))->capture_default_str();
-    cmd->add_option("--disc-size", o->discSize, "Disc to fill: 4.7G, 1.47G, 650M or a byte count")
-        ->check(CLI::IsMember({"4.7G", "1.47G", "650M"}) | CLI::PositiveNumber)->capture_default_str();
-    cmd->add_option("--audio", o->audio, "Sound of sources without AC-3: mp2 (MPEG-1 Layer II) or lpcm")
-        ->check(CLI::IsMember({"mp2", "lpcm"}))->capture_default_str();
-    cmd->add_option("--audio-delay", o->audioDelayMs, "Audio sync correction in milliseconds")->capture_default_str();
-    cmd->add_option("--video-delay", o->videoDelayMs, "Video sync correction in milliseconds")->capture_default_str();
-    cmd->add_option("--start-title", o->startTitle, "Title-set number of the first source; earlier ones stay")
-        ->check(CLI::Range(1, 99))->capture_default_str();
-    cmd->add_option("--matrix", o->matrix, "Quantiser matrices: standard, or animation for cartoons")
-        ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();
+    AddDvdOptions(*cmd, o->dvd, "Title-set number of the first source; earlier ones stay");
     cmd->add_option("-s,--subtitle", o->subtitles,
                      "Subtitle file of a source: N:FILE (N counts the sources from 1; .srt, .srt.txt or .sub)")
         ->allow_extra_args(false);
     cmd->add_flag("--no-auto-subtitles", o->noAutoSubtitles,
                   "Do not take a subtitle file found beside a source (same name, .srt/.srt.txt/.sub)");
-    cmd->add_flag("-y,--yes", o->yes, "Replace an existing DVD in the folder without asking");
     cmd->callback([o, &exitCode] { exitCode = RunVideo(*o); });
 }
 

@@ -9,6 +9,7 @@ class App;
 namespace lumivale::cli {
 
 void AddVideoCommand(CLI::App& app, int& exitCode);
+void AddSlideShowCommand(CLI::App& app, int& exitCode);
 void AddIsoCommand(CLI::App& app, int& exitCode);
 void AddFixTocCommand(CLI::App& app, int& exitCode);
 void AddProbeCommand(CLI::App& app, int& exitCode);

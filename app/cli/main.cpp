@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     using namespace lumivale::cli;
     AddVideoCommand(app, exitCode);
+    AddSlideShowCommand(app, exitCode);
     AddIsoCommand(app, exitCode);
     AddFixTocCommand(app, exitCode);
     AddProbeCommand(app, exitCode);

@@ -1,0 +1,50 @@
+#pragma once
+// What the authoring commands (`lumivale video`, `lumivale slideshow`) share:
+// the DVD options (--tv, --resolution, --aspect, --disc-size, --audio, the
+// sync corrections, --start-title, --matrix, --yes), the build record made
+// from them, and the answers the build asks of the user.
+
+#include <string>
+
+#include "app/shell/video_build.h"
+#include "core/dvd_params.h"
+
+namespace CLI {
+class App;
+}
+
+namespace lumivale::cli {
+
+struct DvdOptions {
+    std::string tv = "ntsc";
+    std::string resolution = "high";
+    std::string aspect = "16:9";
+    std::string discSize = "4.7G";
+    std::string audio = "mp2";
+    int audioDelayMs = 0;
+    int videoDelayMs = 0;
+    int startTitle = 1;
+    std::string matrix = "standard";
+    bool yes = false;
+};
+
+// Registers the options on a command; `startTitleHelp` describes what the
+// starting number applies to.
+void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHelp);
+
+// The build record for the chosen options.
+CDVDParams MakeDvdParams(const DvdOptions& o);
+
+// The questions of a build answered from the command line: an existing DVD
+// is replaced only with --yes; messages go to stderr.
+class CCliBuildUser : public CVideoBuildUser {
+public:
+    explicit CCliBuildUser(bool yes) : yes_(yes) {}
+    bool AskReplace(const std::string& question) override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    bool yes_;
+};
+
+}  // namespace lumivale::cli
