@@ -89,7 +89,6 @@ int CEncoder::Configure(int width, int height, int aspect, int videoFormat, int 
         !frames_[1].Allocate(width, height))
         return 0;
     try {
-        coef_ = AllocAligned<int16_t>(size_t(mbCount_) * 384 + 128);
         rowWriters_ = std::vector<RowWriter>(size_t(mbHeight_));
     } catch (const std::bad_alloc&) {
         return 0;
@@ -294,7 +293,12 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     PredictMacroblock(prim_, ref_->image, rec, mbx, mby, type, vx, vy);
 
     // Residual of the six blocks, then the forward transform.
-    int16_t* blk = coef_.get() + size_t(n) * 384;
+    // The six blocks live only while their macroblock is coded: a small
+    // buffer on this thread's stack stays in the first-level cache, where
+    // one slot per macroblock of the picture (a megabyte at 720x480) cost a
+    // cache miss for every block written.
+    alignas(64) int16_t coefficients[384];
+    int16_t* blk = coefficients;
     uint8_t* dst[6];
     int dstStride[6];
     bool zero[6];
@@ -404,14 +408,14 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     if (intra) {
         const uint16_t* p = quant_.Intra().product[q];
         for (int b = 0; b < 6; ++b) {
-            const uint64_t m = DequantiseIntra(blk + b * 64, p);
+            const uint64_t m = prim_.dequantIntra(blk + b * 64, p);
             prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
         }
     } else {
         const uint16_t* p = quant_.NonIntra().product[q];
         for (int b = 0; b < 6; ++b)
             if (cbp & (32 >> b)) {
-                const uint64_t m = DequantiseNonIntra(blk + b * 64, p, mask[b]);
+                const uint64_t m = prim_.dequantNonIntra(blk + b * 64, p, mask[b]);
                 prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
             }
     }

@@ -153,7 +153,6 @@ private:
     CFrame input_, frames_[2];
     CFrame* cur_ = &frames_[0];
     CFrame* ref_ = &frames_[1];
-    AlignedPtr<int16_t> coef_;  // 384 per macroblock
     // One writer per slice, each on its own cache lines: rows coded on two
     // threads must not share the lines their accumulators live in.
     struct alignas(64) RowWriter {

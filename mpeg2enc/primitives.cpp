@@ -1,5 +1,7 @@
 #include "mpeg2enc/primitives.h"
 
+#include "mpeg2enc/quant_tables.h"
+
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -256,27 +258,27 @@ uint32_t Sad16HalfYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
 }
 
+// (a + b + c + d + 2) >> 2 from byte averages: with t1 = avg(a, b) and
+// t2 = avg(c, d) (each rounding up), avg(t1, t2) is one too high exactly when
+// t1 + t2 is odd and a + b or c + d was odd.
+inline __m128i Avg4(__m128i t1, __m128i x1, __m128i t2, __m128i x2) {
+    const __m128i fix = _mm_and_si128(_mm_and_si128(_mm_xor_si128(t1, t2), _mm_or_si128(x1, x2)), _mm_set1_epi8(1));
+    return _mm_sub_epi8(_mm_avg_epu8(t1, t2), fix);
+}
+
 uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
-    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-    __m128i acc = zero;
-    // Row sums a + b of the first row, kept per 16-bit lane.
-    auto rowSum = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-    };
-    __m128i lo0, hi0;
-    rowSum(ref, lo0, hi0);
+    __m128i acc = _mm_setzero_si128();
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 1));
+    __m128i t0 = _mm_avg_epu8(a, b), x0 = _mm_xor_si128(a, b);
     for (int y = 0; y < 16; ++y, ref += stride, cur += stride) {
-        __m128i lo1, hi1;
-        rowSum(ref + stride, lo1, hi1);
-        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo0, lo1), two), 2);
-        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi0, hi1), two), 2);
+        a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + stride));
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + stride + 1));
+        const __m128i t1 = _mm_avg_epu8(a, b), x1 = _mm_xor_si128(a, b);
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur));
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_packus_epi16(lo, hi), c));
-        lo0 = lo1;
-        hi0 = hi1;
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(Avg4(t0, x0, t1, x1), c));
+        t0 = t1;
+        x0 = x1;
     }
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
 }
@@ -295,22 +297,15 @@ inline void StoreRow(uint8_t* p, __m128i v) {
 template <int Size>
 void PredictSse2T(const uint8_t* src, uint8_t* dst, int stride, int halfX, int halfY) {
     if (halfX && halfY) {
-        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-        auto sums = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
-            const __m128i a = LoadRow<16>(p), b = LoadRow<16>(p + 1);
-            lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-            hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        };
-        __m128i lo0, hi0;
-        sums(src, lo0, hi0);
+        __m128i a = LoadRow<Size>(src), b = LoadRow<Size>(src + 1);
+        __m128i t0 = _mm_avg_epu8(a, b), x0 = _mm_xor_si128(a, b);
         for (int y = 0; y < Size; ++y, src += stride, dst += stride) {
-            __m128i lo1, hi1;
-            sums(src + stride, lo1, hi1);
-            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo0, lo1), two), 2);
-            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi0, hi1), two), 2);
-            StoreRow<Size>(dst, _mm_packus_epi16(lo, hi));
-            lo0 = lo1;
-            hi0 = hi1;
+            a = LoadRow<Size>(src + stride);
+            b = LoadRow<Size>(src + stride + 1);
+            const __m128i t1 = _mm_avg_epu8(a, b), x1 = _mm_xor_si128(a, b);
+            StoreRow<Size>(dst, Avg4(t0, x0, t1, x1));
+            t0 = t1;
+            x0 = x1;
         }
     } else if (halfX) {
         for (int y = 0; y < Size; ++y, src += stride, dst += stride)
@@ -362,40 +357,53 @@ inline void Transpose8x8(__m128i r[8]) {
     r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Coefficient pairs (c[k][2p], c[k][2p + 1]) repeated for pmaddwd.
-struct FdctPairs {
-    __m128i pair[8][4];
-    FdctPairs() {
+// The basis is symmetric: c[k][7 - n] = c[k][n] for even k and -c[k][n] for
+// odd k. So out[k] = sum over n < 4 of c[k][n] * (in[n] +- in[7 - n]), the
+// same integer sums as the full product with half the multiplications (the
+// sums and differences of two inputs still fit 16 bits: the residual is at
+// most 255 in size, the column pass output at most 8160).
+// Coefficient pairs (c[k][2p], c[k][2p + 1]), p = 0, 1, as 32-bit words.
+struct FdctHalfPairs {
+    int32_t pair[8][2];
+    FdctHalfPairs() {
         const auto& t = Fdct().c;
         for (int k = 0; k < 8; ++k)
-            for (int p = 0; p < 4; ++p)
-                pair[k][p] = _mm_set1_epi32(int32_t(uint16_t(t[k][2 * p])) |
-                                            (int32_t(uint16_t(t[k][2 * p + 1])) << 16));
+            for (int p = 0; p < 2; ++p)
+                pair[k][p] = int32_t(uint16_t(t[k][2 * p])) | (int32_t(uint16_t(t[k][2 * p + 1])) << 16);
     }
 };
+const FdctHalfPairs& FdctHalf() {
+    static const FdctHalfPairs c;
+    return c;
+}
 
 // One pass over eight rows: out[k] = round(sum_n c[k][n] * in[n] >> shift),
 // eight columns at a time.
 template <int Shift>
-inline void FdctPassSse2(const __m128i in[8], __m128i out[8], const FdctPairs& c) {
-    __m128i lo[4], hi[4];
-    for (int p = 0; p < 4; ++p) {
-        lo[p] = _mm_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
-        hi[p] = _mm_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
+inline void FdctPassSse2(const __m128i in[8], __m128i out[8], const FdctHalfPairs& c) {
+    __m128i lo[2][2], hi[2][2];  // [even sums | odd differences][pair]
+    for (int p = 0; p < 2; ++p) {
+        const __m128i s0 = _mm_add_epi16(in[2 * p], in[7 - 2 * p]);
+        const __m128i s1 = _mm_add_epi16(in[2 * p + 1], in[6 - 2 * p]);
+        const __m128i d0 = _mm_sub_epi16(in[2 * p], in[7 - 2 * p]);
+        const __m128i d1 = _mm_sub_epi16(in[2 * p + 1], in[6 - 2 * p]);
+        lo[0][p] = _mm_unpacklo_epi16(s0, s1);
+        hi[0][p] = _mm_unpackhi_epi16(s0, s1);
+        lo[1][p] = _mm_unpacklo_epi16(d0, d1);
+        hi[1][p] = _mm_unpackhi_epi16(d0, d1);
     }
     const __m128i round = _mm_set1_epi32(1 << (Shift - 1));
     for (int k = 0; k < 8; ++k) {
-        __m128i sl = round, sh = round;
-        for (int p = 0; p < 4; ++p) {
-            sl = _mm_add_epi32(sl, _mm_madd_epi16(lo[p], c.pair[k][p]));
-            sh = _mm_add_epi32(sh, _mm_madd_epi16(hi[p], c.pair[k][p]));
-        }
+        const int odd = k & 1;
+        const __m128i c0 = _mm_set1_epi32(c.pair[k][0]), c1 = _mm_set1_epi32(c.pair[k][1]);
+        const __m128i sl = _mm_add_epi32(_mm_add_epi32(round, _mm_madd_epi16(lo[odd][0], c0)), _mm_madd_epi16(lo[odd][1], c1));
+        const __m128i sh = _mm_add_epi32(_mm_add_epi32(round, _mm_madd_epi16(hi[odd][0], c0)), _mm_madd_epi16(hi[odd][1], c1));
         out[k] = _mm_packs_epi32(_mm_srai_epi32(sl, Shift), _mm_srai_epi32(sh, Shift));
     }
 }
 
 void FdctSse2(int16_t* block) {
-    static const FdctPairs c;
+    const FdctHalfPairs& c = FdctHalf();
     __m128i r[8], t[8];
     for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
     FdctPassSse2<kFdctShift1>(r, t, c);
@@ -515,6 +523,64 @@ uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_
     return mask;
 }
 
+// |level| x product, 16 x 16 -> 32 bits, shifted right and saturated to
+// 2047 (the products are never negative).
+template <int Shift>
+inline __m128i ScaleLevels(__m128i a, __m128i p) {
+    const __m128i lo = _mm_mullo_epi16(a, p), hi = _mm_mulhi_epu16(a, p);
+    const __m128i v0 = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), Shift);
+    const __m128i v1 = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), Shift);
+    return _mm_min_epi16(_mm_packs_epi32(v0, v1), _mm_set1_epi16(2047));
+}
+
+// Mismatch control from the XOR of all results (its low bit is the parity of
+// their sum), then the mask of non-zero results.
+inline uint64_t FinishDequant(int16_t* block, __m128i parity) {
+    const int odd = __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_slli_epi16(parity, 15))) & 0xAAAAu) & 1;
+    if (!odd) block[63] = int16_t(block[63] ^ 1);
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 8)
+        mask |= NonZeroBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k))) << k;
+    return mask;
+}
+
+uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product) {
+    const int dc = std::clamp(4 * block[0], -2048, 2047);
+    __m128i parity = _mm_setzero_si128();
+    for (int k = 0; k < 64; k += 8) {
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i sign = _mm_srai_epi16(q, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(product + k));
+        __m128i v = ScaleLevels<4>(a, p);
+        v = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+        if (k == 0) v = _mm_insert_epi16(v, dc, 0);
+        parity = _mm_xor_si128(parity, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), v);
+    }
+    return FinishDequant(block, parity);
+}
+
+uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels) {
+    // Sparse blocks are quicker one level at a time.
+    if (__builtin_popcountll(levels) <= 4) return DequantiseNonIntra(block, product, levels);
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    __m128i parity = zero;
+    for (int k = 0; k < 64; k += 8) {
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i sign = _mm_srai_epi16(q, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(product + k));
+        // (2|QF| + 1) q W / 32 where QF is not zero.
+        __m128i v = ScaleLevels<5>(_mm_add_epi16(_mm_add_epi16(a, a), one), p);
+        v = _mm_andnot_si128(_mm_cmpeq_epi16(q, zero), v);
+        v = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+        parity = _mm_xor_si128(parity, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), v);
+    }
+    return FinishDequant(block, parity);
+}
+
 // 32-bit BGRA/RGBA pixels, eight at a time; other layouts use the plain kernel.
 void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
                     uint8_t* yBottom, uint8_t* cb, uint8_t* cr, int width) {
@@ -604,45 +670,42 @@ LUMIVALE_AVX2 inline void Transpose8x8Avx2(__m256i r[8]) {
     r[7] = _mm256_unpackhi_epi64(b3, b7);
 }
 
+// The butterfly pass of FdctPassSse2 on two blocks at once.
 template <int Shift>
-LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const int32_t pair[8][4]) {
-    __m256i lo[4], hi[4];
-    for (int p = 0; p < 4; ++p) {
-        lo[p] = _mm256_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
-        hi[p] = _mm256_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
+LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const FdctHalfPairs& c) {
+    __m256i lo[2][2], hi[2][2];
+    for (int p = 0; p < 2; ++p) {
+        const __m256i s0 = _mm256_add_epi16(in[2 * p], in[7 - 2 * p]);
+        const __m256i s1 = _mm256_add_epi16(in[2 * p + 1], in[6 - 2 * p]);
+        const __m256i d0 = _mm256_sub_epi16(in[2 * p], in[7 - 2 * p]);
+        const __m256i d1 = _mm256_sub_epi16(in[2 * p + 1], in[6 - 2 * p]);
+        lo[0][p] = _mm256_unpacklo_epi16(s0, s1);
+        hi[0][p] = _mm256_unpackhi_epi16(s0, s1);
+        lo[1][p] = _mm256_unpacklo_epi16(d0, d1);
+        hi[1][p] = _mm256_unpackhi_epi16(d0, d1);
     }
     const __m256i round = _mm256_set1_epi32(1 << (Shift - 1));
     for (int k = 0; k < 8; ++k) {
-        __m256i sl = round, sh = round;
-        for (int p = 0; p < 4; ++p) {
-            const __m256i c = _mm256_set1_epi32(pair[k][p]);
-            sl = _mm256_add_epi32(sl, _mm256_madd_epi16(lo[p], c));
-            sh = _mm256_add_epi32(sh, _mm256_madd_epi16(hi[p], c));
-        }
+        const int odd = k & 1;
+        const __m256i c0 = _mm256_set1_epi32(c.pair[k][0]), c1 = _mm256_set1_epi32(c.pair[k][1]);
+        const __m256i sl =
+            _mm256_add_epi32(_mm256_add_epi32(round, _mm256_madd_epi16(lo[odd][0], c0)), _mm256_madd_epi16(lo[odd][1], c1));
+        const __m256i sh =
+            _mm256_add_epi32(_mm256_add_epi32(round, _mm256_madd_epi16(hi[odd][0], c0)), _mm256_madd_epi16(hi[odd][1], c1));
         out[k] = _mm256_packs_epi32(_mm256_srai_epi32(sl, Shift), _mm256_srai_epi32(sh, Shift));
     }
 }
 
-struct FdctPairWords {
-    int32_t pair[8][4];
-    FdctPairWords() {
-        const auto& t = Fdct().c;
-        for (int k = 0; k < 8; ++k)
-            for (int p = 0; p < 4; ++p)
-                pair[k][p] = int32_t(uint16_t(t[k][2 * p])) | (int32_t(uint16_t(t[k][2 * p + 1])) << 16);
-    }
-};
-
 LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks) {
-    static const FdctPairWords c;
+    const FdctHalfPairs& c = FdctHalf();
     __m256i r[8], t[8];
     for (int i = 0; i < 8; ++i)
         r[i] = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 8 * i))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 64 + 8 * i)), 1);
-    FdctPassAvx2<kFdctShift1>(r, t, c.pair);
+    FdctPassAvx2<kFdctShift1>(r, t, c);
     Transpose8x8Avx2(t);
-    FdctPassAvx2<kFdctShift2>(t, r, c.pair);
+    FdctPassAvx2<kFdctShift2>(t, r, c);
     Transpose8x8Avx2(r);
     for (int i = 0; i < 8; ++i) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + 8 * i), _mm256_castsi256_si128(r[i]));
@@ -655,8 +718,52 @@ void FdctPairSse2(int16_t* blocks) {
     FdctSse2(blocks + 64);
 }
 
+// Adds eight 16-bit results (already saturated to -256..255) to a row.
+LUMIVALE_AVX2 inline void AddRow(uint8_t* dst, __m128i r) {
+    const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), _mm_setzero_si128());
+    const __m128i sum = _mm_add_epi16(pred, r);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+}
+
 LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
+    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
+    // Two common shapes come out of the full sums below term for term, so
+    // they give the same doubles with less work. Only the first row: every
+    // column gets K[0][y] = sqrt(0.5) / 2 times the same row result, so all
+    // eight output rows are equal.
+    if ((mask >> 8) == 0) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        for (unsigned bits = unsigned(mask); bits; bits &= bits - 1) {
+            const int v = __builtin_ctz(bits);
+            const __m256d fd = _mm256_set1_pd(double(coef[v]));
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
+        }
+        const __m256d ky = _mm256_set1_pd(K[0][0]);
+        __m128i r = _mm_packs_epi32(_mm256_cvtpd_epi32(_mm256_mul_pd(ky, a0)), _mm256_cvtpd_epi32(_mm256_mul_pd(ky, a1)));
+        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+        for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, r);
+        return;
+    }
+    // Only the first column: each row's result is its coefficient times
+    // K[0][x], the same for every x, so each output row is one value.
+    if ((mask & ~uint64_t(0x0101010101010101)) == 0) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        const __m256d k0 = _mm256_set1_pd(K[0][0]);
+        for (int u = 0; u < 8; ++u) {
+            if (!((mask >> (8 * u)) & 1)) continue;
+            const __m256d t = _mm256_mul_pd(_mm256_set1_pd(double(coef[u * 8])), k0);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_loadu_pd(&K[u][0]), t));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_loadu_pd(&K[u][4]), t));
+        }
+        __m128i r = _mm_packs_epi32(_mm256_cvtpd_epi32(a0), _mm256_cvtpd_epi32(a1));
+        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+        alignas(16) int16_t v[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), r);
+        for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, _mm_set1_epi16(v[y]));
+        return;
+    }
     __m256d tmp[8][2];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
@@ -673,7 +780,6 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
         tmp[nrows][1] = a1;
         rows[nrows++] = u;
     }
-    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
     for (int y = 0; y < 8; ++y, dst += stride) {
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
         for (int i = 0; i < nrows; ++i) {
@@ -709,6 +815,8 @@ EncoderPrimitives PlainPrimitives() {
     p.quantIntra = QuantIntraC;
     p.quantNonIntra = QuantNonIntraC;
     p.rgbRowPair = RgbRowPairC;
+    p.dequantIntra = DequantiseIntra;
+    p.dequantNonIntra = DequantiseNonIntra;
     return p;
 }
 
@@ -727,6 +835,8 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.quantIntra = QuantIntraSse2;
         p.quantNonIntra = QuantNonIntraSse2;
         p.rgbRowPair = RgbRowPairSse2;
+        p.dequantIntra = DequantIntraSse2;
+        p.dequantNonIntra = DequantNonIntraSse2;
     }
     if (cpu.avx2) {
         p.fdctPair = FdctPairAvx2;

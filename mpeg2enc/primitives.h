@@ -53,6 +53,12 @@ struct EncoderPrimitives {
     uint64_t (*quantNonIntra)(int16_t* block, const uint16_t* weightRow, const uint32_t* reciprocalRow,
                               const uint16_t* firstNonZeroRow) = nullptr;
 
+    // Inverse quantisation in place with saturation and mismatch control, as
+    // DequantiseIntra / DequantiseNonIntra (quant_tables.h) define it; the
+    // result has a bit set for at least every non-zero value.
+    uint64_t (*dequantIntra)(int16_t* block, const uint16_t* product) = nullptr;
+    uint64_t (*dequantNonIntra)(int16_t* block, const uint16_t* product, uint64_t mask) = nullptr;
+
     // Two picture rows of packed RGB (3 or 4 bytes a pixel, blue first unless
     // redFirst) to two luma rows and one row of each chroma plane.
     void (*rgbRowPair)(const uint8_t* top, const uint8_t* bottom, int bytesPerPixel, int redFirst,
