@@ -160,6 +160,20 @@ void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, 
         ix0[size_t(i)] = (ix0[size_t(i)] - first) * kFxPixelBytes;
         ix1[size_t(i)] = (ix1[size_t(i)] - first) * kFxPixelBytes;
     }
+#if defined(__SSE2__)
+    // The column weights of each pixel pair as 16-bit lanes, once per picture.
+    // Per pair at i: eight lanes of 256 - w (first pixel's four, then the
+    // second's), then eight lanes of w.
+    std::vector<int16_t> pairWeights(size_t(dstW / 2) * 2 * 16);
+    for (int i = 0; i + 1 < dstW; i += 2) {
+        int16_t* pw = &pairWeights[size_t(i) * 16];
+        for (int k = 0; k < 8; ++k) {
+            const int16_t w = int16_t(wxs[size_t(i) + size_t(k / 4)]);
+            pw[k] = int16_t(256 - w);
+            pw[8 + k] = w;
+        }
+    }
+#endif
     const size_t stride = size_t(srcW) * kFxPixelBytes;
     for (int j = 0; j < dstH; ++j) {
         const uint8_t* r0 = src + iy0[size_t(j)] * stride + size_t(first) * kFxPixelBytes;
@@ -179,10 +193,8 @@ void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, 
                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix0[size_t(i) + 1])));
             const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix1[size_t(i)])),
                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix1[size_t(i) + 1])));
-            const int w0 = wxs[size_t(i)], w1 = wxs[size_t(i) + 1];
-            const __m128i wb = _mm_set_epi16(short(w1), short(w1), short(w1), short(w1), short(w0), short(w0),
-                                             short(w0), short(w0));
-            const __m128i wa = _mm_sub_epi16(_mm_set1_epi16(256), wb);
+            const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pairWeights[size_t(i) * 16]));
+            const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pairWeights[size_t(i) * 16 + 8]));
             const __m128i alo = _mm_mullo_epi16(a, wa), ahi = _mm_mulhi_epu16(a, wa);
             const __m128i blo = _mm_mullo_epi16(b, wb), bhi = _mm_mulhi_epu16(b, wb);
             const __m128i sum0 = _mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi));
