@@ -60,6 +60,36 @@ public:
         return pos_;
     }
 
+    // The writer's state in local variables, for hot loops: the compiler
+    // cannot keep members in registers across the byte stores, which may
+    // alias them. Open reserves room for `maxBytes`; write with Put(state,
+    // ...) only that many bytes' worth, then Close.
+    struct Open {
+        uint64_t acc;
+        int bits;
+        uint8_t* p;
+    };
+    Open OpenFor(size_t maxBytes) {
+        Reserve(maxBytes + 8);
+        return {acc_, bits_, buf_.data() + pos_};
+    }
+    void Close(const Open& o) {
+        acc_ = o.acc;
+        bits_ = o.bits;
+        pos_ = size_t(o.p - buf_.data());
+    }
+    // n <= 32, value < 2^n.
+    static void Put(Open& o, uint32_t value, int n) {
+        o.acc = (o.acc << n) | value;
+        o.bits += n;
+        if (o.bits >= 32) {
+            o.bits -= 32;
+            const uint32_t be = __builtin_bswap32(uint32_t(o.acc >> o.bits));
+            std::memcpy(o.p, &be, 4);
+            o.p += 4;
+        }
+    }
+
     const uint8_t* Data() const { return buf_.data(); }
     size_t Capacity() const { return buf_.size(); }
 

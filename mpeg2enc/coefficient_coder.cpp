@@ -26,12 +26,39 @@ struct InverseScan {
 };
 const InverseScan kInverseScan;
 
+// Tables B-14 and B-15 with room for the sign bit: code << 1 and length + 1
+// (0: the pair needs an escape), looked up without bounds checks.
+struct SignedRunLevel {
+    struct Entry {
+        uint16_t bits;
+        uint8_t len;
+    };
+    Entry e[2][kVlcMaxRun][kVlcMaxLevel];
+    SignedRunLevel() {
+        for (int t = 0; t < 2; ++t)
+            for (int run = 0; run < kVlcMaxRun; ++run)
+                for (int level = 0; level < kVlcMaxLevel; ++level) {
+                    const Vlc& v = RunLevelCode(t, run, level);
+                    e[t][run][level] = v.len ? Entry{uint16_t(v.code << 1), uint8_t(v.len + 1)} : Entry{0, 0};
+                }
+    }
+};
+// Built on first use: the tables it copies belong to another file, whose
+// static objects may not be built yet while this file's are.
+const SignedRunLevel& SignedRunLevels() {
+    static const SignedRunLevel t;
+    return t;
+}
+
 // Only the non-zero levels are visited: the raster mask becomes a scan-order
 // mask whose set bits give the runs directly.
 void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int start, int table, bool shortFirst) {
     uint64_t scanMask = 0;
     for (uint64_t m = rasterMask; m; m &= m - 1) scanMask |= uint64_t(1) << kInverseScan.pos[__builtin_ctzll(m)];
     if (start) scanMask &= ~((uint64_t(1) << start) - 1);
+    const auto& codes = SignedRunLevels().e[table];
+    // At most 64 escapes of 24 bits and the end of block.
+    CBitWriter::Open o = w.OpenFor(200);
     int prev = start - 1;
     bool first = shortFirst;
     for (; scanMask; scanMask &= scanMask - 1) {
@@ -39,23 +66,21 @@ void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int st
         const int run = pos - prev - 1;
         prev = pos;
         const int lv = blk[kAlternateScan[pos]];
-        const int a = std::abs(lv);
+        const unsigned a = unsigned(lv < 0 ? -lv : lv);
         const uint32_t sign = lv < 0 ? 1 : 0;
         if (first && run == 0 && a == 1) {
-            w.Put(2 | sign, 2);  // 1 s
+            CBitWriter::Put(o, 2 | sign, 2);  // 1 s
+        } else if (run < kVlcMaxRun && a < unsigned(kVlcMaxLevel) && codes[run][a].len) {
+            CBitWriter::Put(o, codes[run][a].bits | sign, codes[run][a].len);
         } else {
-            const Vlc& v = RunLevelCode(table, run, a);
-            if (v.len) {
-                w.Put((uint32_t(v.code) << 1) | sign, v.len + 1);
-            } else {
-                PutVlc(w, kEscape);
-                w.Put(uint32_t(run), 6);
-                w.Put(uint32_t(lv) & 0xFFF, 12);
-            }
+            // Escape, 6-bit run, 12-bit level: 24 bits in one field.
+            CBitWriter::Put(o, (uint32_t(kEscape.code) << 18) | (uint32_t(run) << 12) | (uint32_t(lv) & 0xFFF),
+                            kEscape.len + 18);
         }
         first = false;
     }
-    PutVlc(w, kEndOfBlock[table]);
+    CBitWriter::Put(o, kEndOfBlock[table].code, kEndOfBlock[table].len);
+    w.Close(o);
 }
 
 }  // namespace
