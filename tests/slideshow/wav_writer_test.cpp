@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ TEST(WavWriter, HeaderCarriesTheRealSizes) {
     } cases[] = {{48000, 2, 16, 48000 * 4}, {8000, 1, 8, 8001}, {22050, 1, 16, 4410}};
     TempDir dir;
     for (const Case& c : cases) {
-        const std::string path = dir / ("t" + std::to_string(c.rate) + ".wav");
+        char name[32];
+        std::snprintf(name, sizeof name, "t%d.wav", c.rate);
+        const std::string path = dir / name;
         std::vector<uint8_t> data(size_t(c.bytes));
         for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 3);
         CWavWriter w;
