@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/diag_log.h"
@@ -49,9 +52,77 @@ std::string CutCaption(const std::string& caption) {
 
 struct SliceState : SliceStateData {};
 
+// A thread that runs one job at a time for its encoder.
+struct CEncoder::Helper {
+    std::mutex m;
+    std::condition_variable wake, done;
+    std::function<void()> job;
+    uint64_t posted = 0, finished = 0;
+    bool quit = false;
+    std::thread thread{[this] { Loop(); }};
+
+    ~Helper() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            quit = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    void Post(std::function<void()> f) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            job = std::move(f);
+            ++posted;
+        }
+        wake.notify_one();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m);
+        done.wait(lock, [&] { return finished == posted; });
+    }
+    void Loop() {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return quit || posted != seen; });
+            if (quit) return;
+            seen = posted;
+            std::function<void()> f = std::move(job);
+            lock.unlock();
+            f();
+            lock.lock();
+            finished = seen;
+            done.notify_one();
+        }
+    }
+};
+
 CEncoder::CEncoder() : prim_(Primitives()), writer_(kGopBufferBytes) { pictureStart_.fill(kNoPicture); }
 
 CEncoder::~CEncoder() = default;
+
+void CEncoder::RunOnThreads(void (CEncoder::*job)(int)) {
+    if (threads_ < 2) {
+        (this->*job)(0);
+        (this->*job)(1);
+        return;
+    }
+    if (!helper_) helper_ = std::make_unique<Helper>();
+    helper_->Post([this, job] { (this->*job)(1); });
+    (this->*job)(0);
+    helper_->Wait();
+}
+
+// Motion estimation of the upper (0) or lower (1) half of the macroblock rows.
+void CEncoder::EstimateMotion(int half) {
+    const int split = mbHeight_ / 2;
+    CMotionSearch search(prim_, halfPel_, CMotionSearch::VectorCostFor(quantiser_));
+    if (half == 0)
+        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, 0, split);
+    else
+        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, split, mbHeight_);
+}
 
 void CEncoder::SetInterlace(int interlaced, int topFieldFirst) {
     progressiveFrame_ = interlaced ? 0 : 1;
@@ -454,16 +525,15 @@ bool CEncoder::EncodePicture(int i) {
         WriteGopHeader(p);
     }
     quantiser_ = intra ? rate_.IntraQuantiser() : rate_.Quantiser();
-    // Motion estimation runs over the upper half of the macroblock rows, then
-    // the lower half. Every slice then starts on a byte boundary with its own
-    // predictors, so rows can be coded apart (on two threads) and joined byte
-    // for byte: the stream does not depend on the thread count.
+    // Motion estimation searches the upper and the lower half of the
+    // macroblock rows apart (on two threads when set), neither using the
+    // other's vectors. Every slice then starts on a byte boundary with its
+    // own predictors, so rows can be coded apart and joined byte for byte:
+    // the stream does not depend on the thread count.
     CFrame& cur = *cur_;
     fCode_ = 1;
     if (!intra) {
-        CMotionSearch search(prim_, halfPel_, CMotionSearch::VectorCostFor(quantiser_));
-        search.EstimateRows(input_.image, ref_->image, cur, *ref_, 0, mbHeight_ / 2);
-        search.EstimateRows(input_.image, ref_->image, cur, *ref_, mbHeight_ / 2, mbHeight_);
+        RunOnThreads(&CEncoder::EstimateMotion);
         // The smallest f_code that holds every vector: long residual bits
         // on every vector of a picture with small motion cost several percent.
         int lo = 0, hi = 0;
@@ -483,13 +553,7 @@ bool CEncoder::EncodePicture(int i) {
         std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
         std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
     }
-    if (threads_ > 1) {
-        std::thread helper([this] { CodeRows(1); });
-        CodeRows(0);
-        helper.join();
-    } else {
-        CodeRows(0);
-    }
+    RunOnThreads(&CEncoder::CodeRows);
     for (const RowWriter& row : rowWriters_) writer_.AppendBytes(row.w.Data(), row.w.BitCount() / 8);
 
     rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore));

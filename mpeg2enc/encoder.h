@@ -119,6 +119,10 @@ private:
     void WriteGopHeader(int picture);
     void WritePictureHeaders(bool intra);
     void CodeRows(int threadIndex);
+    void EstimateMotion(int half);
+    // Runs job(0) here and job(1) on the helper thread (when two threads are
+    // set), returning when both are done.
+    void RunOnThreads(void (CEncoder::*job)(int));
     void CodeRow(int row, CBitWriter& w);
     void CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, struct SliceState& s);
     void UpdateTimeStamps();
@@ -160,6 +164,10 @@ private:
     };
     std::vector<RowWriter> rowWriters_;
     std::atomic<int> nextRow_{0};
+    // The second coding thread, started on first use and kept for the
+    // stream: a thread per picture cost more than the work it took over.
+    struct Helper;
+    std::unique_ptr<Helper> helper_;
 
     // Group buffer and hand-over.
     CBitWriter writer_;

@@ -42,7 +42,7 @@ int32_t CMotionSearch::DecideMode(uint32_t cost, uint32_t deviation, bool zeroVe
 }
 
 MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image& reference, int mbx,
-                                   int mby, const CFrame& cur, const CFrame& prev) const {
+                                   int mby, const CFrame& cur, const CFrame& prev, int topRow) const {
     const int W = input.width, H = input.height, stride = input.lumaStride;
     const int mbw = W / 16;
     const int n = mby * mbw + mbx;
@@ -74,7 +74,7 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     };
     auto evalVector = [&](int vx, int vy) { eval(x0 + (vx >> 1), y0 + (vy >> 1)); };
 
-    const bool haveA = mbx > 0, haveB = mby > 0;
+    const bool haveA = mbx > 0, haveB = mby > topRow;
     const int ax = haveA ? cur.vectorX[n - 1] : 0, ay = haveA ? cur.vectorY[n - 1] : 0;
     int bvx = 0, bvy = 0, cvx = 0, cvy = 0;
     if (haveB) {
@@ -158,7 +158,7 @@ void CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& 
     for (int mby = rowBegin; mby < rowEnd; ++mby)
         for (int mbx = 0; mbx < mbw; ++mbx) {
             const int n = mby * mbw + mbx;
-            const MotionResult m = Search(input, reference, mbx, mby, cur, prev);
+            const MotionResult m = Search(input, reference, mbx, mby, cur, prev, rowBegin);
             const bool zero = m.vx == 0 && m.vy == 0;
             int32_t type = 0;
             if (m.cost > kIntraBias)

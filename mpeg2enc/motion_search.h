@@ -33,12 +33,15 @@ public:
 
     // Searches macroblock (mbx, mby) of `input` in `reference`; `cur` holds
     // the vectors of the macroblocks already searched in this picture and
-    // `prev` those of the previous picture (both in half-pel units).
+    // `prev` those of the previous picture (both in half-pel units). Rows
+    // above `topRow` are not used as candidates, so that bands of rows can
+    // be searched at the same time.
     MotionResult Search(const CYUV420Image& input, const CYUV420Image& reference, int mbx, int mby,
-                        const CFrame& cur, const CFrame& prev) const;
+                        const CFrame& cur, const CFrame& prev, int topRow = 0) const;
 
     // Search, then the mode decision; fills mbType and the vectors of `cur`
-    // for every macroblock of rows [rowBegin, rowEnd).
+    // for every macroblock of rows [rowBegin, rowEnd), using no vector of
+    // the rows above rowBegin.
     void EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
                       const CFrame& prev, int rowBegin, int rowEnd) const;
 
