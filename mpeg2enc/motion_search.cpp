@@ -61,8 +61,18 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     const int pvx = mbx > 0 ? cur.vectorX[n - 1] : 0, pvy = mbx > 0 ? cur.vectorY[n - 1] : 0;
     const uint32_t lambda = vectorCost_;
     auto pen = [&](int vx, int vy) { return lambda * (VectorBits(vx - pvx) + VectorBits(vy - pvy)); };
+    // Positions measured already: the candidates and the moving rings
+    // revisit about a third of their positions, and a revisited position can
+    // never beat the best (it was measured against a best no lower), so it
+    // is skipped without changing the result.
+    uint32_t visited[64];
+    int visitedCount = 0;
     auto eval = [&](int px, int py) -> bool {
         if (px < minX || px > maxX || py < minY || py > maxY) return false;
+        const uint32_t key = uint32_t(px) << 16 | uint32_t(py);
+        for (int i = 0; i < visitedCount; ++i)
+            if (visited[i] == key) return false;
+        if (visitedCount < 64) visited[visitedCount++] = key;
         const uint32_t s = prim_.sad16(ref + py * stride + px, blk, stride) + pen(2 * (px - x0), 2 * (py - y0));
         if (s < best) {
             best = s;
