@@ -796,6 +796,82 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
     }
 }
 
+// (t * r) >> Shift for eight unsigned 32-bit lanes, through 64-bit products.
+template <int Shift>
+LUMIVALE_AVX2 inline __m256i MulShiftAvx2(__m256i t, __m256i r) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(t, r), Shift);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(t, 32), _mm256_srli_epi64(r, 32)), Shift);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+#define LUMIVALE_AVX2_BMI2 __attribute__((target("avx2,bmi2")))
+
+// The quantisers' terms 32|F| + (3 P) >> 2 and 16|F| + W / 2 for eight lanes.
+LUMIVALE_AVX2 inline __m256i IntraTerm(__m128i a8, __m128i p8) {
+    const __m256i pw = _mm256_cvtepu16_epi32(p8);
+    const __m256i c = _mm256_srli_epi32(_mm256_add_epi32(pw, _mm256_slli_epi32(pw, 1)), 2);
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu16_epi32(a8), 5), c);
+}
+LUMIVALE_AVX2 inline __m256i NonIntraTerm(__m128i a8, __m128i w8) {
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu16_epi32(a8), 4), _mm256_cvtepu16_epi32(w8));
+}
+
+// Sixteen levels from their magnitudes' terms t (two halves of eight 32-bit
+// lanes), clamped to 2047, signed like f; their non-zero bits into mask.
+template <int Shift>
+LUMIVALE_AVX2_BMI2 inline void FinishLevels(int16_t* out, __m256i f, __m256i tlo, __m256i thi, const uint32_t* recip,
+                                       uint64_t& mask, int k) {
+    const __m256i qlo = MulShiftAvx2<Shift>(tlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recip)));
+    const __m256i qhi = MulShiftAvx2<Shift>(thi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recip + 8)));
+    __m256i q = _mm256_permute4x64_epi64(_mm256_packs_epi32(qlo, qhi), 0xD8);
+    q = _mm256_min_epi16(q, _mm256_set1_epi16(kMaxLevel));
+    const __m256i zero = _mm256_cmpeq_epi16(q, _mm256_setzero_si256());
+    const uint32_t z = uint32_t(_mm256_movemask_epi8(zero));
+    mask |= uint64_t(_pext_u32(~z, 0x55555555u)) << k;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sign_epi16(q, f));
+}
+
+
+LUMIVALE_AVX2_BMI2 uint64_t QuantIntraAvx2(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i a = _mm256_abs_epi16(f);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(product + k));
+        const __m256i tlo = IntraTerm(_mm256_castsi256_si128(a), _mm256_castsi256_si128(p));
+        const __m256i thi = IntraTerm(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(p, 1));
+        FinishLevels<18>(block + k, f, tlo, thi, recip + k, mask, k);
+    }
+    return mask;
+}
+
+LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
+                                              const uint16_t* firstNonZero) {
+    // Most residual blocks quantise to nothing: compare |F| with the first
+    // non-zero magnitude before any multiplication.
+    __m256i big = _mm256_setzero_si256();
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i a = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k)));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstNonZero + k));
+        // a >= t (both 0..32768 read as unsigned)
+        big = _mm256_or_si256(big, _mm256_cmpeq_epi16(_mm256_max_epu16(a, t), a));
+    }
+    if (_mm256_testz_si256(big, big)) {
+        for (int k = 0; k < 64; k += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + k), _mm256_setzero_si256());
+        return 0;
+    }
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i a = _mm256_abs_epi16(f);
+        const __m256i w = _mm256_srli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + k)), 1);
+        const __m256i tlo = NonIntraTerm(_mm256_castsi256_si128(a), _mm256_castsi256_si128(w));
+        const __m256i thi = NonIntraTerm(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(w, 1));
+        FinishLevels<17>(block + k, f, tlo, thi, recip + k, mask, k);
+    }
+    return mask;
+}
+
 EncoderPrimitives gTable;
 std::once_flag gOnce;
 
@@ -837,6 +913,10 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.rgbRowPair = RgbRowPairSse2;
         p.dequantIntra = DequantIntraSse2;
         p.dequantNonIntra = DequantNonIntraSse2;
+    }
+    if (cpu.avx2 && __builtin_cpu_supports("bmi2")) {
+        p.quantIntra = QuantIntraAvx2;
+        p.quantNonIntra = QuantNonIntraAvx2;
     }
     if (cpu.avx2) {
         p.fdctPair = FdctPairAvx2;
