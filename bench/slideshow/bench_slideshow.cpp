@@ -6,7 +6,10 @@
 // CVideoSlide's encoder, written to an .m2v. Reference: the ffmpeg program
 // doing the same show as a filter graph (each still decoded and fitted once,
 // looped, zoompan, xfade=fade chained, a fade to black at the end) coded with
-// mpeg2video (I/P, closed GOPs of 15). Both single-threaded by default.
+// mpeg2video (I/P, closed GOPs of 15). `threads` is our encoder's thread
+// count and ffmpeg's -threads / -filter_complex_threads (default 1); ours
+// also composes the pictures on one thread beside the encoder, as a build
+// does. The machine's other load makes single figures noisy: run it twice.
 //
 //   bench_slideshow [photos (20)] [threads (1)]
 
