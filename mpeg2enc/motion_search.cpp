@@ -139,14 +139,23 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     int hx = 0, hy = 0;
     if (halfPel_) {
         const int cx = bx, cy = by;
+        // Away from the picture's edges all eight are measured in one pass.
+        uint32_t ring[8];
+        const bool inside = cx >= 1 && cy >= 1 && cx + 17 <= W && cy + 17 <= H;
+        if (inside) prim_.sad16HalfRing(ref + cy * stride + cx, blk, stride, ring);
         for (int i = 1; i <= 8; ++i) {
             const int fx = 2 * cx + kRingX[i], fy = 2 * cy + kRingY[i];  // half-sample units
-            const int ix = fx >> 1, iy = fy >> 1;
-            if (ix < 0 || iy < 0 || ix + 16 + (fx & 1) > W || iy + 16 + (fy & 1) > H) continue;
-            const uint8_t* p = ref + iy * stride + ix;
-            uint32_t s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
-                               : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
-                                                    : prim_.sad16HalfY(p, blk, stride);
+            uint32_t s;
+            if (inside) {
+                s = ring[i - 1];
+            } else {
+                const int ix = fx >> 1, iy = fy >> 1;
+                if (ix < 0 || iy < 0 || ix + 16 + (fx & 1) > W || iy + 16 + (fy & 1) > H) continue;
+                const uint8_t* p = ref + iy * stride + ix;
+                s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
+                    : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
+                                         : prim_.sad16HalfY(p, blk, stride);
+            }
             s += pen(fx - 2 * x0, fy - 2 * y0);
             if (s < best) {
                 best = s;

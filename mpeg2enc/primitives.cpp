@@ -92,6 +92,16 @@ uint32_t Sad16HalfXYC(const uint8_t* ref, const uint8_t* cur, int stride) {
     return s;
 }
 
+void Sad16HalfRingC(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]) {
+    static constexpr int kX[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, kY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t* q = p + (kY[i] < 0 ? -stride : 0) + (kX[i] < 0 ? -1 : 0);
+        out[i] = kX[i] && kY[i] ? Sad16HalfXYC(q, cur, stride)
+                 : kX[i]        ? Sad16HalfXC(q, cur, stride)
+                                : Sad16HalfYC(q, cur, stride);
+    }
+}
+
 void PredictC(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY) {
     for (int y = 0; y < size; ++y, src += stride, dst += stride)
         for (int x = 0; x < size; ++x) {
@@ -281,6 +291,52 @@ uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
         x0 = x1;
     }
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+// All eight in one pass: each reference row's horizontal averages serve
+// three output rows, and each pair of rows' vertical and diagonal averages
+// serves the output rows above and below them.
+void Sad16HalfRingSse2(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]) {
+    auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    __m128i acc[8];
+    for (auto& a : acc) a = _mm_setzero_si128();
+    const uint8_t* row = p - stride;
+    __m128i l = load(row - 1), m = load(row), r = load(row + 1);
+    __m128i mPrev = m, hlPrev = _mm_avg_epu8(l, m), xlPrev = _mm_xor_si128(l, m);
+    __m128i hrPrev = _mm_avg_epu8(m, r), xrPrev = _mm_xor_si128(m, r);
+    __m128i cPrev = _mm_setzero_si128();
+    for (int j = 0; j <= 16; ++j) {
+        row += stride;
+        l = load(row - 1);
+        m = load(row);
+        r = load(row + 1);
+        const __m128i hl = _mm_avg_epu8(l, m), xl = _mm_xor_si128(l, m);
+        const __m128i hr = _mm_avg_epu8(m, r), xr = _mm_xor_si128(m, r);
+        const __m128i v = _mm_avg_epu8(mPrev, m);
+        const __m128i dl = Avg4(hlPrev, xlPrev, hl, xl), dr = Avg4(hrPrev, xrPrev, hr, xr);
+        __m128i c = cPrev;
+        if (j < 16) {  // output row j: the pair (j - 1, j) lies above its centre
+            c = load(cur + j * stride);
+            acc[0] = _mm_add_epi64(acc[0], _mm_sad_epu8(dl, c));
+            acc[1] = _mm_add_epi64(acc[1], _mm_sad_epu8(v, c));
+            acc[2] = _mm_add_epi64(acc[2], _mm_sad_epu8(dr, c));
+            acc[3] = _mm_add_epi64(acc[3], _mm_sad_epu8(hl, c));
+            acc[4] = _mm_add_epi64(acc[4], _mm_sad_epu8(hr, c));
+        }
+        if (j > 0) {  // output row j - 1: the same pair lies below its centre
+            acc[5] = _mm_add_epi64(acc[5], _mm_sad_epu8(dl, cPrev));
+            acc[6] = _mm_add_epi64(acc[6], _mm_sad_epu8(v, cPrev));
+            acc[7] = _mm_add_epi64(acc[7], _mm_sad_epu8(dr, cPrev));
+        }
+        cPrev = c;
+        mPrev = m;
+        hlPrev = hl;
+        xlPrev = xl;
+        hrPrev = hr;
+        xrPrev = xr;
+    }
+    for (int i = 0; i < 8; ++i)
+        out[i] = uint32_t(_mm_cvtsi128_si32(acc[i]) + _mm_cvtsi128_si32(_mm_srli_si128(acc[i], 8)));
 }
 
 template <int Size>
@@ -883,6 +939,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16HalfX = Sad16HalfXC;
     p.sad16HalfY = Sad16HalfYC;
     p.sad16HalfXY = Sad16HalfXYC;
+    p.sad16HalfRing = Sad16HalfRingC;
     p.residual8x8 = Residual8x8C;
     p.predict = PredictC;
     p.fdct = FdctC;
@@ -903,6 +960,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16HalfX = Sad16HalfXSse2;
         p.sad16HalfY = Sad16HalfYSse2;
         p.sad16HalfXY = Sad16HalfXYSse2;
+        p.sad16HalfRing = Sad16HalfRingSse2;
         p.residual8x8 = Residual8x8Sse2;
         p.predict = PredictSse2;
         p.fdct = FdctSse2;

@@ -23,6 +23,12 @@ struct EncoderPrimitives {
     // The reference averaged over 2x2 samples ((a + b + c + d + 2) >> 2).
     SadFn sad16HalfXY = nullptr;
 
+    // The eight half-sample SADs around an integer position p, in the order
+    // (-1,-1) (0,-1) (1,-1) (-1,0) (1,0) (-1,1) (0,1) (1,1) (half-sample
+    // steps x, y), each as sad16HalfX/Y/XY measures it; reads rows -1..16
+    // and columns -1..16 around p.
+    void (*sad16HalfRing)(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]) = nullptr;
+
     // Motion-compensated prediction of a size x size block (16 or 8) from
     // src with half-sample interpolation in x and/or y ((a + b + 1) >> 1,
     // (a + b + c + d + 2) >> 2); src and dst share the stride.
