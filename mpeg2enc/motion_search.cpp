@@ -26,14 +26,7 @@ inline uint32_t VectorBits(int d) {
 }  // namespace
 
 uint32_t CMotionSearch::IntraDeviation(const uint8_t* p, int stride) {
-    uint32_t sum = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) sum += p[y * stride + x];
-    const int mean = int(sum / 256);
-    uint32_t dev = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) dev += uint32_t(std::abs(int(p[y * stride + x]) - mean));
-    return dev;
+    return PlainPrimitives().deviation16(p, stride);
 }
 
 int32_t CMotionSearch::DecideMode(uint32_t cost, uint32_t deviation, bool zeroVector) {
@@ -181,7 +174,7 @@ void CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& 
             const bool zero = m.vx == 0 && m.vy == 0;
             int32_t type = 0;
             if (m.cost > kIntraBias)
-                type = DecideMode(m.cost, IntraDeviation(input.Y + mby * 16 * input.lumaStride + mbx * 16,
+                type = DecideMode(m.cost, prim_.deviation16(input.Y + mby * 16 * input.lumaStride + mbx * 16,
                                                          input.lumaStride),
                                   zero);
             else

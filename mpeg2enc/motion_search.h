@@ -45,7 +45,8 @@ public:
     void EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
                       const CFrame& prev, int rowBegin, int rowEnd) const;
 
-    // Sum of |p - mean| over a 16x16 block (mean truncated).
+    // Sum of |p - mean| over a 16x16 block (mean truncated); the plain form
+    // of EncoderPrimitives::deviation16.
     static uint32_t IntraDeviation(const uint8_t* p, int stride);
     // The mode the decision gives for a searched macroblock.
     static int32_t DecideMode(uint32_t cost, uint32_t deviation, bool zeroVector);

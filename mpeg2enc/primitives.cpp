@@ -92,6 +92,17 @@ uint32_t Sad16HalfXYC(const uint8_t* ref, const uint8_t* cur, int stride) {
     return s;
 }
 
+uint32_t Deviation16C(const uint8_t* p, int stride) {
+    uint32_t sum = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) sum += p[y * stride + x];
+    const int mean = int(sum / 256);
+    uint32_t dev = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) dev += uint32_t(std::abs(int(p[y * stride + x]) - mean));
+    return dev;
+}
+
 void Sad16HalfRingC(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]) {
     static constexpr int kX[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, kY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
     for (int i = 0; i < 8; ++i) {
@@ -290,6 +301,21 @@ uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride) {
         t0 = t1;
         x0 = x1;
     }
+    return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+}
+
+// The sum is a SAD against zero, the deviation a SAD against the mean.
+uint32_t Deviation16Sse2(const uint8_t* p, int stride) {
+    __m128i rows[16];
+    __m128i acc = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y) {
+        rows[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + y * stride));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(rows[y], _mm_setzero_si128()));
+    }
+    const uint32_t sum = uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+    const __m128i mean = _mm_set1_epi8(char(sum / 256));
+    acc = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y) acc = _mm_add_epi64(acc, _mm_sad_epu8(rows[y], mean));
     return uint32_t(_mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
 }
 
@@ -940,6 +966,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16HalfY = Sad16HalfYC;
     p.sad16HalfXY = Sad16HalfXYC;
     p.sad16HalfRing = Sad16HalfRingC;
+    p.deviation16 = Deviation16C;
     p.residual8x8 = Residual8x8C;
     p.predict = PredictC;
     p.fdct = FdctC;
@@ -961,6 +988,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16HalfY = Sad16HalfYSse2;
         p.sad16HalfXY = Sad16HalfXYSse2;
         p.sad16HalfRing = Sad16HalfRingSse2;
+        p.deviation16 = Deviation16Sse2;
         p.residual8x8 = Residual8x8Sse2;
         p.predict = PredictSse2;
         p.fdct = FdctSse2;

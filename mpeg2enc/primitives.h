@@ -23,6 +23,9 @@ struct EncoderPrimitives {
     // The reference averaged over 2x2 samples ((a + b + c + d + 2) >> 2).
     SadFn sad16HalfXY = nullptr;
 
+    // Sum of |p - mean| over a 16x16 block, the mean truncated.
+    uint32_t (*deviation16)(const uint8_t* p, int stride) = nullptr;
+
     // The eight half-sample SADs around an integer position p, in the order
     // (-1,-1) (0,-1) (1,-1) (-1,0) (1,0) (-1,1) (0,1) (1,1) (half-sample
     // steps x, y), each as sad16HalfX/Y/XY measures it; reads rows -1..16
