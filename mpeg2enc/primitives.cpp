@@ -605,14 +605,17 @@ uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_
     return mask;
 }
 
-// |level| x product, 16 x 16 -> 32 bits, shifted right and saturated to
-// 2047 (the products are never negative).
+// |level| x product, 16 x 16 -> 32 bits, shifted right and limited to 2048
+// (the products are never negative); SignAndSaturate then gives -2048..2047.
 template <int Shift>
 inline __m128i ScaleLevels(__m128i a, __m128i p) {
     const __m128i lo = _mm_mullo_epi16(a, p), hi = _mm_mulhi_epu16(a, p);
     const __m128i v0 = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), Shift);
     const __m128i v1 = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), Shift);
-    return _mm_min_epi16(_mm_packs_epi32(v0, v1), _mm_set1_epi16(2047));
+    return _mm_min_epi16(_mm_packs_epi32(v0, v1), _mm_set1_epi16(2048));
+}
+inline __m128i SignAndSaturate(__m128i v, __m128i sign) {
+    return _mm_min_epi16(_mm_sub_epi16(_mm_xor_si128(v, sign), sign), _mm_set1_epi16(2047));
 }
 
 // Mismatch control from the XOR of all results (its low bit is the parity of
@@ -634,8 +637,7 @@ uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product) {
         const __m128i sign = _mm_srai_epi16(q, 15);
         const __m128i a = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(product + k));
-        __m128i v = ScaleLevels<4>(a, p);
-        v = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+        __m128i v = SignAndSaturate(ScaleLevels<4>(a, p), sign);
         if (k == 0) v = _mm_insert_epi16(v, dc, 0);
         parity = _mm_xor_si128(parity, v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), v);
@@ -655,8 +657,7 @@ uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t l
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(product + k));
         // (2|QF| + 1) q W / 32 where QF is not zero.
         __m128i v = ScaleLevels<5>(_mm_add_epi16(_mm_add_epi16(a, a), one), p);
-        v = _mm_andnot_si128(_mm_cmpeq_epi16(q, zero), v);
-        v = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+        v = SignAndSaturate(_mm_andnot_si128(_mm_cmpeq_epi16(q, zero), v), sign);
         parity = _mm_xor_si128(parity, v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), v);
     }

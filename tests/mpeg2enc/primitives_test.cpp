@@ -5,25 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "mpeg2enc/coefficient_coder.h"
+#include "mpeg2enc/motion_search.h"
 #include "mpeg2enc/primitives.h"
 #include "mpeg2enc/quant_tables.h"
 
 namespace lumivale {
 namespace {
 
-// The vector kernels against their plain twins on random and extreme input.
-// (Under LUMIVALE_NO_SIMD=1 both tables are plain and this still must pass.)
-class PrimitivesTwin : public ::testing::Test {
+// The vector kernels against their plain twins on random and extreme input,
+// for each tier the processor offers: SSE2 alone (which an AVX2 processor
+// would otherwise never run) and the best table. (Under LUMIVALE_NO_SIMD=1
+// both tables are plain and this still must pass.)
+EncoderPrimitives TierPrimitives(const std::string& tier) {
+    CpuFeatures cpu = DetectCpuFeatures();
+    if (tier == "sse2") cpu.avx2 = false;
+    return BestPrimitives(cpu);
+}
+
+class PrimitivesTwin : public ::testing::TestWithParam<std::string> {
 protected:
     EncoderPrimitives plain = PlainPrimitives();
-    EncoderPrimitives best = BestPrimitives(DetectCpuFeatures());
+    EncoderPrimitives best = TierPrimitives(GetParam());
     std::mt19937 rng{1234};
 };
+INSTANTIATE_TEST_SUITE_P(Tiers, PrimitivesTwin, ::testing::Values("sse2", "best"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
-TEST_F(PrimitivesTwin, RgbRowsMatch) {
+TEST_P(PrimitivesTwin, RgbRowsMatch) {
     for (int bpp : {3, 4})
         for (int red : {0, 1})
             for (int w : {2, 6, 16, 722}) {
@@ -52,7 +64,7 @@ std::vector<uint8_t> RandomPlane(std::mt19937& rng, int size, int mode) {
     return p;
 }
 
-TEST_F(PrimitivesTwin, PredictionsMatch) {
+TEST_P(PrimitivesTwin, PredictionsMatch) {
     const int stride = 48;
     for (int mode = 0; mode < 3; ++mode) {
         auto ref = RandomPlane(rng, stride * 40, mode);
@@ -73,7 +85,7 @@ TEST_F(PrimitivesTwin, PredictionsMatch) {
     }
 }
 
-TEST_F(PrimitivesTwin, ResidualsMatch) {
+TEST_P(PrimitivesTwin, ResidualsMatch) {
     for (int trial = 0; trial < 50; ++trial) {
         auto src = RandomPlane(rng, 16 * 8, trial % 3);
         auto pred = trial % 5 == 0 ? src : RandomPlane(rng, 16 * 8, trial % 3);
@@ -87,7 +99,7 @@ TEST_F(PrimitivesTwin, ResidualsMatch) {
     }
 }
 
-TEST_F(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
+TEST_P(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
     const int stride = 64;
     for (int mode = 0; mode < 3; ++mode) {
         auto ref = RandomPlane(rng, stride * 40, mode);
@@ -119,7 +131,7 @@ TEST_F(PrimitivesTwin, SadKernelsMatchAtAnyAlignment) {
 
 // The forward DCT's accuracy against the double-precision definition, and
 // its two versions against each other.
-TEST_F(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
+TEST_P(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
     for (int trial = 0; trial < 2000; ++trial) {
         int16_t a[64], b[64];
         double ref[64];
@@ -163,7 +175,7 @@ TEST_F(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
 
 // The sparse double IDCT equals the full double-precision transform with
 // round-half-even, saturation and clipping against the prediction.
-TEST_F(PrimitivesTwin, IdctMatchesTheFullTransform) {
+TEST_P(PrimitivesTwin, IdctMatchesTheFullTransform) {
     for (int trial = 0; trial < 2000; ++trial) {
         int16_t coef[64] = {};
         const int count = trial % 5 == 0 ? 64 : 1 + int(rng() % 6);
@@ -193,7 +205,7 @@ TEST_F(PrimitivesTwin, IdctMatchesTheFullTransform) {
     }
 }
 
-TEST_F(PrimitivesTwin, QuantisersMatchTheirFormulas) {
+TEST_P(PrimitivesTwin, QuantisersMatchTheirFormulas) {
     CQuantTables tables;
     Matrix nonIntra;
     nonIntra.fill(16);
@@ -234,6 +246,114 @@ TEST_F(PrimitivesTwin, QuantisersMatchTheirFormulas) {
                     ASSERT_TRUE(a[k] == 0 || (a[k] < 0) == (f[k] < 0));
                 }
             }
+    }
+}
+
+// The eight half-pel SADs of one pass equal the single kernels' at each
+// position around the centre, for any alignment.
+TEST_P(PrimitivesTwin, HalfPelRingMatchesTheSingleKernels) {
+    const int stride = 64;
+    static constexpr int kX[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, kY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    for (int mode = 0; mode < 3; ++mode) {
+        auto ref = RandomPlane(rng, stride * 40, mode);
+        auto cur = RandomPlane(rng, stride * 40, mode);
+        for (int off = 0; off < 20; ++off) {
+            const uint8_t* p = ref.data() + 2 * stride + 1 + off;
+            const uint8_t* c = cur.data() + off * 2;
+            uint32_t a[8], b[8];
+            plain.sad16HalfRing(p, c, stride, a);
+            best.sad16HalfRing(p, c, stride, b);
+            for (int i = 0; i < 8; ++i) {
+                ASSERT_EQ(a[i], b[i]) << "position " << i << " offset " << off;
+                const uint8_t* q = p + (kY[i] < 0 ? -stride : 0) + (kX[i] < 0 ? -1 : 0);
+                const uint32_t single = kX[i] && kY[i] ? best.sad16HalfXY(q, c, stride)
+                                        : kX[i]        ? best.sad16HalfX(q, c, stride)
+                                                       : best.sad16HalfY(q, c, stride);
+                ASSERT_EQ(b[i], single) << "position " << i;
+            }
+        }
+    }
+    // Rows alternating 0 and 3 against 0: every vertical or diagonal average
+    // is (0 + 3 + 1) >> 1 = 2 or (0 + 0 + 3 + 3 + 2) >> 2 = 2, horizontal ones
+    // keep the row (0 or 3: 8 rows of 3).
+    std::vector<uint8_t> col(size_t(stride * 20)), zero(size_t(stride * 20), 0);
+    for (size_t i = 0; i < col.size(); ++i) col[i] = (i / size_t(stride)) % 2 ? 3 : 0;
+    uint32_t r[8];
+    best.sad16HalfRing(col.data() + stride + 1, zero.data(), stride, r);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r[i], kY[i] ? 512u : 8u * 16u * 3u) << i;
+}
+
+TEST_P(PrimitivesTwin, IntraDeviationMatches) {
+    const int stride = 40;
+    for (int mode = 0; mode < 3; ++mode)
+        for (int off = 0; off < 8; ++off) {
+            auto p = RandomPlane(rng, stride * 17, mode);
+            EXPECT_EQ(best.deviation16(p.data() + off, stride), plain.deviation16(p.data() + off, stride));
+            EXPECT_EQ(plain.deviation16(p.data() + off, stride), CMotionSearch::IntraDeviation(p.data() + off, stride));
+        }
+    // Half 0, half 255: mean 127 (truncated), deviation 128 * 127 + 128 * 128.
+    std::vector<uint8_t> half(size_t(stride * 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < stride; ++x) half[size_t(y * stride + x)] = y < 8 ? 0 : 255;
+    EXPECT_EQ(best.deviation16(half.data(), stride), 128u * 127u + 128u * 128u);
+    std::vector<uint8_t> flat(size_t(stride * 16), 77);
+    EXPECT_EQ(best.deviation16(flat.data(), stride), 0u);
+}
+
+// The vector inverse quantisers give the plain results for sparse and dense
+// blocks, levels up to the escape's 2047, the default and an odd matrix; the
+// masks they return cover every non-zero result.
+TEST_P(PrimitivesTwin, InverseQuantisersMatch) {
+    CQuantTables tables;
+    Matrix custom;
+    for (int k = 0; k < 64; ++k) custom[size_t(k)] = uint8_t(1 + (k * 37) % 255);
+    Matrix flat;
+    flat.fill(16);
+    for (int m = 0; m < 2; ++m) {
+        tables.Build(m ? custom : kDefaultIntraMatrix, m ? custom : flat);
+        for (int q : {1, 2, 8, 32})
+            for (int trial = 0; trial < 300; ++trial) {
+                int16_t levels[64] = {};
+                const int count = trial % 3 == 0 ? 64 : 1 + trial % 7;
+                for (int i = 0; i < count; ++i) {
+                    const int v = trial % 5 == 0 ? (rng() % 2 ? 2047 : -2047) : int(rng() % 41) - 20;
+                    levels[trial % 3 == 0 ? i : rng() % 64] = int16_t(v);
+                }
+                for (int intra = 0; intra < 2; ++intra) {
+                    int16_t a[64], b[64];
+                    std::memcpy(a, levels, sizeof a);
+                    std::memcpy(b, levels, sizeof b);
+                    const uint64_t nz = NonZeroMask(levels);
+                    const uint16_t* product = intra ? tables.Intra().product[q] : tables.NonIntra().product[q];
+                    const uint64_t ma = intra ? plain.dequantIntra(a, product) : plain.dequantNonIntra(a, product, nz);
+                    const uint64_t mb = intra ? best.dequantIntra(b, product) : best.dequantNonIntra(b, product, nz);
+                    for (int k = 0; k < 64; ++k) ASSERT_EQ(a[k], b[k]) << "intra " << intra << " q " << q << " k " << k;
+                    ASSERT_EQ(NonZeroMask(a) & ~ma, 0u);
+                    ASSERT_EQ(NonZeroMask(b) & ~mb, 0u);
+                    int sum = 0;
+                    for (int k = 0; k < 64; ++k) sum += b[k];
+                    ASSERT_EQ(sum & 1, 1) << "mismatch control leaves an odd sum";
+                }
+            }
+    }
+}
+
+// The IDCT's shortcuts for blocks with coefficients only in the first row
+// or only in the first column give the full transform's result exactly.
+TEST_P(PrimitivesTwin, IdctShortcutsMatchThePlainTransform) {
+    for (int trial = 0; trial < 3000; ++trial) {
+        int16_t coef[64] = {};
+        const int shape = trial % 3;  // 0: DC only, 1: first row, 2: first column
+        const int count = shape == 0 ? 1 : 1 + int(rng() % 8);
+        for (int i = 0; i < count; ++i) {
+            const int k = shape == 0 ? 0 : shape == 1 ? int(rng() % 8) : int(rng() % 8) * 8;
+            coef[k] = int16_t(trial % 7 == 0 ? int(rng() % 4096) - 2048 : int(rng() % 61) - 30);
+        }
+        uint8_t a[64], b[64];
+        for (int i = 0; i < 64; ++i) a[i] = b[i] = uint8_t(trial % 11 == 0 ? (rng() % 2) * 255 : rng());
+        plain.idctAdd(coef, ~uint64_t(0), a, 8);
+        best.idctAdd(coef, NonZeroMask(coef), b, 8);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(a[i], b[i]) << "trial " << trial << " shape " << shape << " at " << i;
     }
 }
 
