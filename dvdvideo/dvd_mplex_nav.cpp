@@ -8,8 +8,8 @@
 #include "core/byte_io.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
+#include "core/media_time.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
 
@@ -44,6 +44,17 @@ void CDVDMplex::BuildNavigationPack() {
     const uint32_t own = sectorCounter_;
     const uint32_t pts = currentPts_;
     const int navIndex = int(navPacks_.size()) - 1;
+
+    // The chapter plan counts from the title's start; the first picture is
+    // shown a little later (the multiplexer's start-up delay). Anchoring the
+    // plan at that picture makes chapter and title times those of the
+    // pictures themselves. Ends that are never reached stay unreached.
+    if (navIndex == 0) {
+        for (CCELL& c : cells_) {
+            c.startPts += pts;
+            if (c.endPts < kEndOfStream) c.endPts += pts;
+        }
+    }
 
     // Cell switch: the chapter ends at the first VOBU that starts at or after
     // its end time. A cell without a VOBU of its own is never closed.
@@ -137,15 +148,18 @@ void CDVDMplex::NoteVideoPacket(uint32_t dts) {
 void CDVDMplex::FinishTitle() {
     if (currentCell_ < int(cells_.size()) - 1) cells_.resize(size_t(currentCell_) + 1);
     CCELL& cell = cells_[size_t(currentCell_)];
-    cell.endPts = currentPts_;
+    // The title ends when its last picture has been shown, one picture
+    // period after that picture's time stamp.
+    const uint32_t endPts = currentPts_ + (framesPerSecond_ == 25 ? 3600u : 3003u);
+    cell.endPts = endPts;
     cell.lastSector = int(sectorCounter_) - 1;
     cell.lastVobu = int(navPacks_.size()) - 1;
     for (const CCELL& c : cells_)
         if (c.lastVobu >= 0) PutEndOfCellPointers(*navPacks_[size_t(c.lastVobu)]);
     CVOBU& last = *navPacks_.back();
-    last.PutPci32(PCI::VOBU_E_PTM, currentPts_);
+    last.PutPci32(PCI::VOBU_E_PTM, endPts);
     last.PutDsi32(DSI::VOBU_EA, sectorCounter_ - last.GetSector() - 1);
-    for (auto& nav : navPacks_) nav->PutDsi32(DSI::VOB_V_E_PTM, currentPts_);
+    for (auto& nav : navPacks_) nav->PutDsi32(DSI::VOB_V_E_PTM, endPts);
 }
 
 int CDVDMplex::RewriteNavigationPacks() {

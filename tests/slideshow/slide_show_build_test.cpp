@@ -70,12 +70,9 @@ TEST(SlideShowBuild, ThreePhotosWithMusicMakeAPlayableTitle) {
 
         const test::CommandResult ls = test::Run("lsdvd -a " + Quote(folder));
         ASSERT_EQ(ls.status, 0) << ls.output;
-        // The title's time runs from 0 to the last picture's time stamp, and
-        // the multiplexer starts its stamps about 0.2 s in (ahead of the
-        // first packs' clock): the listed length may exceed the pictures' by that.
+        // The title lasts exactly as long as its pictures.
         const double listed = LsdvdSeconds(ls.output);
-        EXPECT_GE(listed, seconds - 0.1) << ls.output;
-        EXPECT_LE(listed, seconds + 0.21 + 0.1) << ls.output;
+        EXPECT_NEAR(listed, seconds, 0.1) << ls.output;
         EXPECT_NE(ls.output.find(c.compressed ? "Format: mpeg1" : "Format: lpcm"), std::string::npos) << ls.output;
 
         const std::string vob = folder + "/VTS_01_1.VOB";
