@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,35 @@ TEST(BlockCoding, MotionVectorDifferences) {
         PutMotionDelta(w, c.delta);
         EXPECT_EQ(Bits(w), c.bits) << c.delta;
     }
+    // Smaller f_codes: fewer residual bits, and the wrap at their own range.
+    struct SmallCase {
+        int delta, rSize;
+        std::string bits;
+    } small[] = {
+        {0, 0, "1"},
+        {1, 0, "010"},                 // code 1, sign +, no residual
+        {-16, 0, "00000011001"},       // code 16, sign -
+        {15, 0, "00000011010"},        // code 15
+        {16, 0, "00000011001"},        // wraps to -16
+        {-17, 0, "00000011010"},       // wraps to +15
+        {1, 1, "010" "0"},             // code 1, residual 0
+        {2, 1, "010" "1"},             // code 1, residual 1
+        {-3, 1, "0011" "0"},           // code 2, residual 0
+        {31, 1, "00000011000" "0"},    // code 16, residual 0
+        {32, 1, "00000011001" "1"},    // wraps to -32: code 16, residual 1
+        {-40, 2, "0000010011" "11"},   // code 10 (v = 43), sign -, residual 3
+    };
+    for (const auto& c : small) {
+        CBitWriter w(16);
+        PutMotionDelta(w, c.delta, c.rSize);
+        EXPECT_EQ(Bits(w), c.bits) << c.delta << " r_size " << c.rSize;
+    }
+    // The smallest f_code holding a picture's vectors: -16 * 2^(f-1) .. 16 * 2^(f-1) - 1.
+    struct RangeCase {
+        int lo, hi, f;
+    } ranges[] = {{0, 0, 1}, {-16, 15, 1}, {-17, 0, 2}, {0, 16, 2}, {-32, 31, 2}, {0, 32, 3},
+                  {-64, 63, 3}, {-65, 0, 4}, {0, 127, 4}, {-128, 128, 5}, {-256, 255, 5}};
+    for (const auto& c : ranges) EXPECT_EQ(MotionFCode(c.lo, c.hi), c.f) << c.lo << ".." << c.hi;
 }
 
 TEST(Quantisation, IntraDcRoundsHalfAwayFromZero) {
@@ -296,6 +326,33 @@ TEST(RateControl, IntraSizesCountInTheExcessOnly) {
     EXPECT_DOUBLE_EQ(rc.Excess(), 1000000 - 100000);
     rc.UpdateQuantiser(false, 200000);
     EXPECT_DOUBLE_EQ(rc.PAverage(), a0 + (200000 - a0) / 64);
+}
+
+// I pictures take 0.7 of the P quantiser, rounded, on the non-linear scale
+// and never below 2.
+TEST(RateControl, IntraQuantiserIsFinerThanThePictures) {
+    CRateController rc;
+    rc.ResetRate(5000000, 29.97);
+    EXPECT_EQ(rc.Quantiser(), 5);
+    EXPECT_EQ(rc.IntraQuantiser(), 4);  // 3.5 rounds up
+    std::map<int, int> seen;
+    for (int i = 0; i < 400; ++i) {
+        // Oversized pictures drive the quantiser up through every value.
+        rc.UpdateQuantiser(false, 5000000 / 29.97 * (i < 200 ? 3 : 0.2));
+        seen[rc.Quantiser()] = rc.IntraQuantiser();
+    }
+    const std::map<int, int> want = {{2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 5}, {8, 6}, {10, 7},
+                                      {12, 8}, {14, 10}, {16, 10}, {18, 12}, {20, 14}, {22, 14}, {24, 16},
+                                      {28, 20}, {32, 22}};
+    for (const auto& [q, iq] : seen) {
+        ASSERT_TRUE(want.count(q)) << q;
+        EXPECT_EQ(iq, want.at(q)) << q;
+    }
+    EXPECT_TRUE(seen.count(32));
+    EXPECT_GE(seen.size(), 10u);
+    CRateController none;
+    none.ResetRate(0, 25);
+    EXPECT_EQ(none.IntraQuantiser(), 32);
 }
 
 TEST(RateControl, ZeroTargetUsesTheCoarsestQuantiser) {

@@ -120,46 +120,53 @@ TEST(EncodeVideoCommand, ReportsBadInputAndKeepsNoPartialFile) {
 // a growing difference; only IDCT rounding (a level or two) may remain.
 TEST(EncoderReconstruction, MatchesFfmpegDecoding) {
     LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
-    test::TempDir dir;
-    const std::string in = MakeY4m(dir, "in.y4m", "mandelbrot=size=352x240:rate=30000/1001", 30);
-    CY4mReader reader;
-    ASSERT_EQ(reader.Open(in), CY4mReader::OpenResult::kOk);
-    CDVDParams p;
-    SetTvFormat(p, 2, 0, 0);
-    p.videoBitRate = 2000000;
-    CEncoder enc;
-    ASSERT_TRUE(enc.InitFromParams(p));
-    enc.SetPictureSource(&reader);
-    enc.Start();
-    // One read takes a whole group; keep the last picture of each.
-    std::vector<uint8_t> stream, buf(1 << 22);
-    std::vector<std::vector<uint8_t>> lastOfGroup;
-    for (int n; (n = enc.Read(buf.data(), int(buf.size()))) > 0;) {
-        stream.insert(stream.end(), buf.begin(), buf.begin() + n);
-        const CYUV420Image& rec = enc.LastReconstruction();
-        lastOfGroup.emplace_back(rec.Y, rec.Y + rec.totalSize);
-    }
-    ASSERT_EQ(lastOfGroup.size(), 2u);
-    test::WriteFileBytes(dir / "out.m2v", stream);
-    ASSERT_EQ(test::Run("ffmpeg -nostdin -v error -y -i " + Quote(dir / "out.m2v") + " -f rawvideo -pix_fmt yuv420p " +
-                  Quote(dir / "dec.yuv"))
-                  .status,
-              0);
-    const auto dec = test::ReadFileBytes(dir / "dec.yuv");
-    const size_t frame = 352 * 240 * 3 / 2;
-    ASSERT_EQ(dec.size(), 30 * frame);
-    for (int g = 0; g < 2; ++g) {
-        const uint8_t* d = dec.data() + size_t(14 + 15 * g) * frame;
-        int maxDiff = 0;
-        double se = 0;
-        for (size_t i = 0; i < frame; ++i) {
-            const int e = int(lastOfGroup[size_t(g)][i]) - d[i];
-            maxDiff = std::max(maxDiff, std::abs(e));
-            se += double(e) * e;
+    // Slow zooming detail, and a picture scrolling about 10 and 25 pixels a
+    // picture (vectors that need f_codes above 1).
+    for (const char* source : {"mandelbrot=size=352x240:rate=30000/1001",
+                               "testsrc2=size=352x240:rate=30000/1001,scroll=h=0.03:v=0.01",
+                               "testsrc2=size=352x240:rate=30000/1001,scroll=h=-0.07"}) {
+        SCOPED_TRACE(source);
+        test::TempDir dir;
+        const std::string in = MakeY4m(dir, "in.y4m", source, 30);
+        CY4mReader reader;
+        ASSERT_EQ(reader.Open(in), CY4mReader::OpenResult::kOk);
+        CDVDParams p;
+        SetTvFormat(p, 2, 0, 0);
+        p.videoBitRate = 2000000;
+        CEncoder enc;
+        ASSERT_TRUE(enc.InitFromParams(p));
+        enc.SetPictureSource(&reader);
+        enc.Start();
+        // One read takes a whole group; keep the last picture of each.
+        std::vector<uint8_t> stream, buf(1 << 22);
+        std::vector<std::vector<uint8_t>> lastOfGroup;
+        for (int n; (n = enc.Read(buf.data(), int(buf.size()))) > 0;) {
+            stream.insert(stream.end(), buf.begin(), buf.begin() + n);
+            const CYUV420Image& rec = enc.LastReconstruction();
+            lastOfGroup.emplace_back(rec.Y, rec.Y + rec.totalSize);
         }
-        const double psnr = 10 * std::log10(255.0 * 255.0 * double(frame) / std::max(se, 1e-9));
-        EXPECT_LE(maxDiff, 4) << "group " << g;
-        EXPECT_GT(psnr, 55.0) << "group " << g;
+        ASSERT_EQ(lastOfGroup.size(), 2u);
+        test::WriteFileBytes(dir / "out.m2v", stream);
+        ASSERT_EQ(test::Run("ffmpeg -nostdin -v error -xerror -y -i " + Quote(dir / "out.m2v") +
+                            " -f rawvideo -pix_fmt yuv420p " + Quote(dir / "dec.yuv"))
+                      .status,
+                  0);
+        const auto dec = test::ReadFileBytes(dir / "dec.yuv");
+        const size_t frame = 352 * 240 * 3 / 2;
+        ASSERT_EQ(dec.size(), 30 * frame);
+        for (int g = 0; g < 2; ++g) {
+            const uint8_t* d = dec.data() + size_t(14 + 15 * g) * frame;
+            int maxDiff = 0;
+            double se = 0;
+            for (size_t i = 0; i < frame; ++i) {
+                const int e = int(lastOfGroup[size_t(g)][i]) - d[i];
+                maxDiff = std::max(maxDiff, std::abs(e));
+                se += double(e) * e;
+            }
+            const double psnr = 10 * std::log10(255.0 * 255.0 * double(frame) / std::max(se, 1e-9));
+            EXPECT_LE(maxDiff, 4) << "group " << g;
+            EXPECT_GT(psnr, 55.0) << "group " << g;
+        }
     }
 }
 

@@ -255,6 +255,46 @@ TEST(Encoder, StreamsAreIdenticalAcrossKernelsThreadsAndInstances) {
     EXPECT_EQ(o2, a);
 }
 
+// Each P picture announces the smallest f_code that holds its vectors:
+// small motion codes its vectors without residual bits.
+TEST(Encoder, PPicturesCarryTheSmallestFCode) {
+    // (fCode 0: motion beyond f_code 1's +-8 pixels; the vectors the search
+    // settles on decide how far beyond.)
+    struct Case {
+        int dx, dy, fCode;
+    } cases[] = {{2, 1, 1}, {0, 0, 1}, {12, 0, 0}, {-20, 3, 0}};
+    for (const auto& c : cases) {
+        CTestPictures src(6, c.dx, c.dy);
+        CEncoder enc;
+        ASSERT_TRUE(enc.InitFromParams(SmallParams()));
+        enc.SetPictureSource(&src);
+        enc.Start();
+        const auto s = EncodeAll(enc);
+        int picture = -1;
+        std::vector<uint32_t> fCodes;
+        for (const auto& sc : StartCodes(s)) {
+            if (sc.code == 0x00) ++picture;
+            if (sc.code != 0xB5 || picture < 0) continue;
+            CBitReader r(&s[sc.pos + 4]);
+            if (r.Get(4) != 8) continue;  // not a picture coding extension
+            const uint32_t f00 = r.Get(4), f01 = r.Get(4);
+            EXPECT_EQ(f00, f01);
+            EXPECT_EQ(r.Get(8), 0xFFu);  // no backward vectors
+            fCodes.push_back(f00);
+        }
+        ASSERT_EQ(fCodes.size(), 6u);
+        EXPECT_EQ(fCodes[0], 15u);  // I picture
+        for (size_t i = 2; i < fCodes.size(); ++i) {
+            if (c.fCode) {
+                EXPECT_EQ(fCodes[i], uint32_t(c.fCode)) << c.dx << "," << c.dy << " picture " << i;
+            } else {
+                EXPECT_GE(fCodes[i], 2u) << c.dx << "," << c.dy << " picture " << i;
+                EXPECT_LE(fCodes[i], 5u);
+            }
+        }
+    }
+}
+
 TEST(Encoder, FlipTurnsPicturesUpright) {
     auto encode = [](bool flippedSource, int flip) {
         CTestPictures src(4, 1, 1, flippedSource);
