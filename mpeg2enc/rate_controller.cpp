@@ -20,6 +20,8 @@ void CRateController::ResetRate(double targetBitRate, double frameRate) {
     bitsPerPicture_ = target_ / frameRate_;
     pAverage_ = bitsPerPicture_;
     quantiser_ = HasBudget() ? kFirstQuantiser : kCoarsestQuantiser;
+    intraCount_ = 0;
+    intraAverage_ = 0.0;
 }
 
 int CRateController::IntraQuantiser() const {
@@ -42,10 +44,18 @@ void CRateController::UpdateQuantiser(bool isIntra, double bits) {
     quantAverage_ += (2.0 / q0 - quantAverage_) / 200.0;
     if (quantAverage_ < 0.1) quantAverage_ = 0.1;
     if (!isIntra) pAverage_ += (bits - pAverage_) * 0.015625;
+    if (isIntra) {
+        intraAverage_ = intraCount_ ? intraAverage_ + (bits - intraAverage_) * 0.25 : bits;
+        ++intraCount_;
+    }
 
     // pAverage_ stays positive: it starts at b > 0 and only moves part of the
     // way toward a non-negative picture size.
-    const double ratio = b / pAverage_;
+    // P pictures aim at what the I pictures leave of the budget.
+    double bP = b;
+    const double fI = double(intraCount_) / picturesCounted_;
+    if (intraCount_ > 0 && fI < 0.5) bP = std::max((b - fI * intraAverage_) / (1.0 - fI), 0.25 * b);
+    const double ratio = bP / pAverage_;
     const double r = ratio * ratio;
     const double w = quantAverage_;
     double f = r >= 1.0 ? 1.0 - (1.0 - w) / r : 0.0625 + r * (w - 0.0625);

@@ -47,6 +47,8 @@ private:
     double target_ = 0.0;
     double bitsPerPicture_ = 0.0;
     double pAverage_ = 0.0;
+    int intraCount_ = 0;         // I pictures reported so far
+    double intraAverage_ = 0.0;  // moving average of their sizes in bits
 };
 
 }  // namespace lumivale

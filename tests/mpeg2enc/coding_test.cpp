@@ -313,7 +313,10 @@ TEST(RateControl, LongStreamsMeetTheTarget) {
             rc.UpdateQuantiser(intra, b);
         }
         const double rate = bits / (pictures / fps);
-        EXPECT_NEAR(rate / target, 1.0, 0.05) << complexity;
+        // P pictures aim at what the I pictures (three times as large here)
+        // leave of the budget, so the stream does not lean on the excess
+        // feedback alone: within 3.5 % even where the quantiser settles high.
+        EXPECT_NEAR(rate / target, 1.0, 0.035) << complexity;
     }
 }
 
