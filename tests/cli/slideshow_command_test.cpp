@@ -153,10 +153,7 @@ TEST(SlideShowCommand, PhotosMusicAndNarrationBecomeOneTitle) {
 
     const auto titles = ReadTitles(dvd);
     ASSERT_EQ(titles.size(), 1u);
-    // The title's time runs from the clock's zero; its first picture is
-    // presented after the multiplexer's start-up delay.
-    const double videoStart = StartTime(vob, "v");
-    EXPECT_NEAR(titles[0].length, frames / kNtscRate, 0.1 + videoStart);
+    EXPECT_NEAR(titles[0].length, frames / kNtscRate, 0.1);
     ASSERT_EQ(titles[0].chapters.size(), 2u);
     EXPECT_NEAR(titles[0].chapters[0], 120.0, 0.6);  // chapters start on a group of pictures
 
@@ -173,7 +170,7 @@ TEST(SlideShowCommand, PhotosMusicAndNarrationBecomeOneTitle) {
     EXPECT_LT(luma[5], 24);
 
     // The beep starts with the third slide's first picture, within one picture.
-    const double slideTime = videoStart + 2 * slideFrames / kNtscRate;
+    const double slideTime = StartTime(vob, "v") + 2 * slideFrames / kNtscRate;
     const double onset = StartTime(vob, "a") + LoudOnset(dir, vob, 2000);
     EXPECT_NEAR(onset, slideTime, 1.0 / kNtscRate);
 
