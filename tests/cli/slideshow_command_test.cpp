@@ -216,6 +216,31 @@ TEST(SlideShowCommand, AProjectIsATitleOfLumivaleVideo) {
     EXPECT_EQ(r.status, 2) << r.output;
 }
 
+// A narration longer than its slide's show time raises it; the sync then
+// spreads what the music leaves over the other slides.
+TEST(SlideShowCommand, NarrationAndSyncSetTheShowTimes) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    Make("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48 -frames:v 1 " + Quote(dir / "a.jpg"));
+    Make("ffmpeg -v error -y -f lavfi -i sine=duration=20 " + Quote(dir / "music.wav"));
+    Make("ffmpeg -v error -y -f lavfi -i sine=duration=3.6 " + Quote(dir / "voice.wav"));
+    const std::string a = Quote(dir / "a.jpg");
+    const std::string project = dir / "synced.qxs";
+    const auto r = test::Run(Lumivale() + " slideshow --photos " + a + " " + a + " " + a + " --show 2 --transition-time 1" +
+                             " --music " + Quote(dir / "music.wav") + " --narration 1=" + Quote(dir / "voice.wav") +
+                             " --sync-to-music --save-project " + Quote(project));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("the showing time is now 3 seconds"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Now the slide show is synced with the background music."), std::string::npos);
+    // 20 s of music - (3 + 1) narrated - 1 - 1 transitions = 14 s for two free slides.
+    const std::string text = test::ReadFileText(project);
+    std::vector<std::string> shows;
+    const std::regex show(R"(ShowingTime=(\d+))");
+    for (std::sregex_iterator it(text.begin(), text.end(), show), end; it != end; ++it) shows.push_back((*it)[1]);
+    EXPECT_EQ(shows, (std::vector<std::string>{"3", "7", "7"})) << text;
+    EXPECT_FALSE(fs::exists(dir / "dvd"));
+}
+
 TEST(SlideShowCommand, MistakesAreNamedAndNothingIsBuilt) {
     TempDir dir;
     test::WriteFileText(dir / "voice.wav", "");
