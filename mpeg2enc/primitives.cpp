@@ -753,6 +753,20 @@ LUMIVALE_AVX2 inline void Transpose8x8Avx2(__m256i r[8]) {
     r[7] = _mm256_unpackhi_epi64(b3, b7);
 }
 
+// Two rows per instruction.
+LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride) {
+    __m256i acc = _mm256_setzero_si256();
+    for (int y = 0; y < 16; y += 2, ref += 2 * stride, cur += 2 * stride) {
+        const __m256i r = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(ref + stride),
+                                              reinterpret_cast<const __m128i*>(ref));
+        const __m256i c = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(cur + stride),
+                                              reinterpret_cast<const __m128i*>(cur));
+        acc = _mm256_add_epi64(acc, _mm256_sad_epu8(r, c));
+    }
+    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    return uint32_t(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+}
+
 // The butterfly pass of FdctPassSse2 on two blocks at once.
 template <int Shift>
 LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const FdctHalfPairs& c) {
@@ -1006,6 +1020,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.quantNonIntra = QuantNonIntraAvx2;
     }
     if (cpu.avx2) {
+        p.sad16 = Sad16Avx2;
         p.fdctPair = FdctPairAvx2;
         p.idctAdd = IdctAddAvx2;
     }
