@@ -390,6 +390,14 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         }
         dstStride[b] = stride;
         // A block predicted exactly transforms and quantises to nothing.
+        // Luma blocks go in side-by-side pairs.
+        if (b < 4) {
+            if (b & 1) continue;
+            const int any = prim_.residual16x8(src, dst[b], stride, blk + b * 64);
+            zero[b] = !intra && !(any & 1);
+            zero[b + 1] = !intra && !(any & 2);
+            continue;
+        }
         const int any = prim_.residual8x8(src, dst[b], stride, blk + b * 64);
         zero[b] = !intra && !any;
     }

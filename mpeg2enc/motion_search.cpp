@@ -66,7 +66,9 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
         for (int i = 0; i < visitedCount; ++i)
             if (visited[i] == key) return false;
         if (visitedCount < 64) visited[visitedCount++] = key;
-        const uint32_t s = prim_.sad16(ref + py * stride + px, blk, stride) + pen(2 * (px - x0), 2 * (py - y0));
+        const uint32_t sad = prim_.sad16(ref + py * stride + px, blk, stride);
+        if (sad >= best) return false;  // the vector's bits only add to it
+        const uint32_t s = sad + pen(2 * (px - x0), 2 * (py - y0));
         if (s < best) {
             best = s;
             bx = px;

@@ -138,6 +138,10 @@ int Residual8x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* o
     return any != 0;
 }
 
+int Residual16x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
+    return Residual8x8C(src, pred, stride, out) | Residual8x8C(src + 8, pred + 8, stride, out + 64) << 1;
+}
+
 void FdctC(int16_t* block) {
     const auto& t = Fdct().c;
     int16_t tmp[64];
@@ -418,6 +422,23 @@ int Residual8x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t
         any = _mm_or_si128(any, r);
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF;
+}
+
+int Residual16x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i anyL = zero, anyR = zero;
+    for (int y = 0; y < 8; ++y, src += stride, pred += stride) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pred));
+        const __m128i l = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i r = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * y), l);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 64 + 8 * y), r);
+        anyL = _mm_or_si128(anyL, l);
+        anyR = _mm_or_si128(anyR, r);
+    }
+    return (_mm_movemask_epi8(_mm_cmpeq_epi16(anyL, zero)) != 0xFFFF ? 1 : 0) |
+           (_mm_movemask_epi8(_mm_cmpeq_epi16(anyR, zero)) != 0xFFFF ? 2 : 0);
 }
 
 inline void Transpose8x8(__m128i r[8]) {
@@ -983,6 +1004,7 @@ EncoderPrimitives PlainPrimitives() {
     p.sad16HalfRing = Sad16HalfRingC;
     p.deviation16 = Deviation16C;
     p.residual8x8 = Residual8x8C;
+    p.residual16x8 = Residual16x8C;
     p.predict = PredictC;
     p.fdct = FdctC;
     p.fdctPair = FdctPairC;
@@ -1005,6 +1027,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16HalfRing = Sad16HalfRingSse2;
         p.deviation16 = Deviation16Sse2;
         p.residual8x8 = Residual8x8Sse2;
+        p.residual16x8 = Residual16x8Sse2;
         p.predict = PredictSse2;
         p.fdct = FdctSse2;
         p.fdctPair = FdctPairSse2;

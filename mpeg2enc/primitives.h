@@ -41,6 +41,12 @@ struct EncoderPrimitives {
     // when any of them is.
     int (*residual8x8)(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) = nullptr;
 
+    // The residuals of two side-by-side 8x8 blocks (16 samples by 8 rows):
+    // the left block into out[0..63], the right into out[64..127]; bit 0 of
+    // the result is set when the left residual has a non-zero value, bit 1
+    // for the right.
+    int (*residual16x8)(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) = nullptr;
+
     // Forward 8x8 DCT in place, raster order, output scaled like the reference
     // DCT (F(0,0) = 8 x mean).
     void (*fdct)(int16_t* block) = nullptr;

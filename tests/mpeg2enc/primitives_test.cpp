@@ -96,6 +96,21 @@ TEST_P(PrimitivesTwin, ResidualsMatch) {
         EXPECT_EQ(na, trial % 5 != 0);
         EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
         EXPECT_EQ(a[9], src[size_t(16 + 4)] - pred[size_t(16 + 4)]);
+
+        // Side-by-side pairs: each half as its own block, either half exact.
+        auto pred2 = pred;
+        if (trial % 7 == 1) std::copy_n(src.begin(), 16 * 8, pred2.begin());
+        if (trial % 7 == 2)
+            for (int y = 0; y < 8; ++y) std::copy_n(src.begin() + y * 16 + 8, 8, pred2.begin() + y * 16 + 8);
+        int16_t pa[128], pb[128], single[128];
+        const int ra = plain.residual16x8(src.data(), pred2.data(), 16, pa);
+        const int rb = best.residual16x8(src.data(), pred2.data(), 16, pb);
+        const int r0 = best.residual8x8(src.data(), pred2.data(), 16, single);
+        const int r1 = best.residual8x8(src.data() + 8, pred2.data() + 8, 16, single + 64);
+        EXPECT_EQ(ra, rb);
+        EXPECT_EQ(rb, r0 | r1 << 1);
+        EXPECT_EQ(0, std::memcmp(pa, pb, sizeof pa));
+        EXPECT_EQ(0, std::memcmp(pb, single, sizeof pb));
     }
 }
 
