@@ -843,6 +843,14 @@ LUMIVALE_AVX2 inline void AddRow(uint8_t* dst, __m128i r) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
 }
 
+// A row of eight coefficients as doubles (exact), for broadcasts from memory:
+// a scalar conversion per coefficient waited on the register it merged into.
+LUMIVALE_AVX2 inline void RowToDoubles(const int16_t* row, double* out) {
+    const __m256i w = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+    _mm256_store_pd(out, _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
+    _mm256_store_pd(out + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
+}
+
 LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
     const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
@@ -850,11 +858,13 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
     // they give the same doubles with less work. Only the first row: every
     // column gets K[0][y] = sqrt(0.5) / 2 times the same row result, so all
     // eight output rows are equal.
+    alignas(32) double fdRow[8];
     if ((mask >> 8) == 0) {
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        RowToDoubles(coef, fdRow);
         for (unsigned bits = unsigned(mask); bits; bits &= bits - 1) {
             const int v = __builtin_ctz(bits);
-            const __m256d fd = _mm256_set1_pd(double(coef[v]));
+            const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
             a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
         }
@@ -888,9 +898,10 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
         unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
         if (!bits) continue;
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        RowToDoubles(coef + u * 8, fdRow);
         for (; bits; bits &= bits - 1) {
             const int v = __builtin_ctz(bits);
-            const __m256d fd = _mm256_set1_pd(double(coef[u * 8 + v]));
+            const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
             a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
         }
