@@ -20,8 +20,27 @@ inline int BitLength(int a) {
 // Scan position of each raster index.
 struct InverseScan {
     uint8_t pos[64];
+    // The scan-order mask of each raster byte's 256 bit patterns, so that a
+    // dense block's mask takes eight look-ups instead of one per level.
+    uint64_t byteMask[8][256];
     InverseScan() {
         for (int i = 0; i < 64; ++i) pos[kAlternateScan[i]] = uint8_t(i);
+        for (int b = 0; b < 8; ++b)
+            for (int m = 0; m < 256; ++m) {
+                uint64_t v = 0;
+                for (int k = 0; k < 8; ++k)
+                    if (m & (1 << k)) v |= uint64_t(1) << pos[8 * b + k];
+                byteMask[b][m] = v;
+            }
+    }
+    uint64_t ScanMask(uint64_t rasterMask) const {
+        uint64_t scanMask = 0;
+        if (__builtin_popcountll(rasterMask) > 8) {
+            for (int b = 0; b < 8; ++b) scanMask |= byteMask[b][(rasterMask >> (8 * b)) & 0xFF];
+        } else {
+            for (uint64_t m = rasterMask; m; m &= m - 1) scanMask |= uint64_t(1) << pos[__builtin_ctzll(m)];
+        }
+        return scanMask;
     }
 };
 const InverseScan kInverseScan;
@@ -53,8 +72,7 @@ const SignedRunLevel& SignedRunLevels() {
 // Only the non-zero levels are visited: the raster mask becomes a scan-order
 // mask whose set bits give the runs directly.
 void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int start, int table, bool shortFirst) {
-    uint64_t scanMask = 0;
-    for (uint64_t m = rasterMask; m; m &= m - 1) scanMask |= uint64_t(1) << kInverseScan.pos[__builtin_ctzll(m)];
+    uint64_t scanMask = kInverseScan.ScanMask(rasterMask);
     if (start) scanMask &= ~((uint64_t(1) << start) - 1);
     const auto& codes = SignedRunLevels().e[table];
     // At most 64 escapes of 24 bits and the end of block.
