@@ -4,12 +4,14 @@
 # by `lumivale encode-video` (one and two threads) and by FFmpeg's mpeg2video
 # (I/P only, closed GOPs of 15, one thread) on the same file in the same run.
 # Prints fps ratios, Y-PSNR differences at the same output size and our bit
-# rate against the target.
+# rate against the target. The machine may be shared: each encoder is timed
+# `runs` times, the three interleaved, and the medians are printed.
 #
-# usage: encode_bench.sh [path/to/lumivale] [seconds]
+# usage: encode_bench.sh [path/to/lumivale] [seconds] [runs]
 set -euo pipefail
 lumivale="${1:-$(dirname "$0")/../../build/bin/lumivale}"
 seconds="${2:-20}"
+runs="${3:-3}"
 rate=5000000
 frames=$((seconds * 30000 / 1001))
 tmp="$(mktemp -d /tmp/lumivale-bench-XXXXXX)"
@@ -17,6 +19,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Y-PSNR of a coded stream against the source, frames paired by index.
 ypsnr() {
   ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
@@ -37,16 +40,21 @@ for src in mandelbrot testsrc2; do
     -pix_fmt yuv420p "$y4m"
   cat "$y4m" > /dev/null  # same page-cache state for every encoder
 
-  t0=$(now); "$lumivale" encode-video "$y4m" -o "$tmp/ours.m2v" --bitrate $rate --tv ntsc --aspect 4:3 \
-    --intra-matrix Default --inter-matrix Default --threads 1 2>/dev/null; t1=$(now)
-  "$lumivale" encode-video "$y4m" -o "$tmp/ours2.m2v" --bitrate $rate --tv ntsc --aspect 4:3 \
-    --intra-matrix Default --inter-matrix Default --threads 2 2>/dev/null; t2=$(now)
+  ours=() ours2=() ff=()
+  for ((run = 0; run < runs; ++run)); do
+    t0=$(now); "$lumivale" encode-video "$y4m" -o "$tmp/ours.m2v" --bitrate $rate --tv ntsc --aspect 4:3 \
+      --intra-matrix Default --inter-matrix Default --threads 1 2>/dev/null; t1=$(now)
+    "$lumivale" encode-video "$y4m" -o "$tmp/ours2.m2v" --bitrate $rate --tv ntsc --aspect 4:3 \
+      --intra-matrix Default --inter-matrix Default --threads 2 2>/dev/null; t2=$(now)
+    ffmpeg_encode "$y4m" "$tmp/ff.m2v" $rate; t3=$(now)
+    ours+=("$(calc "$frames / ($t1 - $t0)")")
+    ours2+=("$(calc "$frames / ($t2 - $t1)")")
+    ff+=("$(calc "$frames / ($t3 - $t2)")")
+  done
   cmp -s "$tmp/ours.m2v" "$tmp/ours2.m2v" || echo "WARNING: the two-thread stream differs"
-  ffmpeg_encode "$y4m" "$tmp/ff.m2v" $rate; t3=$(now)
-
-  ours_fps=$(calc "$frames / ($t1 - $t0)")
-  ours2_fps=$(calc "$frames / ($t2 - $t1)")
-  ff_fps=$(calc "$frames / ($t3 - $t2)")
+  ours_fps=$(median "${ours[@]}")
+  ours2_fps=$(median "${ours2[@]}")
+  ff_fps=$(median "${ff[@]}")
 
   # PSNR at the same output size: FFmpeg asked for the bit rate we reached,
   # corrected once by how far its own rate control lands from its target.
@@ -63,5 +71,7 @@ for src in mandelbrot testsrc2; do
     "$(calc "$ours_db - $ff_db")" "$ours_bps" "$(calc "$ours_bps / $rate")"
   printf '           (FFmpeg at 5 Mbit/s made %.0f bit/s; at the matched size %.0f bit/s, %.2f dB)\n' \
     "$ff_bps" "$ff_same_bps" "$(ypsnr "$tmp/ff.m2v" "$y4m")"
+  printf '           (fps per run: ours %s; two threads %s; FFmpeg %s)\n' "$(printf '%.0f ' "${ours[@]}")" \
+    "$(printf '%.0f ' "${ours2[@]}")" "$(printf '%.0f ' "${ff[@]}")"
   rm -f "$y4m"
 done
