@@ -108,7 +108,18 @@ void CEncoder::RunOnThreads(void (CEncoder::*job)(int)) {
         (this->*job)(1);
         return;
     }
-    if (!helper_) helper_ = std::make_unique<Helper>();
+    if (!helper_) {
+        try {
+            helper_ = std::make_unique<Helper>();
+        } catch (const std::exception&) {
+            // No thread to be had: the same work, one half after the other.
+            Log("encoder: no second thread; coding on one");
+            threads_ = 1;
+            (this->*job)(0);
+            (this->*job)(1);
+            return;
+        }
+    }
     helper_->Post([this, job] { (this->*job)(1); });
     (this->*job)(0);
     helper_->Wait();
