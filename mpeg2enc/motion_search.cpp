@@ -58,14 +58,16 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     // revisit about a third of their positions, and a revisited position can
     // never beat the best (it was measured against a best no lower), so it
     // is skipped without changing the result.
+    // (A small direct-mapped table: a position whose slot another took is
+    // simply measured again.)
     uint32_t visited[64];
-    int visitedCount = 0;
+    std::memset(visited, 0xFF, sizeof visited);
     auto eval = [&](int px, int py) -> bool {
         if (px < minX || px > maxX || py < minY || py > maxY) return false;
         const uint32_t key = uint32_t(px) << 16 | uint32_t(py);
-        for (int i = 0; i < visitedCount; ++i)
-            if (visited[i] == key) return false;
-        if (visitedCount < 64) visited[visitedCount++] = key;
+        uint32_t& slot = visited[(uint32_t(px) * 8 + uint32_t(py)) & 63];
+        if (slot == key) return false;
+        slot = key;
         const uint32_t sad = prim_.sad16(ref + py * stride + px, blk, stride);
         if (sad >= best) return false;  // the vector's bits only add to it
         const uint32_t s = sad + pen(2 * (px - x0), 2 * (py - y0));
