@@ -35,7 +35,9 @@ struct InverseScan {
     }
     uint64_t ScanMask(uint64_t rasterMask) const {
         uint64_t scanMask = 0;
-        if (__builtin_popcountll(rasterMask) > 8) {
+        uint64_t rest = rasterMask;  // more than eight levels?
+        for (int i = 0; i < 8; ++i) rest &= rest - 1;
+        if (rest) {
             for (int b = 0; b < 8; ++b) scanMask |= byteMask[b][(rasterMask >> (8 * b)) & 0xFF];
         } else {
             for (uint64_t m = rasterMask; m; m &= m - 1) scanMask |= uint64_t(1) << pos[__builtin_ctzll(m)];

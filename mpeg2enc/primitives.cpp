@@ -642,7 +642,14 @@ inline __m128i SignAndSaturate(__m128i v, __m128i sign) {
 // Mismatch control from the XOR of all results (its low bit is the parity of
 // their sum), then the mask of non-zero results.
 inline uint64_t FinishDequant(int16_t* block, __m128i parity) {
-    const int odd = __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_slli_epi16(parity, 15))) & 0xAAAAu) & 1;
+    // (Folded by hand: without the popcnt instruction in the baseline, the
+    // built-in is a library call.)
+    unsigned m = unsigned(_mm_movemask_epi8(_mm_slli_epi16(parity, 15))) & 0xAAAAu;
+    m ^= m >> 8;
+    m ^= m >> 4;
+    m ^= m >> 2;
+    m ^= m >> 1;
+    const int odd = int(m & 1);
     if (!odd) block[63] = int16_t(block[63] ^ 1);
     uint64_t mask = 0;
     for (int k = 0; k < 64; k += 8)
@@ -668,7 +675,9 @@ uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product) {
 
 uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels) {
     // Sparse blocks are quicker one level at a time.
-    if (__builtin_popcountll(levels) <= 4) return DequantiseNonIntra(block, product, levels);
+    uint64_t rest = levels;
+    for (int i = 0; i < 4; ++i) rest &= rest - 1;
+    if (!rest) return DequantiseNonIntra(block, product, levels);
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
     __m128i parity = zero;
     for (int k = 0; k < 64; k += 8) {
