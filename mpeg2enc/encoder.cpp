@@ -516,40 +516,9 @@ void CEncoder::CodeRow(int row, CBitWriter& w) {
     w.StartCode(0x101 + uint32_t(row));
     w.Put(uint32_t(NonLinearCode(quantiser_)), 5);
     w.Put(0, 1);  // extra_bit_slice
-    for (int mbx = 0; mbx < mbWidth_; ++mbx) {
-        if (mbx + 1 < mbWidth_) Prefetch(row * mbWidth_ + mbx + 1, mbx + 1, row);
-        CodeMacroblock(row * mbWidth_ + mbx, mbx, row, w, s);
-    }
+    for (int mbx = 0; mbx < mbWidth_; ++mbx) CodeMacroblock(row * mbWidth_ + mbx, mbx, row, w, s);
 }
 
-// The picture is searched whole before it is coded, so by the time a
-// macroblock is coded its input and reference samples have left the nearer
-// caches: ask for the next macroblock's while this one is coded.
-void CEncoder::Prefetch(int n, int mbx, int mby) const {
-    const CYUV420Image& in = input_.image;
-    const CYUV420Image& ref = ref_->image;
-    const int x0 = mbx * 16, y0 = mby * 16;
-    for (int y = 0; y < 16; ++y) __builtin_prefetch(in.Y + (y0 + y) * in.lumaStride + x0);
-    const size_t c = size_t(y0 / 2) * size_t(in.chromaStride) + size_t(x0 / 2);
-    for (int y = 0; y < 8; ++y) {
-        __builtin_prefetch(in.Cb + c + size_t(y * in.chromaStride));
-        __builtin_prefetch(in.Cr + c + size_t(y * in.chromaStride));
-    }
-    if (pictureType_ == 2 && !(cur_->mbType[n] & kMbIntra)) {
-        const int px = x0 + (cur_->vectorX[n] >> 1), py = y0 + (cur_->vectorY[n] >> 1);
-        for (int y = 0; y < 17 && py + y < height_; ++y) {
-            const uint8_t* p = ref.Y + (py + y) * ref.lumaStride + px;
-            __builtin_prefetch(p);
-            if ((reinterpret_cast<uintptr_t>(p) & 63) > 47) __builtin_prefetch(p + 16);
-        }
-        const int cx = x0 / 2 + ((cur_->vectorX[n] / 2) >> 1), cy = y0 / 2 + ((cur_->vectorY[n] / 2) >> 1);
-        for (int y = 0; y < 9 && cy + y < height_ / 2; ++y) {
-            const size_t o = size_t(cy + y) * size_t(ref.chromaStride) + size_t(cx);
-            __builtin_prefetch(ref.Cb + o);
-            __builtin_prefetch(ref.Cr + o);
-        }
-    }
-}
 
 void CEncoder::CodeRows(int /*threadIndex*/) {
     for (;;) {

@@ -124,7 +124,6 @@ private:
     // set), returning when both are done.
     void RunOnThreads(void (CEncoder::*job)(int));
     void CodeRow(int row, CBitWriter& w);
-    void Prefetch(int n, int mbx, int mby) const;
     void CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, struct SliceState& s);
     void UpdateTimeStamps();
     void ReportProgress(int picture);
