@@ -103,9 +103,13 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
         // 2. Zero vector.
         eval(x0, y0);
         if (best < kEarlyStop) return;
-        // 3. Temporal: the co-located macroblock of the previous picture.
+        // 3. Temporal: the co-located macroblock of the previous picture,
+        // then its right and lower neighbours there (not searched yet in
+        // this picture; they bring moving objects' vectors in from ahead).
         const int tx = prev.vectorX[n], ty = prev.vectorY[n];
         if (tx || ty) evalVector(tx, ty);
+        if (mbx + 1 < mbw) evalVector(prev.vectorX[n + 1], prev.vectorY[n + 1]);
+        if (mby + 1 < H / 16) evalVector(prev.vectorX[n + mbw], prev.vectorY[n + mbw]);
         if (best < kEarlyStop) return;
         // 4. The neighbours themselves.
         if (haveA && (ax || ay)) evalVector(ax, ay);
