@@ -908,11 +908,22 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
         if (!bits) continue;
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
         RowToDoubles(coef + u * 8, fdRow);
-        for (; bits; bits &= bits - 1) {
-            const int v = __builtin_ctz(bits);
-            const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
-            a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
+        const unsigned twoCleared = (bits & (bits - 1)) & ((bits & (bits - 1)) - 1);
+        if (twoCleared) {
+            // Three or more levels: all eight terms in order without a branch
+            // per level (the zero ones add nothing, so the sum is the same).
+            for (int v = 0; v < 8; ++v) {
+                const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
+                a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
+                a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
+            }
+        } else {
+            for (; bits; bits &= bits - 1) {
+                const int v = __builtin_ctz(bits);
+                const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
+                a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
+                a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
+            }
         }
         tmp[nrows][0] = a0;
         tmp[nrows][1] = a1;
