@@ -157,6 +157,7 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
                     : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
                                          : prim_.sad16HalfY(p, blk, stride);
             }
+            if (s >= best) continue;
             s += pen(fx - 2 * x0, fy - 2 * y0);
             if (s < best) {
                 best = s;
