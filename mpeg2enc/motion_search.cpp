@@ -138,7 +138,8 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     // will use (so a diagonal half-pel vector is only chosen when the
     // diagonal average itself is better).
     int hx = 0, hy = 0;
-    if (halfPel_) {
+    // An exact integer match (a still background) leaves nothing to refine.
+    if (halfPel_ && best != pen(2 * (bx - x0), 2 * (by - y0))) {
         const int cx = bx, cy = by;
         // Away from the picture's edges all eight are measured in one pass.
         uint32_t ring[8];
