@@ -63,31 +63,33 @@ public:
     // The writer's state in local variables, for hot loops: the compiler
     // cannot keep members in registers across the byte stores, which may
     // alias them. Open reserves room for `maxBytes`; write with Put(state,
-    // ...) only that many bytes' worth, then Close.
+    // ...) only that many bytes' worth, then Close. The bits are kept at the
+    // top of the accumulator and every Put stores eight bytes and moves on
+    // by the whole bytes it completed: no branch on whether a word is full.
     struct Open {
-        uint64_t acc;
-        int bits;
+        uint64_t acc;  // pending bits, most significant first
+        int bits;      // how many (fewer than 32 after Open, 8 after a Put)
         uint8_t* p;
     };
     Open OpenFor(size_t maxBytes) {
-        Reserve(maxBytes + 8);
-        return {acc_, bits_, buf_.data() + pos_};
+        Reserve(maxBytes + 16);
+        return {bits_ ? acc_ << (64 - bits_) : 0, bits_, buf_.data() + pos_};
     }
     void Close(const Open& o) {
-        acc_ = o.acc;
+        acc_ = o.bits ? o.acc >> (64 - o.bits) : 0;
         bits_ = o.bits;
         pos_ = size_t(o.p - buf_.data());
     }
-    // n <= 32, value < 2^n.
+    // 1 <= n <= 32, value < 2^n.
     static void Put(Open& o, uint32_t value, int n) {
-        o.acc = (o.acc << n) | value;
+        o.acc |= uint64_t(value) << (64 - o.bits - n);
         o.bits += n;
-        if (o.bits >= 32) {
-            o.bits -= 32;
-            const uint32_t be = __builtin_bswap32(uint32_t(o.acc >> o.bits));
-            std::memcpy(o.p, &be, 4);
-            o.p += 4;
-        }
+        const uint64_t be = __builtin_bswap64(o.acc);
+        std::memcpy(o.p, &be, 8);
+        const int whole = o.bits & ~7;
+        o.p += whole >> 3;
+        o.acc = whole == 64 ? 0 : o.acc << whole;
+        o.bits -= whole;
     }
 
     const uint8_t* Data() const { return buf_.data(); }

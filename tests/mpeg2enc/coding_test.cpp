@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,37 @@ TEST(GopHeader, TimeCodes) {
         {25 * 3600 * 24 + 26, 25.0, tc(0, 0, 1, 1)},  // hours wrap at 24
     };
     for (const auto& c : cases) EXPECT_EQ(CEncoder::TimeCode(c.picture, c.rate), c.code) << c.picture;
+}
+
+// Fields written through the register state (as the block coder does)
+// give the same bits as the same fields through Put, whatever the number of
+// bits already pending, and the writer carries on after Close.
+TEST(BitWriter, RegisterStateWritesTheSameBits) {
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<std::pair<uint32_t, int>> fields;
+        const int count = 1 + int(rng() % 60);
+        for (int i = 0; i < count; ++i) {
+            const int n = 1 + int(rng() % 32);
+            fields.push_back({uint32_t(rng()) >> (32 - n), n});
+        }
+        const int before = int(rng() % 40), after = int(rng() % 40);
+        CBitWriter a(8), b(8);
+        for (int i = 0; i < before; ++i) {
+            a.Put(1, 1);
+            b.Put(1, 1);
+        }
+        for (auto [v, n] : fields) a.Put(v, n);
+        CBitWriter::Open o = b.OpenFor(count * 4);
+        for (auto [v, n] : fields) CBitWriter::Put(o, v, n);
+        b.Close(o);
+        for (int i = 0; i < after; ++i) {
+            a.Put(i & 1, 1);
+            b.Put(i & 1, 1);
+        }
+        ASSERT_EQ(a.BitCount(), b.BitCount());
+        ASSERT_EQ(Bits(a), Bits(b)) << "trial " << trial;
+    }
 }
 
 TEST(BitWriter, GrowsInsteadOfOverwriting) {
