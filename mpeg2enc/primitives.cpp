@@ -871,8 +871,8 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
     if ((mask >> 8) == 0) {
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
         RowToDoubles(coef, fdRow);
-        for (unsigned bits = unsigned(mask); bits; bits &= bits - 1) {
-            const int v = __builtin_ctz(bits);
+        // (Every term in order: the zero ones add nothing to the sums.)
+        for (int v = 0; v < 8; ++v) {
             const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
             a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
@@ -889,7 +889,6 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
         __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
         const __m256d k0 = _mm256_set1_pd(K[0][0]);
         for (int u = 0; u < 8; ++u) {
-            if (!((mask >> (8 * u)) & 1)) continue;
             const __m256d t = _mm256_mul_pd(_mm256_set1_pd(double(coef[u * 8])), k0);
             a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_loadu_pd(&K[u][0]), t));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_loadu_pd(&K[u][4]), t));
