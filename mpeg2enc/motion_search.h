@@ -1,6 +1,6 @@
 #pragma once
 // Predictive motion search for P pictures: neighbour and temporal candidates,
-// a direction-following square refinement, and a half-pel step; then the
+// a small-diamond refinement, and a half-pel step; then the
 // intra / zero-vector / motion-compensated decision and the prediction.
 
 #include <algorithm>
