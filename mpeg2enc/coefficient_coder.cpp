@@ -80,7 +80,15 @@ void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int st
     // At most 64 escapes of 24 bits and the end of block.
     CBitWriter::Open o = w.OpenFor(200);
     int prev = start - 1;
-    bool first = shortFirst;
+    if (shortFirst && (scanMask & 1)) {
+        // A leading +-1 at run 0 has its own short code, 1 s.
+        const int lv = blk[kAlternateScan[0]];
+        if (lv == 1 || lv == -1) {
+            CBitWriter::Put(o, 2 | (lv < 0 ? 1 : 0), 2);
+            scanMask &= scanMask - 1;
+            prev = 0;
+        }
+    }
     for (; scanMask; scanMask &= scanMask - 1) {
         const int pos = __builtin_ctzll(scanMask);
         const int run = pos - prev - 1;
@@ -88,16 +96,13 @@ void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int st
         const int lv = blk[kAlternateScan[pos]];
         const unsigned a = unsigned(lv < 0 ? -lv : lv);
         const uint32_t sign = lv < 0 ? 1 : 0;
-        if (first && run == 0 && a == 1) {
-            CBitWriter::Put(o, 2 | sign, 2);  // 1 s
-        } else if (run < kVlcMaxRun && a < unsigned(kVlcMaxLevel) && codes[run][a].len) {
+        if (run < kVlcMaxRun && a < unsigned(kVlcMaxLevel) && codes[run][a].len) {
             CBitWriter::Put(o, codes[run][a].bits | sign, codes[run][a].len);
         } else {
             // Escape, 6-bit run, 12-bit level: 24 bits in one field.
             CBitWriter::Put(o, (uint32_t(kEscape.code) << 18) | (uint32_t(run) << 12) | (uint32_t(lv) & 0xFFF),
                             kEscape.len + 18);
         }
-        first = false;
     }
     CBitWriter::Put(o, kEndOfBlock[table].code, kEndOfBlock[table].len);
     w.Close(o);
