@@ -181,7 +181,25 @@ void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, 
         const uint16_t wy = uint16_t(wys[size_t(j)]), wy0 = uint16_t(256 - wy);
         uint16_t* m = mix.data();
         const int bytes = span * kFxPixelBytes;
-        for (int k = 0; k < bytes; ++k) m[k] = uint16_t(r0[k] * wy0 + r1[k] * wy);
+        int k = 0;
+#if defined(__SSE2__)
+        // Sixteen samples at a time; 255 x 256 still fits the 16-bit lanes.
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i w0 = _mm_set1_epi16(int16_t(wy0)), w1 = _mm_set1_epi16(int16_t(wy));
+            for (; k + 16 <= bytes; k += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k));
+                const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                                 _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
+                const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                                 _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m + k), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m + k + 8), hi);
+            }
+        }
+#endif
+        for (; k < bytes; ++k) m[k] = uint16_t(r0[k] * wy0 + r1[k] * wy);
         uint8_t* d = dst + size_t(j) * dstW * kFxPixelBytes;
         int i = 0;
 #if defined(__SSE2__)
