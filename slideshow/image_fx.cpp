@@ -123,9 +123,17 @@ void Blend(const CYUV420Image& a, const CYUV420Image& b, double alpha, CYUV420Im
     // 65536 pairs, filled with the very same rounding, costs far less than
     // rounding each of a picture's half a million bytes.
     static thread_local std::vector<uint8_t> table(256 * 256);
-    for (int av = 0; av < 256; ++av)
-        for (int bv = 0; bv < 256; ++bv)
-            table[size_t(av) * 256 + size_t(bv)] = uint8_t(std::lround(bv * alpha + av * (1.0 - alpha)));
+    // lround of a value that is never negative, without a library call per
+    // entry: the whole part, plus one when the (exact) fraction reaches a half.
+    for (int av = 0; av < 256; ++av) {
+        const double base = av * (1.0 - alpha);
+        uint8_t* row = &table[size_t(av) * 256];
+        for (int bv = 0; bv < 256; ++bv) {
+            const double v = bv * alpha + base;
+            const int whole = int(v);
+            row[bv] = uint8_t(whole + (v - whole >= 0.5 ? 1 : 0));
+        }
+    }
     // The planes lie back to back, so one pass covers Y, Cb and Cr.
     const uint8_t* t = table.data();
     for (int i = 0; i < n; ++i) dst.Y[i] = t[size_t(a.Y[i]) * 256 + b.Y[i]];

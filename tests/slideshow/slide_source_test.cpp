@@ -474,7 +474,10 @@ TEST(ImageFxKernels, BlendMatchesPerByteRounding) {
         a.Y[i] = uint8_t(i >> 8);
         b.Y[i] = uint8_t(i);
     }
-    for (double alpha : {0.0, 0.1, 1.0 / 3, 0.5, 0.77, 1.0}) {
+    // The fixed cases, and the alphas of a 59-frame transition.
+    std::vector<double> alphas = {0.0, 0.1, 1.0 / 3, 0.5, 0.77, 1.0};
+    for (int k = 1; k < 59; ++k) alphas.push_back(k / 59.0);
+    for (double alpha : alphas) {
         Blend(a, b, alpha, out);
         for (int i = 0; i < a.totalSize; ++i)
             ASSERT_EQ(out.Y[i], uint8_t(std::lround(b.Y[i] * alpha + a.Y[i] * (1.0 - alpha)))) << alpha << " " << i;
