@@ -43,6 +43,10 @@ public:
 
     // Number of pictures Start asks the encoder for.
     int PictureCount() const;
+    // Coding threads for a machine of `cpuCount` cores: the pictures are
+    // composed on a thread of their own, so a second coding thread only pays
+    // when a third core is there to run it.
+    static int CodingThreads(int cpuCount) { return cpuCount >= 3 ? 2 : 1; }
     CEncoder& Encoder() { return encoder_; }
     // Composes the pictures on a thread of their own, a few ahead of the
     // encoder (default on), so composing and coding share the processors.

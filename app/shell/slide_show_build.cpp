@@ -30,11 +30,9 @@ bool BuildSlideShowTitle(CPhotoSlideSource& source, int titleIndex, CDVDParams& 
                          CProgress* progress, std::string& error, int& warnings) {
     source.SetCompressed(params.compressAudio != 0);
     auto video = std::make_unique<CVideoSlide>(source);
-    // The coded stream is the same with one or two coding threads. The
-    // pictures are composed on a thread of their own, so a second coding
-    // thread only pays when a third core is there to run it (on two cores
-    // it made a 20-photo show about 8 % slower).
-    video->Encoder().SetThreads(DetectCpuFeatures().cpuCount >= 3 ? 2 : 1);
+    // The coded stream is the same with one or two coding threads (on two
+    // cores a second one made a 20-photo show about 8 % slower).
+    video->Encoder().SetThreads(CVideoSlide::CodingThreads(DetectCpuFeatures().cpuCount));
     auto audio = std::make_unique<CAudioSlide>(source);
 
     CDVDMplex mux;

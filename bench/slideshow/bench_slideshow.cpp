@@ -6,13 +6,16 @@
 // CVideoSlide's encoder, written to an .m2v. Reference: the ffmpeg program
 // doing the same show as a filter graph (each still decoded and fitted once,
 // looped, zoompan, xfade=fade chained, a fade to black at the end) coded with
-// mpeg2video (I/P, closed GOPs of 15). `threads` is our encoder's thread
-// count and ffmpeg's -threads / -filter_complex_threads (default 1); ours
-// also composes the pictures on one thread beside the encoder, as a build
-// does. The machine's other load makes single figures noisy: run it twice.
+// mpeg2video (I/P, closed GOPs of 15). `threads` is ffmpeg's -threads /
+// -filter_complex_threads (default 1) and the most coding threads ours may
+// use; ours composes the pictures on a thread beside the encoder and takes
+// as many coding threads as a build does on this machine (one on two
+// cores). With `threads` 2 both tools are free to use both cores. The
+// machine's other load makes single figures noisy: run it twice.
 //
 //   bench_slideshow [photos (20)] [threads (1)]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "core/dvd_params.h"
+#include "platform/cpu_features.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/video_slide.h"
 
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     for (const std::string& p : paths) show.AddPhoto(p, kShowMs, kTransitionMs, kBlend, kZoomIn);
     show.BuildAudioTimeline();
     CVideoSlide video(show);
-    video.Encoder().SetThreads(threads);
+    video.Encoder().SetThreads(std::max(1, std::min(threads, CVideoSlide::CodingThreads(DetectCpuFeatures().cpuCount))));
     const std::string ours = d + "/ours.m2v";
     FILE* out = std::fopen(ours.c_str(), "wb");
     if (!out || !video.Open(params) || !video.Start()) return 1;
