@@ -121,18 +121,22 @@ int WriteProfileText(const std::string& section, const std::string& key, const s
         in.close();
     }
 
+    return ReplaceFileContents(file, out) ? 1 : 0;
+}
+
+bool ReplaceFileContents(const std::string& file, const std::string& contents) {
     std::string tmpl = FolderOf(file) + "/zFXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
-    if (fd < 0) return 0;
+    if (fd < 0) return false;
     // Keep the mode of the file being replaced; a new file gets the usual one.
     struct stat st {};
     mode_t mode = 0644;
     if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
     ::fchmod(fd, mode);
-    const char* p = out.data();
-    size_t left = out.size();
+    const char* p = contents.data();
+    size_t left = contents.size();
     bool ok = true;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
@@ -148,9 +152,9 @@ int WriteProfileText(const std::string& section, const std::string& key, const s
     if (ok && std::rename(name.data(), file.c_str()) != 0) ok = false;
     if (!ok) {
         std::remove(name.data());
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace lumivale

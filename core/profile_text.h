@@ -31,4 +31,9 @@ size_t ReadProfileText(const char* section, const char* key, const char* def, ch
 int WriteProfileText(const std::string& section, const std::string& key, const std::string& value,
                      const std::string& file);
 
+// Replaces file with `contents` through a synced temporary file in the same
+// folder (keeping the old file's mode), so a failure leaves the old file
+// whole. False when it could not be replaced.
+bool ReplaceFileContents(const std::string& file, const std::string& contents);
+
 }  // namespace lumivale

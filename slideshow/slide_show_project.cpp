@@ -1,8 +1,5 @@
 #include "slideshow/slide_show_project.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/profile_text.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "slideshow/image_fx.h"
@@ -160,35 +158,11 @@ bool CSlideShowProject::Save(const std::string& file, const CSlideShowList& list
     std::string text;
     if (!Format(list, text, error)) return false;
 
-    const auto slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    std::string name = folder + "/zFXXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
+    if (!ReplaceFileContents(file, text)) {
         error = FormatText(text::kCannotWriteProject, file);
         return false;
     }
-    struct stat st {};
-    ::fchmod(fd, ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n <= 0) ok = false;
-        else {
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(name.c_str(), file.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(name.c_str());
-        error = FormatText(text::kCannotWriteProject, file);
-    }
-    return ok;
+    return true;
 }
 
 bool CSlideShowProject::Load(const std::string& file, CSlideShowList& list, CProgress* progress, std::string& error) {
