@@ -10,16 +10,6 @@ CVideoDecoded::CVideoDecoded(CMediaDecoder& source) : source_(source) {}
 
 CVideoDecoded::~CVideoDecoded() { source_.Stop(); }
 
-int CVideoDecoded::SetFlip(int flip) {
-    encoder_.SetFlip(flip);
-    return 1;
-}
-
-int CVideoDecoded::SetWide(int wide) {
-    encoder_.SetAspectRatio(wide ? 3 : 2);
-    return 1;
-}
-
 void CVideoDecoded::SetInterlace(int interlaced, int topFieldFirst) {
     encoder_.SetInterlace(interlaced, topFieldFirst);
     interlaceSet_ = true;
@@ -30,9 +20,7 @@ int CVideoDecoded::SetStartSeconds(int seconds) {
     return 1;
 }
 
-int CVideoDecoded::IsGroupDrained() { return encoder_.IsGroupDrained() ? 1 : 0; }
-
-uint32_t CVideoDecoded::SourceOffset() const {
+uint32_t CVideoDecoded::TimeOffset() const {
     // A first picture that starts before the range start (the decoder can
     // only begin at whole pictures) moves the video's clock by the difference.
     int64_t first = source_.FirstVideoTime();
@@ -40,37 +28,9 @@ uint32_t CVideoDecoded::SourceOffset() const {
     return first >= 0 && first < start ? static_cast<uint32_t>(MediaTimeTo90k(start - first)) : 0;
 }
 
-uint32_t CVideoDecoded::NextPts() {
-    if (ended_) return kEndOfStream;
-    return encoder_.NextPts() + SourceOffset();
-}
-
-uint32_t CVideoDecoded::NextDts() {
-    if (ended_) return kEndOfStream;
-    return encoder_.NextDts() + SourceOffset();
-}
-
 int CVideoDecoded::Open(const CDVDParams& params) {
     source_.SetTarget(params.width, params.height, params.frameRate);
     return encoder_.InitFromParams(params);
-}
-
-int CVideoDecoded::ResolutionClass() {
-    int w = encoder_.OutputWidth();
-    if (w == 720) return 0;
-    if (w == 704) return 1;
-    return 2 + (encoder_.OutputHeight() < 401 ? 1 : 0);
-}
-
-int CVideoDecoded::FramesPerSecond() { return encoder_.FrameRate() > 26.0 ? 30 : 25; }
-
-int CVideoDecoded::IsWide() { return encoder_.AspectRatio() == 3 ? 1 : 0; }
-
-int CVideoDecoded::ReadCoded(uint8_t* dest, int maxBytes) {
-    if (ended_) return 0;
-    int n = encoder_.Read(dest, maxBytes);
-    if (n == 0) ended_ = true;
-    return n;
 }
 
 int CVideoDecoded::Start() {

@@ -22,22 +22,6 @@ void CVideoSlide::StopComposer() {
     composer_.join();
 }
 
-int CVideoSlide::SetFlip(int flip) {
-    encoder_.SetFlip(flip);
-    return 1;
-}
-
-int CVideoSlide::SetWide(int wide) {
-    encoder_.SetAspectRatio(wide ? 3 : 2);
-    return 1;
-}
-
-int CVideoSlide::IsGroupDrained() { return encoder_.IsGroupDrained() ? 1 : 0; }
-
-uint32_t CVideoSlide::NextPts() { return ended_ ? kEndOfStream : encoder_.NextPts(); }
-
-uint32_t CVideoSlide::NextDts() { return ended_ ? kEndOfStream : encoder_.NextDts(); }
-
 int CVideoSlide::Open(const CDVDParams& params) {
     // Pictures of another size than the encoder's would come out black.
     if (params.width != source_.Width() || params.height != source_.Height()) {
@@ -47,24 +31,6 @@ int CVideoSlide::Open(const CDVDParams& params) {
     }
     ended_ = false;
     return encoder_.InitFromParams(params);
-}
-
-int CVideoSlide::ResolutionClass() {
-    const int w = encoder_.OutputWidth();
-    if (w == 720) return 0;
-    if (w == 704) return 1;
-    return 2 + (encoder_.OutputHeight() < 401 ? 1 : 0);
-}
-
-int CVideoSlide::FramesPerSecond() { return encoder_.FrameRate() > 26.0 ? 30 : 25; }
-
-int CVideoSlide::IsWide() { return encoder_.AspectRatio() == 3 ? 1 : 0; }
-
-int CVideoSlide::ReadCoded(uint8_t* dest, int maxBytes) {
-    if (ended_) return 0;
-    const int n = encoder_.Read(dest, maxBytes);
-    if (n == 0) ended_ = true;
-    return n;
 }
 
 int CVideoSlide::PictureCount() const { return source_.TotalFrames() + kTrailingPictures; }

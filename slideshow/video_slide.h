@@ -9,15 +9,14 @@
 #include <mutex>
 #include <thread>
 
-#include "core/video.h"
-#include "mpeg2enc/encoder.h"
+#include "mpeg2enc/encoded_video.h"
 #include "mpeg2enc/picture_source.h"
 
 namespace lumivale {
 
 class CPhotoSlideSource;
 
-class CVideoSlide : public CVideo, private CPictureSource {
+class CVideoSlide : public CEncodedVideo, private CPictureSource {
 public:
     // Pictures after the last slide's frames (black).
     static constexpr int kTrailingPictures = 5;
@@ -27,18 +26,9 @@ public:
     explicit CVideoSlide(CPhotoSlideSource& source);
     ~CVideoSlide() override;
 
-    int SetFlip(int flip) override;
-    int SetWide(int wide) override;
-    int IsGroupDrained() override;
-    uint32_t NextPts() override;
-    uint32_t NextDts() override;
     // Configures the encoder from the build record; 0 when the record's
     // picture size differs from the slide source's.
     int Open(const CDVDParams& params) override;
-    int ResolutionClass() override;
-    int FramesPerSecond() override;
-    int IsWide() override;
-    int ReadCoded(uint8_t* dest, int maxBytes) override;
     int Start() override;
 
     // Number of pictures Start asks the encoder for.
@@ -47,7 +37,6 @@ public:
     // composed on a thread of their own, so a second coding thread only pays
     // when a third core is there to run it.
     static int CodingThreads(int cpuCount) { return cpuCount >= 3 ? 2 : 1; }
-    CEncoder& Encoder() { return encoder_; }
     // Composes the pictures on a thread of their own, a few ahead of the
     // encoder (default on), so composing and coding share the processors.
     // The pictures are the same either way. Set before Start.
@@ -61,8 +50,6 @@ private:
     void StopComposer();
 
     CPhotoSlideSource& source_;
-    CEncoder encoder_;
-    bool ended_ = false;
     bool composeAhead_ = true;
 
     // Ring of composed pictures: the composer fills slot (head % kAhead),

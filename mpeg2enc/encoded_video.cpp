@@ -1,0 +1,41 @@
+#include "mpeg2enc/encoded_video.h"
+
+#include "core/media_time.h"
+
+namespace lumivale {
+
+int CEncodedVideo::SetFlip(int flip) {
+    encoder_.SetFlip(flip);
+    return 1;
+}
+
+int CEncodedVideo::SetWide(int wide) {
+    encoder_.SetAspectRatio(wide ? 3 : 2);
+    return 1;
+}
+
+int CEncodedVideo::IsGroupDrained() { return encoder_.IsGroupDrained() ? 1 : 0; }
+
+uint32_t CEncodedVideo::NextPts() { return ended_ ? kEndOfStream : encoder_.NextPts() + TimeOffset(); }
+
+uint32_t CEncodedVideo::NextDts() { return ended_ ? kEndOfStream : encoder_.NextDts() + TimeOffset(); }
+
+int CEncodedVideo::ResolutionClass() {
+    const int w = encoder_.OutputWidth();
+    if (w == 720) return 0;
+    if (w == 704) return 1;
+    return 2 + (encoder_.OutputHeight() < 401 ? 1 : 0);
+}
+
+int CEncodedVideo::FramesPerSecond() { return encoder_.FrameRate() > 26.0 ? 30 : 25; }
+
+int CEncodedVideo::IsWide() { return encoder_.AspectRatio() == 3 ? 1 : 0; }
+
+int CEncodedVideo::ReadCoded(uint8_t* dest, int maxBytes) {
+    if (ended_) return 0;
+    const int n = encoder_.Read(dest, maxBytes);
+    if (n == 0) ended_ = true;
+    return n;
+}
+
+}  // namespace lumivale
