@@ -180,7 +180,10 @@ struct CFfmpegDecoder::Impl {
         int r = avcodec_parameters_to_context(ctx, st->codecpar);
         if (r >= 0) {
             ctx->pkt_timebase = st->time_base;
-            ctx->thread_count = 2;
+            // FFmpeg's own choice (one more thread than there are cores):
+            // with frame threading a worker no longer starves while this
+            // thread scales and queues the previous picture.
+            ctx->thread_count = 0;
             r = avcodec_open2(ctx, codec, nullptr);
         }
         if (r < 0) {
