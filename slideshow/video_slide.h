@@ -37,13 +37,16 @@ public:
     // composed on a thread of their own, so a second coding thread only pays
     // when a third core is there to run it.
     static int CodingThreads(int cpuCount) { return cpuCount >= 3 ? 2 : 1; }
-    // Composes the pictures on a thread of their own, a few ahead of the
+    // Composes the pictures on a thread of their own, ahead of the
     // encoder (default on), so composing and coding share the processors.
     // The pictures are the same either way. Set before Start.
     void SetComposeAhead(bool on) { composeAhead_ = on; }
 
 private:
-    static constexpr int kAhead = 4;
+    // Up to a second ahead (16 MB at 720x480): a transition's pictures cost
+    // the composer more than the encoder and a slide's plain pictures less,
+    // so a short ring left the encoder waiting through every transition.
+    static constexpr int kAhead = 32;
 
     int NextPicture(CYUV420Image& picture) override;
     void ComposeLoop(int count);
