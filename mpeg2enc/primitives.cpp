@@ -37,14 +37,16 @@ const FdctTable& Fdct() {
 // The column pass keeps 3 fractional bits; the row pass removes them.
 constexpr int kFdctShift1 = 10, kFdctShift2 = 16;
 
-// IDCT basis in double precision, the same values for both kernels.
+// IDCT basis in single precision, the same values for every kernel. Single
+// precision is far inside the accuracy a decoder's IDCT must keep, and twice
+// as many sums fit a vector register as in double.
 struct IdctTable {
-    alignas(16) double k[8][8];  // k[u][x] = c(u)/2 cos((2x + 1) u pi / 16)
+    alignas(32) float k[8][8];  // k[u][x] = c(u)/2 cos((2x + 1) u pi / 16)
     IdctTable() {
         for (int u = 0; u < 8; ++u)
             for (int x = 0; x < 8; ++x) {
                 const double cu = u == 0 ? std::sqrt(0.5) : 1.0;
-                k[u][x] = cu / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+                k[u][x] = float(cu / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0));
             }
     }
 };
@@ -166,33 +168,34 @@ void FdctPairC(int16_t* blocks) {
     FdctC(blocks + 64);
 }
 
-inline int IdctOut(double v, int pred) {
+inline int IdctOut(float v, int pred) {
     int r = int(std::nearbyint(v));  // ties to even in the default rounding mode
     r = std::clamp(r, -256, 255);
     return Clip8(pred + r);
 }
 
 // Only rows and coefficients that are non-zero contribute: adding 0 * k
-// changes no sum, so this equals the full double-precision transform.
+// changes no sum. Every kernel forms the same products and adds them in the
+// same order (no fused multiply-add), so all give the same bytes.
 void IdctAddC(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
-    double tmp[8][8];
+    float tmp[8][8];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
         unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
         if (!bits) continue;
-        for (int x = 0; x < 8; ++x) tmp[nrows][x] = 0.0;
+        for (int x = 0; x < 8; ++x) tmp[nrows][x] = 0.0f;
         for (; bits; bits &= bits - 1) {
             const int v = __builtin_ctz(bits);
-            const double fd = coef[u * 8 + v];
+            const float fd = coef[u * 8 + v];
             for (int x = 0; x < 8; ++x) tmp[nrows][x] = tmp[nrows][x] + fd * K[v][x];
         }
         rows[nrows++] = u;
     }
     for (int y = 0; y < 8; ++y, dst += stride) {
-        double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        float acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < nrows; ++i) {
-            const double ky = K[rows[i]][y];
+            const float ky = K[rows[i]][y];
             for (int x = 0; x < 8; ++x) acc[x] = acc[x] + ky * tmp[i][x];
         }
         for (int x = 0; x < 8; ++x) dst[x] = uint8_t(IdctOut(acc[x], dst[x]));
@@ -518,32 +521,32 @@ void FdctSse2(int16_t* block) {
 
 void IdctAddSse2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
-    __m128d tmp[8][4];
+    __m128 tmp[8][2];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
         unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
         if (!bits) continue;
-        __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
         for (; bits; bits &= bits - 1) {
             const int v = __builtin_ctz(bits);
-            const __m128d fd = _mm_set1_pd(double(coef[u * 8 + v]));
-            for (int j = 0; j < 4; ++j)
-                acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(fd, _mm_load_pd(&K[v][2 * j])));
+            const __m128 fd = _mm_set1_ps(float(coef[u * 8 + v]));
+            a0 = _mm_add_ps(a0, _mm_mul_ps(fd, _mm_load_ps(&K[v][0])));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(fd, _mm_load_ps(&K[v][4])));
         }
-        for (int j = 0; j < 4; ++j) tmp[nrows][j] = acc[j];
+        tmp[nrows][0] = a0;
+        tmp[nrows][1] = a1;
         rows[nrows++] = u;
     }
     const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
     for (int y = 0; y < 8; ++y, dst += stride) {
-        __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
         for (int i = 0; i < nrows; ++i) {
-            const __m128d ky = _mm_set1_pd(K[rows[i]][y]);
-            for (int j = 0; j < 4; ++j) acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(ky, tmp[i][j]));
+            const __m128 ky = _mm_set1_ps(K[rows[i]][y]);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(ky, tmp[i][0]));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(ky, tmp[i][1]));
         }
-        // cvtpd rounds to nearest even, as nearbyint does in the plain kernel.
-        const __m128i i01 = _mm_unpacklo_epi64(_mm_cvtpd_epi32(acc[0]), _mm_cvtpd_epi32(acc[1]));
-        const __m128i i23 = _mm_unpacklo_epi64(_mm_cvtpd_epi32(acc[2]), _mm_cvtpd_epi32(acc[3]));
-        __m128i r = _mm_packs_epi32(i01, i23);
+        // cvtps rounds to nearest even, as nearbyint does in the plain kernel.
+        __m128i r = _mm_packs_epi32(_mm_cvtps_epi32(a0), _mm_cvtps_epi32(a1));
         r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
         const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
                                                _mm_setzero_si128());
@@ -852,95 +855,75 @@ LUMIVALE_AVX2 inline void AddRow(uint8_t* dst, __m128i r) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
 }
 
-// A row of eight coefficients as doubles (exact), for broadcasts from memory:
-// a scalar conversion per coefficient waited on the register it merged into.
-LUMIVALE_AVX2 inline void RowToDoubles(const int16_t* row, double* out) {
-    const __m256i w = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
-    _mm256_store_pd(out, _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
-    _mm256_store_pd(out + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
+// A row of eight coefficients as floats (exact).
+LUMIVALE_AVX2 inline __m256 RowToFloats(const int16_t* row) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))));
+}
+
+// Eight float results rounded to nearest even, saturated to -256..255.
+LUMIVALE_AVX2 inline __m128i IdctResult(__m256 a) {
+    const __m256i i = _mm256_cvtps_epi32(a);
+    const __m128i r = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+    return _mm_min_epi16(_mm_max_epi16(r, _mm_set1_epi16(-256)), _mm_set1_epi16(255));
 }
 
 LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
     const auto& K = Idct().k;
-    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
+    alignas(32) float fdRow[8];
     // Two common shapes come out of the full sums below term for term, so
-    // they give the same doubles with less work. Only the first row: every
+    // they give the same floats with less work. Only the first row: every
     // column gets K[0][y] = sqrt(0.5) / 2 times the same row result, so all
     // eight output rows are equal.
-    alignas(32) double fdRow[8];
     if ((mask >> 8) == 0) {
-        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
-        RowToDoubles(coef, fdRow);
+        __m256 a = _mm256_setzero_ps();
+        _mm256_store_ps(fdRow, RowToFloats(coef));
         // (Every term in order: the zero ones add nothing to the sums.)
-        for (int v = 0; v < 8; ++v) {
-            const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
-            a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
-        }
-        const __m256d ky = _mm256_set1_pd(K[0][0]);
-        __m128i r = _mm_packs_epi32(_mm256_cvtpd_epi32(_mm256_mul_pd(ky, a0)), _mm256_cvtpd_epi32(_mm256_mul_pd(ky, a1)));
-        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+        for (int v = 0; v < 8; ++v)
+            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
+        const __m128i r = IdctResult(_mm256_mul_ps(_mm256_set1_ps(K[0][0]), a));
         for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, r);
         return;
     }
     // Only the first column: each row's result is its coefficient times
     // K[0][x], the same for every x, so each output row is one value.
     if ((mask & ~uint64_t(0x0101010101010101)) == 0) {
-        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
-        const __m256d k0 = _mm256_set1_pd(K[0][0]);
+        __m256 a = _mm256_setzero_ps();
+        const __m256 k0 = _mm256_set1_ps(K[0][0]);
         for (int u = 0; u < 8; ++u) {
-            const __m256d t = _mm256_mul_pd(_mm256_set1_pd(double(coef[u * 8])), k0);
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_loadu_pd(&K[u][0]), t));
-            a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_loadu_pd(&K[u][4]), t));
+            const __m256 t = _mm256_mul_ps(_mm256_set1_ps(float(coef[u * 8])), k0);
+            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_load_ps(&K[u][0]), t));
         }
-        __m128i r = _mm_packs_epi32(_mm256_cvtpd_epi32(a0), _mm256_cvtpd_epi32(a1));
-        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
         alignas(16) int16_t v[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), r);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), IdctResult(a));
         for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, _mm_set1_epi16(v[y]));
         return;
     }
-    __m256d tmp[8][2];
+    __m256 tmp[8];
     int rows[8], nrows = 0;
     for (int u = 0; u < 8; ++u) {
         unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
         if (!bits) continue;
-        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
-        RowToDoubles(coef + u * 8, fdRow);
+        __m256 a = _mm256_setzero_ps();
+        _mm256_store_ps(fdRow, RowToFloats(coef + u * 8));
         const unsigned twoCleared = (bits & (bits - 1)) & ((bits & (bits - 1)) - 1);
         if (twoCleared) {
             // Three or more levels: all eight terms in order without a branch
             // per level (the zero ones add nothing, so the sum is the same).
-            for (int v = 0; v < 8; ++v) {
-                const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
-                a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
-                a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
-            }
+            for (int v = 0; v < 8; ++v)
+                a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
         } else {
             for (; bits; bits &= bits - 1) {
                 const int v = __builtin_ctz(bits);
-                const __m256d fd = _mm256_broadcast_sd(&fdRow[v]);
-                a0 = _mm256_add_pd(a0, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][0])));
-                a1 = _mm256_add_pd(a1, _mm256_mul_pd(fd, _mm256_loadu_pd(&K[v][4])));
+                a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
             }
         }
-        tmp[nrows][0] = a0;
-        tmp[nrows][1] = a1;
+        tmp[nrows] = a;
         rows[nrows++] = u;
     }
     for (int y = 0; y < 8; ++y, dst += stride) {
-        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
-        for (int i = 0; i < nrows; ++i) {
-            const __m256d ky = _mm256_set1_pd(K[rows[i]][y]);
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(ky, tmp[i][0]));
-            a1 = _mm256_add_pd(a1, _mm256_mul_pd(ky, tmp[i][1]));
-        }
-        __m128i r = _mm_packs_epi32(_mm256_cvtpd_epi32(a0), _mm256_cvtpd_epi32(a1));
-        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
-        const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
-                                               _mm_setzero_si128());
-        const __m128i sum = _mm_add_epi16(pred, r);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+        __m256 a = _mm256_setzero_ps();
+        for (int i = 0; i < nrows; ++i) a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_set1_ps(K[rows[i]][y]), tmp[i]));
+        AddRow(dst, IdctResult(a));
     }
 }
 

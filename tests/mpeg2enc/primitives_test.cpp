@@ -188,9 +188,12 @@ TEST_P(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
     for (int i = 1; i < 64; ++i) EXPECT_EQ(flat[i], 0);
 }
 
-// The sparse double IDCT equals the full double-precision transform with
-// round-half-even, saturation and clipping against the prediction.
+// The sparse single-precision IDCT gives the full double-precision
+// transform with round-half-even, saturation and clipping against the
+// prediction: off by one only where a result lies a hair from .5, which is
+// rare (a decoder's IDCT may be off that way at 6 % of its samples).
 TEST_P(PrimitivesTwin, IdctMatchesTheFullTransform) {
+    int samples = 0, offByOne = 0;
     for (int trial = 0; trial < 2000; ++trial) {
         int16_t coef[64] = {};
         const int count = trial % 5 == 0 ? 64 : 1 + int(rng() % 6);
@@ -213,11 +216,12 @@ TEST_P(PrimitivesTwin, IdctMatchesTheFullTransform) {
         best.idctAdd(coef, mask, b, 8);
         for (int i = 0; i < 64; ++i) {
             ASSERT_EQ(a[i], b[i]) << "trial " << trial << " at " << i;
-            // The definition summed in another order may differ in the last
-            // bit only where a result lies a hair from .5.
             ASSERT_NEAR(a[i], want[i], 1) << "trial " << trial << " at " << i;
+            ++samples;
+            offByOne += a[i] != want[i];
         }
     }
+    EXPECT_LT(offByOne * 1000, samples) << offByOne << " of " << samples;
 }
 
 TEST_P(PrimitivesTwin, QuantisersMatchTheirFormulas) {
