@@ -30,22 +30,33 @@ void CSampleBuffer::Reset() {
     spaceEvent_.notify_all();
 }
 
-int CSampleBuffer::Write(int n, const uint8_t* source) {
-    if (n <= 0) return 0;
+int CSampleBuffer::Write(int n, const uint8_t* source) { return Write(0, nullptr, n, source); }
+
+int CSampleBuffer::Write(int headBytes, const uint8_t* head, int n, const uint8_t* source) {
+    headBytes = std::max(headBytes, 0);
+    if (n <= 0 && headBytes == 0) return 0;
+    n = std::max(n, 0);
+    const int total = headBytes + n;
     std::unique_lock<std::mutex> lock(lock_);
-    if (n > kCapacity || abort_ || !ring_) return 0;
+    if (n > kCapacity || total > kCapacity || abort_ || !ring_) return 0;
     // The lock is released while waiting, so the reader can make room.
-    spaceEvent_.wait(lock, [&] { return abort_ || free_ >= n; });
+    spaceEvent_.wait(lock, [&] { return abort_ || free_ >= total; });
     if (abort_) return 0;
-    int first = std::min(n, kCapacity - writePos_);
+    CopyIn(headBytes, head);
+    CopyIn(n, source);
+    free_ -= total;
+    filled_ += total;
+    lock.unlock();
+    dataEvent_.notify_all();
+    return total;
+}
+
+void CSampleBuffer::CopyIn(int n, const uint8_t* source) {
+    if (n <= 0) return;
+    const int first = std::min(n, kCapacity - writePos_);
     std::memcpy(ring_.get() + writePos_, source, first);
     std::memcpy(ring_.get(), source + first, n - first);
     writePos_ = (writePos_ + n) % kCapacity;
-    free_ -= n;
-    filled_ += n;
-    lock.unlock();
-    dataEvent_.notify_all();
-    return n;
 }
 
 bool CSampleBuffer::WaitForData(std::unique_lock<std::mutex>& lock, int want) {

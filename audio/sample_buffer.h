@@ -30,6 +30,10 @@ public:
     // Copies n bytes in, waiting without a time limit until they fit.
     // Returns n, or 0 at once when n exceeds the capacity or on abort.
     int Write(int n, const uint8_t* source);
+    // The same for a record in two pieces (a header and its data), copied
+    // in as one: the reader never sees the header without its data.
+    // Returns headBytes + n, or 0 as Write does.
+    int Write(int headBytes, const uint8_t* head, int n, const uint8_t* source);
     // All or nothing: waits until n bytes are filled (or the end flag is set)
     // and copies them out. Returns n, or 0 on end (the remainder shorter than n
     // is dropped), abort, or a wait that timed out (which ends the stream).
@@ -56,6 +60,7 @@ private:
     // (end with too little data, abort, or time-out).
     bool WaitForData(std::unique_lock<std::mutex>& lock, int want);
     void CopyOut(int n, uint8_t* destination);
+    void CopyIn(int n, const uint8_t* source);
 
     AlignedPtr<uint8_t> ring_;
     int readPos_ = 0;

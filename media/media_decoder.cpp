@@ -26,17 +26,6 @@ bool IsStillExtension(const std::string& ext) {
     return ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".png";
 }
 
-// Copies a picture reduced to the fitted band into the band of dst.
-void PlaceInBand(CYUV420Image& dst, const CYUV420Image& band, int top) {
-    for (int y = 0; y < band.height && top + y < dst.height; ++y)
-        std::memcpy(dst.Y + (top + y) * dst.lumaStride, band.Y + y * band.lumaStride, band.width);
-    int ctop = top / 2;
-    for (int y = 0; y < band.height / 2 && ctop + y < dst.height / 2; ++y) {
-        std::memcpy(dst.Cb + (ctop + y) * dst.chromaStride, band.Cb + y * band.chromaStride, band.width / 2);
-        std::memcpy(dst.Cr + (ctop + y) * dst.chromaStride, band.Cr + y * band.chromaStride, band.width / 2);
-    }
-}
-
 }  // namespace
 
 CMediaDecoder::CMediaDecoder() = default;
@@ -232,7 +221,7 @@ void CMediaDecoder::ConfigureVideoOutput() {
     queueFrameBytes_ = PictureFormBytes(form, w, h);
     decoder_.SetVideoOutput(form, w, h, queueIsBand_ && interlaced_);
     frameIn_.assign(queueFrameBytes_ + kHeaderBytes, 0);
-    frameOut_.assign(queueFrameBytes_ + kHeaderBytes, 0);
+    pendingPicture_ = nullptr;
     sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
     current_.Allocate(targetWidth_, targetHeight_);
 }
@@ -334,8 +323,12 @@ void CMediaDecoder::ThreadMain() {
     auto room = [](const CSampleBuffer& q) { return CSampleBuffer::kCapacity - q.Filled(); };
     while (!stopRequested_ && !videoQueue_.IsAborted() && !audioQueue_.IsAborted()) {
         bool moved = false;
-        if (videoPending && room(videoQueue_) >= static_cast<int>(frameOut_.size())) {
-            if (videoQueue_.Write(static_cast<int>(frameOut_.size()), frameOut_.data()) == 0) break;
+        if (videoPending && room(videoQueue_) >= kHeaderBytes + queueFrameBytes_) {
+            // Straight from the decoder's picture: it stays put until the
+            // next picture, which is not decoded while this one waits.
+            uint8_t head[kHeaderBytes] = {};
+            std::memcpy(head, &pendingHeader_, sizeof pendingHeader_);
+            if (videoQueue_.Write(kHeaderBytes, head, queueFrameBytes_, pendingPicture_) == 0) break;
             videoPending = false;
             moved = true;
         }
@@ -366,9 +359,8 @@ void CMediaDecoder::ThreadMain() {
             int64_t duration = PictureDuration(item.start, previousStart_, item.duration, sourceRate_);
             if (previousStart_ == kNoPreviousStart) firstVideoTime_ = item.start;
             previousStart_ = item.start;
-            FrameHeader header{item.start, duration};
-            std::memcpy(frameOut_.data(), &header, sizeof header);
-            std::memcpy(frameOut_.data() + kHeaderBytes, item.data, item.bytes);
+            pendingHeader_ = FrameHeader{item.start, duration};
+            pendingPicture_ = item.data;
             videoPending = true;
         } else if (kind == kDecodedAudio && wantAudio_) {
             if (firstAudioTime_ < 0) firstAudioTime_ = item.start;
@@ -400,8 +392,25 @@ void CMediaDecoder::Stop() {
 }
 
 bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
-    CYUV420Image& src = sourcePicture_;
     int w = queueWidth_, h = queueHeight_;
+    const bool planar = queueForm_ == kFormYV12 || queueForm_ == kFormI420;
+    if (planar && (queueIsBand_ || (w == current_.width && h == current_.height))) {
+        // Planar pictures already at the output width go straight to their
+        // rows of the output picture.
+        const uint8_t* y = data;
+        const uint8_t* u = y + w * h;
+        const uint8_t* v = u + (w / 2) * (h / 2);
+        if (queueForm_ == kFormYV12) std::swap(u, v);
+        const int top = queueIsBand_ ? bandTop_ : 0;
+        for (int r = 0; r < h && top + r < current_.height; ++r)
+            std::memcpy(current_.Y + (top + r) * current_.lumaStride, y + r * w, w);
+        for (int r = 0; r < h / 2 && top / 2 + r < current_.height / 2; ++r) {
+            std::memcpy(current_.Cb + (top / 2 + r) * current_.chromaStride, u + r * (w / 2), w / 2);
+            std::memcpy(current_.Cr + (top / 2 + r) * current_.chromaStride, v + r * (w / 2), w / 2);
+        }
+        return true;
+    }
+    CYUV420Image& src = sourcePicture_;
     switch (queueForm_) {
     case kFormYV12:
     case kFormI420: {
@@ -423,9 +432,7 @@ bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
         RgbToYuv420(data + static_cast<size_t>(w) * 4 * (src.height - 1), -w * 4, src, src.height, 4, false);
         break;
     }
-    if (queueIsBand_) {
-        PlaceInBand(current_, src, bandTop_);
-    } else if (src.width == current_.width && src.height == current_.height) {
+    if (src.width == current_.width && src.height == current_.height) {
         current_.CopyFrom(src);
     } else if (!FitPicture(current_, src)) {
         return false;

@@ -169,9 +169,10 @@ private:
     int bandTop_ = 0;
     int queueFrameBytes_ = 0;
     std::vector<uint8_t> frameIn_;    // header + picture, read side
-    std::vector<uint8_t> frameOut_;   // header + picture, thread side
+    FrameHeader pendingHeader_{};     // the picture waiting for room, thread side
+    const uint8_t* pendingPicture_ = nullptr;  // (the decoder's bytes)
     std::vector<uint8_t> audioPending_;  // sound waiting for room, thread side
-    CYUV420Image sourcePicture_;      // queued picture at its own size
+    CYUV420Image sourcePicture_;      // queued picture at its own size, when fitted
     CYUV420Image current_;            // the last picture at the target size
     CYUV420Image stillPicture_;
     bool stillReady_ = false;

@@ -133,7 +133,8 @@ struct CFfmpegDecoder::Impl {
 
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> buffer;         // sound or AC-3 bytes handed out
+    std::vector<uint8_t> pictureBuffer;  // the picture handed out
     bool flushed = false;      // the demuxer has nothing more
     bool videoFlushSent = false;
     bool audioFlushSent = false;
@@ -297,11 +298,11 @@ struct CFfmpegDecoder::Impl {
         int bytes = PictureFormBytes(outForm, outWidth, outHeight);
         AVPixelFormat dstFmtForSize = OutputPixelFormat(outForm);
         int needed = av_image_get_buffer_size(dstFmtForSize, outWidth, outHeight, 1);
-        buffer.resize(std::max(bytes, needed));
+        pictureBuffer.resize(std::max(bytes, needed));
         AVPixelFormat dstFmt = OutputPixelFormat(outForm);
         uint8_t* dst[4] = {};
         int dstStride[4] = {};
-        av_image_fill_arrays(dst, dstStride, buffer.data(), dstFmt, outWidth, outHeight, 1);
+        av_image_fill_arrays(dst, dstStride, pictureBuffer.data(), dstFmt, outWidth, outHeight, 1);
         AVPixelFormat srcFmt = static_cast<AVPixelFormat>(frame->format);
         if (srcFmt == dstFmt && frame->width == outWidth && frame->height == outHeight) {
             av_image_copy(dst, dstStride, const_cast<const uint8_t**>(frame->data), frame->linesize, dstFmt,
@@ -343,7 +344,7 @@ struct CFfmpegDecoder::Impl {
             }
         }
         item.kind = kDecodedVideo;
-        item.data = buffer.data();
+        item.data = pictureBuffer.data();
         item.bytes = bytes;
         item.start = start;
         item.duration = dur;

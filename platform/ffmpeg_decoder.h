@@ -104,7 +104,8 @@ public:
     // skipped; the end of the file (or of the range) gives kDecodedEnd.
     // A stream not allowed now (its consumer is full) is held back: its
     // packets are kept, undecoded, while the other stream goes on; when
-    // nothing else can be done, kDecodedWait.
+    // nothing else can be done, kDecodedWait. A picture's bytes stay valid
+    // until the next picture is delivered (sound does not disturb them).
     int Next(DecodedItem& item, bool allowVideo = true, bool allowAudio = true);
     // True once a stream (or one not wanted or not present) has delivered
     // everything.
