@@ -23,7 +23,12 @@ TEST(SampleBuffer, BytesSurviveWrapAroundInOrder) {
         for (int round = 0; round < 5; ++round) {
             for (size_t at = 0; at < in.size(); at += 70001) {
                 int n = static_cast<int>(std::min<size_t>(70001, in.size() - at));
-                if (q.Write(n, in.data() + at) != n) return false;
+                // Every other chunk as a record of two pieces, which must
+                // land as the same bytes in the same order.
+                const bool pieces = (at / 70001) % 2 == 1;
+                const int written = pieces ? q.Write(13, in.data() + at, n - 13, in.data() + at + 13)
+                                           : q.Write(n, in.data() + at);
+                if (written != n) return false;
             }
         }
         q.SetEnd();
