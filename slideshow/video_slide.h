@@ -43,10 +43,12 @@ public:
     void SetComposeAhead(bool on) { composeAhead_ = on; }
 
 private:
-    // Up to a second ahead (16 MB at 720x480): a transition's pictures cost
-    // the composer more than the encoder and a slide's plain pictures less,
-    // so a short ring left the encoder waiting through every transition.
-    static constexpr int kAhead = 32;
+    // Up to two seconds ahead (33 MB at 720x480). The composer is faster than
+    // the encoder on the whole but not everywhere: a transition's pictures
+    // cost it more than the encoder, and each slide starts with a photo to
+    // decode, fit and blur (tens of milliseconds). A short ring left the
+    // encoder waiting through each of those.
+    static constexpr int kAhead = 64;
 
     int NextPicture(CYUV420Image& picture) override;
     void ComposeLoop(int count);
