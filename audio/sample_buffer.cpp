@@ -38,7 +38,7 @@ int CSampleBuffer::Write(int headBytes, const uint8_t* head, int n, const uint8_
     n = std::max(n, 0);
     const int total = headBytes + n;
     std::unique_lock<std::mutex> lock(lock_);
-    if (n > kCapacity || total > kCapacity || abort_ || !ring_) return 0;
+    if (total > kCapacity || abort_ || !ring_) return 0;
     // The lock is released while waiting, so the reader can make room.
     spaceEvent_.wait(lock, [&] { return abort_ || free_ >= total; });
     if (abort_) return 0;
