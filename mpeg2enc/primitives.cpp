@@ -250,6 +250,20 @@ void RgbRowPairC(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirs
     }
 }
 
+void MixRowsC(const uint8_t* r0, const uint8_t* r1, int wy, uint16_t* out, int bytes) {
+    const int wy0 = 256 - wy;
+    for (int k = 0; k < bytes; ++k) out[k] = uint16_t(r0[k] * wy0 + r1[k] * wy);
+}
+
+void MixColumnsC(const uint16_t* m, const int* ix0, const int* ix1, const int* wx, uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i, dst += 4) {
+        const uint32_t w = uint32_t(wx[i]), w0 = 256 - w;
+        const uint16_t* p0 = m + ix0[i];
+        const uint16_t* p1 = m + ix1[i];
+        for (int c = 0; c < 3; ++c) dst[c] = uint8_t((p0[c] * w0 + p1[c] * w) >> 16);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // SSE2 kernels.
 
@@ -760,6 +774,57 @@ void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redF
                     width - x);
 }
 
+// Sixteen bytes at a time; 255 x 256 still fits the 16-bit lanes.
+void MixRowsSse2(const uint8_t* r0, const uint8_t* r1, int wy, uint16_t* out, int bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w0 = _mm_set1_epi16(int16_t(256 - wy)), w1 = _mm_set1_epi16(int16_t(wy));
+    int k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
+    }
+    MixRowsC(r0 + k, r1 + k, wy, out + k, bytes - k);
+}
+
+// Two pixels' (a * wa + b * wb) >> 16 in eight 16-bit lanes (unsigned
+// products taken whole from the low and high halves of the multiplies).
+inline __m128i MixPixelPair(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+    const __m128i alo = _mm_mullo_epi16(a, wa), ahi = _mm_mulhi_epu16(a, wa);
+    const __m128i blo = _mm_mullo_epi16(b, wb), bhi = _mm_mulhi_epu16(b, wb);
+    const __m128i sum0 = _mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi));
+    const __m128i sum1 = _mm_add_epi32(_mm_unpackhi_epi16(alo, ahi), _mm_unpackhi_epi16(blo, bhi));
+    return _mm_packs_epi32(_mm_srli_epi32(sum0, 16), _mm_srli_epi32(sum1, 16));
+}
+
+inline __m128i LoadPixelPair(const uint16_t* m, int i0, int i1) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i0)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i1)));
+}
+
+// Lanes of (w of pixel i) x 4, then (w of pixel i + 1) x 4.
+inline __m128i PairWeights(int a, int b) {
+    return _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(a)), _mm_set1_epi16(int16_t(b)));
+}
+
+void MixColumnsSse2(const uint16_t* m, const int* ix0, const int* ix1, const int* wx, uint8_t* dst, int width) {
+    const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 2 <= width; i += 2, dst += 8) {
+        const __m128i words = MixPixelPair(LoadPixelPair(m, ix0[i], ix0[i + 1]), LoadPixelPair(m, ix1[i], ix1[i + 1]),
+                                           PairWeights(256 - wx[i], 256 - wx[i + 1]), PairWeights(wx[i], wx[i + 1]));
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, bytes)));
+    }
+    MixColumnsC(m, ix0 + i, ix1 + i, wx + i, dst, width - i);
+}
+
 // ---------------------------------------------------------------------------
 // AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT) or four
 // columns (IDCT) at a time. No fused multiply-add, so every rounding step
@@ -927,6 +992,111 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst,
     }
 }
 
+// Four channel weights repeated for the eight pixels' 16-bit lanes.
+LUMIVALE_AVX2 inline __m256i FourWeights(const int16_t* w) {
+    return _mm256_setr_epi16(w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3], w[0], w[1], w[2],
+                             w[3]);
+}
+
+// Eight chroma bytes from the channel sums of eight 2x2 blocks (four per
+// register, lanes [0 1 | 2 3]) and one row of weights.
+LUMIVALE_AVX2 inline __m128i ChromaOfBlocks(const __m256i pairs[2], __m256i m) {
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(pairs[0], m), _mm256_madd_epi16(pairs[1], m));
+    // The lane-wise horizontal add leaves [A0 A1 B0 B1 | A2 A3 B2 B3].
+    const __m256i v = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_srai_epi32(sums, 10), _mm256_set1_epi32(128)),
+                                                  _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return _mm_packus_epi16(w, w);
+}
+
+// 32-bit pixels, sixteen at a time (eight per register): the SSE2 kernel's
+// sums with the chroma of the 2x2 blocks computed in the vector as well.
+LUMIVALE_AVX2 void RgbRowPairAvx2(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
+                                  uint8_t* yBottom, uint8_t* cb, uint8_t* cr, int width) {
+    if (bpp != 4) {
+        RgbRowPairC(top, bottom, bpp, redFirst, yTop, yBottom, cb, cr, width);
+        return;
+    }
+    const int ri = redFirst ? 0 : 2, bi = redFirst ? 2 : 0;
+    int16_t wy[4] = {0, 0, 0, 0}, wb[4] = {0, 0, 0, 0}, wr[4] = {0, 0, 0, 0};
+    wy[ri] = 66; wy[1] = 129; wy[bi] = 25;
+    wb[ri] = -38; wb[1] = -74; wb[bi] = 112;
+    wr[ri] = 112; wr[1] = -94; wr[bi] = -18;
+    const __m256i my = FourWeights(wy), mb = FourWeights(wb), mr = FourWeights(wr);
+    const __m256i zero = _mm256_setzero_si256(), sixteen = _mm256_set1_epi32(16);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i pairs[2] = {zero, zero};  // channel sums of the 2x2 blocks of pixels 0-7 and 8-15
+        for (int dy = 0; dy < 2; ++dy) {
+            const uint8_t* row = (dy ? bottom : top) + x * 4;
+            __m256i luma[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 32 * h));
+                // Lanes hold pixels 0,1 | 4,5 (lo) and 2,3 | 6,7 (hi).
+                const __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);
+                const __m256i y8 = _mm256_hadd_epi32(_mm256_madd_epi16(lo, my), _mm256_madd_epi16(hi, my));
+                luma[h] = _mm256_add_epi32(_mm256_srai_epi32(y8, 8), sixteen);
+                // Pixel pairs (0+1, 2+3 | 4+5, 6+7), each of four channels.
+                pairs[h] = _mm256_add_epi16(pairs[h], _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi),
+                                                                       _mm256_unpackhi_epi64(lo, hi)));
+            }
+            const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(luma[0], luma[1]), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>((dy ? yBottom : yTop) + x), _mm256_castsi256_si128(bytes));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x / 2), ChromaOfBlocks(pairs, mb));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x / 2), ChromaOfBlocks(pairs, mr));
+    }
+    if (x < width)
+        RgbRowPairSse2(top + x * 4, bottom + x * 4, 4, redFirst, yTop + x, yBottom + x, cb + x / 2, cr + x / 2,
+                       width - x);
+}
+
+LUMIVALE_AVX2 void MixRowsAvx2(const uint8_t* r0, const uint8_t* r1, int wy, uint16_t* out, int bytes) {
+    const __m256i w0 = _mm256_set1_epi16(int16_t(256 - wy)), w1 = _mm256_set1_epi16(int16_t(wy));
+    int k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_add_epi16(_mm256_mullo_epi16(a, w0), _mm256_mullo_epi16(b, w1)));
+    }
+    MixRowsC(r0 + k, r1 + k, wy, out + k, bytes - k);
+}
+
+LUMIVALE_AVX2 inline __m256i LoadPixelQuad(const uint16_t* m, const int* ix) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadPixelPair(m, ix[0], ix[1])), LoadPixelPair(m, ix[2], ix[3]), 1);
+}
+
+LUMIVALE_AVX2 inline __m256i QuadWeights(int a, int b, int c, int d) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(PairWeights(a, b)), PairWeights(c, d), 1);
+}
+
+// Four pixels at a time: the SSE2 kernel's arithmetic in both lanes.
+LUMIVALE_AVX2 void MixColumnsAvx2(const uint16_t* m, const int* ix0, const int* ix1, const int* wx, uint8_t* dst,
+                                  int width) {
+    const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= width; i += 4, dst += 16) {
+        const __m256i a = LoadPixelQuad(m, ix0 + i), b = LoadPixelQuad(m, ix1 + i);
+        const __m256i wb = QuadWeights(wx[i], wx[i + 1], wx[i + 2], wx[i + 3]);
+        const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
+        const __m256i alo = _mm256_mullo_epi16(a, wa), ahi = _mm256_mulhi_epu16(a, wa);
+        const __m256i blo = _mm256_mullo_epi16(b, wb), bhi = _mm256_mulhi_epu16(b, wb);
+        const __m256i sum0 = _mm256_add_epi32(_mm256_unpacklo_epi16(alo, ahi), _mm256_unpacklo_epi16(blo, bhi));
+        const __m256i sum1 = _mm256_add_epi32(_mm256_unpackhi_epi16(alo, ahi), _mm256_unpackhi_epi16(blo, bhi));
+        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(sum0, 16), _mm256_srli_epi32(sum1, 16));
+        // Lane-wise packing keeps each lane's two pixels together: bytes
+        // 0..7 of each lane are the lane's pixels in order.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i px = _mm256_castsi256_si128(bytes);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        const __m128i k = _mm256_castsi256_si128(keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(old, k), _mm_andnot_si128(k, px)));
+    }
+    MixColumnsSse2(m, ix0 + i, ix1 + i, wx + i, dst, width - i);
+}
+
 // (t * r) >> Shift for eight unsigned 32-bit lanes, through 64-bit products.
 template <int Shift>
 LUMIVALE_AVX2 inline __m256i MulShiftAvx2(__m256i t, __m256i r) {
@@ -1025,6 +1195,8 @@ EncoderPrimitives PlainPrimitives() {
     p.quantIntra = QuantIntraC;
     p.quantNonIntra = QuantNonIntraC;
     p.rgbRowPair = RgbRowPairC;
+    p.mixRows = MixRowsC;
+    p.mixColumns = MixColumnsC;
     p.dequantIntra = DequantiseIntra;
     p.dequantNonIntra = DequantiseNonIntra;
     return p;
@@ -1048,6 +1220,8 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.quantIntra = QuantIntraSse2;
         p.quantNonIntra = QuantNonIntraSse2;
         p.rgbRowPair = RgbRowPairSse2;
+        p.mixRows = MixRowsSse2;
+        p.mixColumns = MixColumnsSse2;
         p.dequantIntra = DequantIntraSse2;
         p.dequantNonIntra = DequantNonIntraSse2;
     }
@@ -1056,6 +1230,9 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.quantNonIntra = QuantNonIntraAvx2;
     }
     if (cpu.avx2) {
+        p.rgbRowPair = RgbRowPairAvx2;
+        p.mixRows = MixRowsAvx2;
+        p.mixColumns = MixColumnsAvx2;
         p.sad16 = Sad16Avx2;
         p.fdctPair = FdctPairAvx2;
         p.idctAdd = IdctAddAvx2;

@@ -79,6 +79,16 @@ struct EncoderPrimitives {
     void (*rgbRowPair)(const uint8_t* top, const uint8_t* bottom, int bytesPerPixel, int redFirst,
                        uint8_t* yTop, uint8_t* yBottom, uint8_t* cb, uint8_t* cr,
                        int width) = nullptr;
+
+    // The slide compositor's bilinear window resampling, one output row of
+    // 32-bit pixels in two steps. First two source rows mixed byte by byte:
+    // out[k] = r0[k] * (256 - wy) + r1[k] * wy, for `bytes` bytes.
+    void (*mixRows)(const uint8_t* r0, const uint8_t* r1, int wy, uint16_t* out, int bytes) = nullptr;
+    // Then across: the first three bytes of output pixel i are
+    // (m[ix0[i] + c] * (256 - wx[i]) + m[ix1[i] + c] * wx[i]) >> 16 (ix0 and
+    // ix1 index m, four sums a pixel); its fourth byte is left as it was.
+    void (*mixColumns)(const uint16_t* m, const int* ix0, const int* ix1, const int* wx, uint8_t* dst,
+                       int width) = nullptr;
 };
 
 // The plain C++ kernels only.

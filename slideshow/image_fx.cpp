@@ -5,11 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "mpeg2enc/pixel_convert.h"
+#include "mpeg2enc/primitives.h"
 #include "platform/image_reader.h"
 
 namespace lumivale {
@@ -168,78 +165,13 @@ void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, 
         ix0[size_t(i)] = (ix0[size_t(i)] - first) * kFxPixelBytes;
         ix1[size_t(i)] = (ix1[size_t(i)] - first) * kFxPixelBytes;
     }
-#if defined(__SSE2__)
-    // The column weights of each pixel pair as 16-bit lanes, once per picture.
-    // Per pair at i: eight lanes of 256 - w (first pixel's four, then the
-    // second's), then eight lanes of w.
-    std::vector<int16_t> pairWeights(size_t(dstW / 2) * 2 * 16);
-    for (int i = 0; i + 1 < dstW; i += 2) {
-        int16_t* pw = &pairWeights[size_t(i) * 16];
-        for (int k = 0; k < 8; ++k) {
-            const int16_t w = int16_t(wxs[size_t(i) + size_t(k / 4)]);
-            pw[k] = int16_t(256 - w);
-            pw[8 + k] = w;
-        }
-    }
-#endif
+    const EncoderPrimitives& prim = Primitives();
     const size_t stride = size_t(srcW) * kFxPixelBytes;
     for (int j = 0; j < dstH; ++j) {
         const uint8_t* r0 = src + iy0[size_t(j)] * stride + size_t(first) * kFxPixelBytes;
         const uint8_t* r1 = src + iy1[size_t(j)] * stride + size_t(first) * kFxPixelBytes;
-        const uint16_t wy = uint16_t(wys[size_t(j)]), wy0 = uint16_t(256 - wy);
-        uint16_t* m = mix.data();
-        const int bytes = span * kFxPixelBytes;
-        int k = 0;
-#if defined(__SSE2__)
-        // Sixteen samples at a time; 255 x 256 still fits the 16-bit lanes.
-        {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i w0 = _mm_set1_epi16(int16_t(wy0)), w1 = _mm_set1_epi16(int16_t(wy));
-            for (; k + 16 <= bytes; k += 16) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k));
-                const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
-                                                 _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
-                const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
-                                                 _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(m + k), lo);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(m + k + 8), hi);
-            }
-        }
-#endif
-        for (; k < bytes; ++k) m[k] = uint16_t(r0[k] * wy0 + r1[k] * wy);
-        uint8_t* d = dst + size_t(j) * dstW * kFxPixelBytes;
-        int i = 0;
-#if defined(__SSE2__)
-        // Two pixels at a time: the 32-bit products from the low and high
-        // halves of 16-bit multiplies, the fourth byte of each pixel kept.
-        const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
-        for (; i + 1 < dstW; i += 2, d += 2 * kFxPixelBytes) {
-            const __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix0[size_t(i)])),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix0[size_t(i) + 1])));
-            const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix1[size_t(i)])),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + ix1[size_t(i) + 1])));
-            const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pairWeights[size_t(i) * 16]));
-            const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pairWeights[size_t(i) * 16 + 8]));
-            const __m128i alo = _mm_mullo_epi16(a, wa), ahi = _mm_mulhi_epu16(a, wa);
-            const __m128i blo = _mm_mullo_epi16(b, wb), bhi = _mm_mulhi_epu16(b, wb);
-            const __m128i sum0 = _mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi));
-            const __m128i sum1 = _mm_add_epi32(_mm_unpackhi_epi16(alo, ahi), _mm_unpackhi_epi16(blo, bhi));
-            const __m128i words = _mm_packs_epi32(_mm_srli_epi32(sum0, 16), _mm_srli_epi32(sum1, 16));
-            const __m128i bytes8 = _mm_packus_epi16(words, words);
-            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
-                             _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, bytes8)));
-        }
-#endif
-        for (; i < dstW; ++i, d += kFxPixelBytes) {
-            const uint32_t wx = uint32_t(wxs[size_t(i)]), wx0 = 256 - wx;
-            const uint16_t* p0 = m + ix0[size_t(i)];
-            const uint16_t* p1 = m + ix1[size_t(i)];
-            d[0] = uint8_t((p0[0] * wx0 + p1[0] * wx) >> 16);
-            d[1] = uint8_t((p0[1] * wx0 + p1[1] * wx) >> 16);
-            d[2] = uint8_t((p0[2] * wx0 + p1[2] * wx) >> 16);
-        }
+        prim.mixRows(r0, r1, wys[size_t(j)], mix.data(), span * kFxPixelBytes);
+        prim.mixColumns(mix.data(), ix0.data(), ix1.data(), wxs.data(), dst + size_t(j) * dstW * kFxPixelBytes, dstW);
     }
 }
 

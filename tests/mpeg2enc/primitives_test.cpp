@@ -51,6 +51,37 @@ TEST_P(PrimitivesTwin, RgbRowsMatch) {
             }
 }
 
+// The compositor's resampling steps, with the end weights 0 and 256 and
+// widths that leave every tail length.
+TEST_P(PrimitivesTwin, ResamplingStepsMatch) {
+    for (int width : {1, 2, 3, 5, 8, 722}) {
+        const int span = width + 7;
+        std::vector<uint8_t> r0(size_t(span) * 4), r1(size_t(span) * 4);
+        for (auto& v : r0) v = uint8_t(rng());
+        for (auto& v : r1) v = uint8_t(rng() % 2 ? 255 : rng());
+        for (int wy : {0, 1, 128, 255, 256}) {
+            std::vector<uint16_t> ma(r0.size()), mb(r0.size());
+            plain.mixRows(r0.data(), r1.data(), wy, ma.data(), int(r0.size()));
+            best.mixRows(r0.data(), r1.data(), wy, mb.data(), int(r0.size()));
+            ASSERT_EQ(ma, mb) << "width " << width << " wy " << wy;
+            const size_t n = static_cast<size_t>(width);
+            std::vector<int> ix0(n), ix1(n), wx(n);
+            for (int i = 0; i < width; ++i) {
+                ix0[size_t(i)] = int(rng() % uint32_t(span - 1)) * 4;
+                ix1[size_t(i)] = ix0[size_t(i)] + 4;
+                const int pick = int(rng() % 4);
+                wx[size_t(i)] = pick == 0 ? 0 : pick == 1 ? 256 : int(rng() % 257);
+            }
+            std::vector<uint8_t> da(n * 4), db;
+            for (auto& v : da) v = uint8_t(rng());
+            db = da;
+            plain.mixColumns(ma.data(), ix0.data(), ix1.data(), wx.data(), da.data(), width);
+            best.mixColumns(ma.data(), ix0.data(), ix1.data(), wx.data(), db.data(), width);
+            ASSERT_EQ(da, db) << "width " << width << " wy " << wy;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivale
 
