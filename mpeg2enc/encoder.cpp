@@ -129,10 +129,11 @@ void CEncoder::RunOnThreads(void (CEncoder::*job)(int)) {
 void CEncoder::EstimateMotion(int half) {
     const int split = mbHeight_ / 2;
     CMotionSearch search(prim_, halfPel_, CMotionSearch::VectorCostFor(quantiser_));
+    const CFrame* hints = motionGiven_ ? &hints_ : nullptr;
     if (half == 0)
-        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, 0, split);
+        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, 0, split, hints);
     else
-        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, split, mbHeight_);
+        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, split, mbHeight_, hints);
 }
 
 void CEncoder::SetInterlace(int interlaced, int topFieldFirst) {
@@ -168,7 +169,7 @@ int CEncoder::Configure(int width, int height, int aspect, int videoFormat, int 
     totalFrames_ = kDefaultTotalFrames;
 
     if (!input_.Allocate(width, height) || !frames_[0].Allocate(width, height) ||
-        !frames_[1].Allocate(width, height))
+        !frames_[1].Allocate(width, height) || !hints_.Allocate(width, height))
         return 0;
     try {
         rowWriters_ = std::vector<RowWriter>(size_t(mbHeight_));
@@ -273,6 +274,8 @@ uint32_t CEncoder::TimeCode(int p, double frameRate) {
 bool CEncoder::FetchFrame() {
     if (!source_ || !source_->NextPicture(input_.image)) return false;
     if (flip_) FlipVertical(input_.image);
+    // A source's vectors belong to the picture as it gave it, not flipped.
+    motionGiven_ = !flip_ && source_->TakeMotion(hints_);
     return true;
 }
 
@@ -549,7 +552,8 @@ bool CEncoder::EncodePicture(int i) {
     // macroblock rows apart (on two threads when set), neither using the
     // other's vectors. Every slice then starts on a byte boundary with its
     // own predictors, so rows can be coded apart and joined byte for byte:
-    // the stream does not depend on the thread count.
+    // the stream does not depend on the thread count. When the source gave
+    // vectors with the picture, the search only refines them.
     CFrame& cur = *cur_;
     fCode_ = 1;
     if (!intra) {

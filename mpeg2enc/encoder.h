@@ -147,6 +147,7 @@ private:
     int pictureType_ = 1;
     int quantiser_ = 5;
     int fCode_ = 5;  // forward f_code of the current P picture (1..5)
+    bool motionGiven_ = false;  // hints_ holds the source's vectors for it
     bool intraVlc_ = true;
 
     EncoderPrimitives prim_;
@@ -155,6 +156,7 @@ private:
     CQuantTables quant_;
     CRateController rate_;
     CFrame input_, frames_[2];
+    CFrame hints_;  // vectors the source found for the current picture
     CFrame* cur_ = &frames_[0];
     CFrame* ref_ = &frames_[1];
     // One writer per slice, each on its own cache lines: rows coded on two

@@ -35,7 +35,8 @@ int32_t CMotionSearch::DecideMode(uint32_t cost, uint32_t deviation, bool zeroVe
 }
 
 MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image& reference, int mbx,
-                                   int mby, const CFrame& cur, const CFrame& prev, int topRow) const {
+                                   int mby, const CFrame& cur, const CFrame& prev, int topRow,
+                                   const CFrame* hints) const {
     const int W = input.width, H = input.height, stride = input.lumaStride;
     const int mbw = W / 16;
     const int n = mby * mbw + mbx;
@@ -93,7 +94,10 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
         }
     }
 
-    [&] {
+    if (hints) {
+        evalVector(hints->vectorX[n], hints->vectorY[n]);
+        eval(x0, y0);
+    } else [&] {
         // 1. Spatial prediction.
         if (haveB)
             evalVector(Median3(ax, bvx, cvx), Median3(ay, bvy, cvy));
@@ -174,12 +178,12 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
 }
 
 void CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
-                                 const CFrame& prev, int rowBegin, int rowEnd) const {
+                                 const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints) const {
     const int mbw = input.width / 16;
     for (int mby = rowBegin; mby < rowEnd; ++mby)
         for (int mbx = 0; mbx < mbw; ++mbx) {
             const int n = mby * mbw + mbx;
-            const MotionResult m = Search(input, reference, mbx, mby, cur, prev, rowBegin);
+            const MotionResult m = Search(input, reference, mbx, mby, cur, prev, rowBegin, hints);
             const bool zero = m.vx == 0 && m.vy == 0;
             int32_t type = 0;
             if (m.cost > kIntraBias)

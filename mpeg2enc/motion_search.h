@@ -36,14 +36,18 @@ public:
     // `prev` those of the previous picture (both in half-pel units). Rows
     // above `topRow` are not used as candidates, so that bands of rows can
     // be searched at the same time.
+    // With `hints` (vectors found for this picture elsewhere, say on the
+    // source pictures) only the hint's whole-sample position and the zero
+    // vector are candidates, then the half-sample step as usual.
     MotionResult Search(const CYUV420Image& input, const CYUV420Image& reference, int mbx, int mby,
-                        const CFrame& cur, const CFrame& prev, int topRow = 0) const;
+                        const CFrame& cur, const CFrame& prev, int topRow = 0,
+                        const CFrame* hints = nullptr) const;
 
     // Search, then the mode decision; fills mbType and the vectors of `cur`
     // for every macroblock of rows [rowBegin, rowEnd), using no vector of
     // the rows above rowBegin.
     void EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
-                      const CFrame& prev, int rowBegin, int rowEnd) const;
+                      const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints = nullptr) const;
 
     // Sum of |p - mean| over a 16x16 block (mean truncated); the plain form
     // of EncoderPrimitives::deviation16.

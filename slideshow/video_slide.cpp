@@ -1,9 +1,11 @@
 #include "slideshow/video_slide.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/diag_log.h"
 #include "core/dvd_params.h"
+#include "mpeg2enc/motion_search.h"
 #include "slideshow/photo_slide_source.h"
 
 namespace lumivale {
@@ -44,6 +46,13 @@ int CVideoSlide::Start() {
     if (!encoder_.Start()) return 0;
     head_ = tail_ = 0;
     stop_ = false;
+    given_.valid = false;
+    havePrevious_ = false;
+    searchCur_ = 0;
+    const int w = source_.Width(), h = source_.Height();
+    // Without room for the search the encoder searches itself.
+    if (!search_[0].Allocate(w, h) || !search_[1].Allocate(w, h)) search_[0].macroblocks = 0;
+    if (!composeAhead_ && !previous_.Allocate(w, h)) search_[0].macroblocks = 0;
     if (composeAhead_) {
         bool ok = true;
         for (CYUV420Image& slot : ring_) ok = ok && slot.Allocate(source_.Width(), source_.Height());
@@ -65,8 +74,12 @@ void CVideoSlide::ComposeLoop(int count) {
             changed_.wait(lock, [&] { return stop_ || head_ - tail_ < kAhead; });
             if (stop_) return;
         }
-        // The slot is the composer's alone until head_ moves past it.
-        source_.NextFrame(ring_[size_t(head_ % kAhead)]);
+        // The slot is the composer's alone until head_ moves past it; the
+        // one before it is only ever read, and not rewritten until the
+        // composer has gone round the whole ring.
+        const size_t slot = size_t(i % kAhead);
+        source_.NextFrame(ring_[slot]);
+        SearchMotion(ring_[slot], i > 0 ? &ring_[size_t((i - 1) % kAhead)] : nullptr, ringMotion_[slot]);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++head_;
@@ -78,6 +91,11 @@ void CVideoSlide::ComposeLoop(int count) {
 int CVideoSlide::NextPicture(CYUV420Image& picture) {
     if (!composeAhead_ || !composer_.joinable()) {
         source_.NextFrame(picture);
+        SearchMotion(picture, havePrevious_ ? &previous_ : nullptr, given_);
+        if (previous_.width == picture.width && previous_.height == picture.height) {
+            previous_.CopyFrom(picture);
+            havePrevious_ = true;
+        }
         return 1;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -85,20 +103,63 @@ int CVideoSlide::NextPicture(CYUV420Image& picture) {
     // them (never expected) the picture is black rather than a wait forever.
     if (tail_ >= PictureCount()) {
         picture.Clear();
+        given_.valid = false;
         return 1;
     }
     changed_.wait(lock, [&] { return head_ > tail_; });
     const CYUV420Image& slot = ring_[size_t(tail_ % kAhead)];
     lock.unlock();
-    if (slot.width == picture.width && slot.height == picture.height)
+    if (slot.width == picture.width && slot.height == picture.height) {
         picture.CopyFrom(slot);
-    else
+        const Motion& m = ringMotion_[size_t(tail_ % kAhead)];
+        given_.valid = m.valid;
+        if (m.valid) {
+            given_.type.assign(m.type.begin(), m.type.end());
+            given_.x.assign(m.x.begin(), m.x.end());
+            given_.y.assign(m.y.begin(), m.y.end());
+        }
+    } else {
         picture.Clear();
+        given_.valid = false;
+    }
     lock.lock();
     ++tail_;
     lock.unlock();
     changed_.notify_all();
     return 1;
+}
+
+bool CVideoSlide::TakeMotion(CFrame& frame) {
+    const size_t n = given_.type.size();
+    if (!given_.valid || frame.macroblocks != int(n)) return false;
+    std::copy(given_.type.begin(), given_.type.end(), frame.mbType);
+    std::copy(given_.x.begin(), given_.x.end(), frame.vectorX);
+    std::copy(given_.y.begin(), given_.y.end(), frame.vectorY);
+    return true;
+}
+
+// Searching the composed pictures, not the encoder's reconstructions, lets
+// the search run where the pictures are made, beside the encoder; at the
+// rates of a DVD the two differ too little to change the vectors much.
+void CVideoSlide::SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out) {
+    out.valid = false;
+    CFrame& cur = search_[searchCur_];
+    CFrame& prev = search_[1 - searchCur_];
+    const int n = cur.macroblocks;
+    if (n == 0 || picture.width != cur.image.width || picture.height != cur.image.height) return;
+    searchCur_ = 1 - searchCur_;
+    if (!previous || previous->width != picture.width || previous->height != picture.height) {
+        // No picture to search in: no vectors to offer the next one either.
+        std::fill(cur.vectorX, cur.vectorX + n, 0);
+        std::fill(cur.vectorY, cur.vectorY + n, 0);
+        return;
+    }
+    const CMotionSearch search(Primitives(), true, CMotionSearch::VectorCostFor(0));
+    search.EstimateRows(picture, *previous, cur, prev, 0, picture.height / 16);
+    out.type.assign(cur.mbType, cur.mbType + n);
+    out.x.assign(cur.vectorX, cur.vectorX + n);
+    out.y.assign(cur.vectorY, cur.vectorY + n);
+    out.valid = true;
 }
 
 }  // namespace lumivale

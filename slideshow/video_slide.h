@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "mpeg2enc/encoded_video.h"
 #include "mpeg2enc/picture_source.h"
+#include "mpeg2enc/yuv_image.h"
 
 namespace lumivale {
 
@@ -50,9 +52,19 @@ private:
     // encoder waiting through each of those.
     static constexpr int kAhead = 64;
 
+    // Each picture's macroblock modes and vectors against the picture
+    // before it, searched where the picture is composed.
+    struct Motion {
+        std::vector<int32_t> type, x, y;
+        bool valid = false;
+    };
+
     int NextPicture(CYUV420Image& picture) override;
+    bool TakeMotion(CFrame& frame) override;
     void ComposeLoop(int count);
     void StopComposer();
+    // Searches `picture` in `previous` (none for the first picture).
+    void SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out);
 
     CPhotoSlideSource& source_;
     bool composeAhead_ = true;
@@ -60,6 +72,12 @@ private:
     // Ring of composed pictures: the composer fills slot (head % kAhead),
     // the encoder takes slot (tail % kAhead).
     std::array<CYUV420Image, kAhead> ring_;
+    std::array<Motion, kAhead> ringMotion_;
+    Motion given_;           // the motion of the picture last handed out
+    CFrame search_[2];       // the searched picture's vectors and the previous one's
+    int searchCur_ = 0;
+    CYUV420Image previous_;  // composing on demand: the picture before
+    bool havePrevious_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     int64_t head_ = 0, tail_ = 0;

@@ -378,6 +378,27 @@ TEST(MotionSearch, FindsTheShiftAndDecidesTheMode) {
             }
         }
     }
+    // Vectors given with the picture (found on the source pictures) are
+    // checked and refined here instead of searched for: the true shift is
+    // kept as it is, and a hint far off leaves the block near the zero
+    // vector rather than searching its way to the shift.
+    CFrame hints;
+    ASSERT_TRUE(hints.Allocate(96, 64));
+    CMotionSearch search(Primitives(), true);
+    for (int far : {0, 1}) {
+        std::fill(hints.vectorX, hints.vectorX + 24, far ? 40 : -6);
+        std::fill(hints.vectorY, hints.vectorY + 24, far ? -40 : 4);
+        search.EstimateRows(cur, ref, curF, prevF, 0, 4, &hints);
+        for (int n : {7, 8, 13, 14}) {
+            if (far) {
+                EXPECT_LE(std::abs(curF.vectorX[n]) + std::abs(curF.vectorY[n]), 2) << n;
+            } else {
+                EXPECT_EQ(curF.vectorX[n], -6) << n;
+                EXPECT_EQ(curF.vectorY[n], 4) << n;
+                EXPECT_EQ(curF.mbType[n], kMbForward);
+            }
+        }
+    }
     // Mode decision: intra only when the SAD exceeds 800 and the deviation
     // plus 800 stays below it.
     struct Case {
