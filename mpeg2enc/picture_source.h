@@ -15,10 +15,11 @@ public:
     virtual int NextPicture(CYUV420Image& picture) = 0;
     // Motion the source found itself for the picture it just delivered,
     // searched against the picture it delivered before that: fills the
-    // macroblock modes and vectors of `frame` (half-pel units, as the
-    // encoder's own search) and returns true; or returns false, and the
-    // encoder searches. A source that composes its pictures on a thread of
-    // its own can take the search off the encoder's thread this way.
+    // vectors of `frame` (half-pel units, as the encoder's own search) and
+    // returns true, and the encoder only checks and refines them; or
+    // returns false, and the encoder searches. A source that composes its
+    // pictures on a thread of its own takes most of the search off the
+    // encoder's thread this way.
     virtual bool TakeMotion(CFrame& frame) {
         (void)frame;
         return false;

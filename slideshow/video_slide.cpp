@@ -114,7 +114,6 @@ int CVideoSlide::NextPicture(CYUV420Image& picture) {
         const Motion& m = ringMotion_[size_t(tail_ % kAhead)];
         given_.valid = m.valid;
         if (m.valid) {
-            given_.type.assign(m.type.begin(), m.type.end());
             given_.x.assign(m.x.begin(), m.x.end());
             given_.y.assign(m.y.begin(), m.y.end());
         }
@@ -130,9 +129,8 @@ int CVideoSlide::NextPicture(CYUV420Image& picture) {
 }
 
 bool CVideoSlide::TakeMotion(CFrame& frame) {
-    const size_t n = given_.type.size();
+    const size_t n = given_.x.size();
     if (!given_.valid || frame.macroblocks != int(n)) return false;
-    std::copy(given_.type.begin(), given_.type.end(), frame.mbType);
     std::copy(given_.x.begin(), given_.x.end(), frame.vectorX);
     std::copy(given_.y.begin(), given_.y.end(), frame.vectorY);
     return true;
@@ -156,7 +154,6 @@ void CVideoSlide::SearchMotion(const CYUV420Image& picture, const CYUV420Image* 
     }
     const CMotionSearch search(Primitives(), true, CMotionSearch::VectorCostFor(0));
     search.EstimateRows(picture, *previous, cur, prev, 0, picture.height / 16);
-    out.type.assign(cur.mbType, cur.mbType + n);
     out.x.assign(cur.vectorX, cur.vectorX + n);
     out.y.assign(cur.vectorY, cur.vectorY + n);
     out.valid = true;

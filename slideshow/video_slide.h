@@ -52,10 +52,10 @@ private:
     // encoder waiting through each of those.
     static constexpr int kAhead = 64;
 
-    // Each picture's macroblock modes and vectors against the picture
-    // before it, searched where the picture is composed.
+    // Each picture's macroblock vectors against the picture before it,
+    // searched where the picture is composed.
     struct Motion {
-        std::vector<int32_t> type, x, y;
+        std::vector<int32_t> x, y;
         bool valid = false;
     };
 
