@@ -137,8 +137,9 @@ bool CVideoSlide::TakeMotion(CFrame& frame) {
 }
 
 // Searching the composed pictures, not the encoder's reconstructions, lets
-// the search run where the pictures are made, beside the encoder; at the
-// rates of a DVD the two differ too little to change the vectors much.
+// the search run where the pictures are made, beside the encoder. The
+// encoder then only checks each vector against its reconstruction and
+// refines it by half a sample (measured: the same quality as its own search).
 void CVideoSlide::SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out) {
     out.valid = false;
     CFrame& cur = search_[searchCur_];
