@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace lumivale {
 
@@ -42,6 +43,22 @@ void CYUV420Image::Clear() {
     if (!Y) return;
     std::memset(Y, 0, size_t(lumaSize));
     std::memset(Cb, 128, size_t(chromaSize) * 2);
+}
+
+void CYUV420Image::Swap(CYUV420Image& other) {
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(totalSize, other.totalSize);
+    std::swap(lumaSize, other.lumaSize);
+    std::swap(chromaSize, other.chromaSize);
+    std::swap(lumaStride, other.lumaStride);
+    std::swap(chromaStride, other.chromaStride);
+    std::swap(Y, other.Y);
+    std::swap(Cb, other.Cb);
+    std::swap(Cr, other.Cr);
+    std::swap(work1, other.work1);
+    std::swap(work2, other.work2);
+    std::swap(storage_, other.storage_);
 }
 
 void CYUV420Image::CopyFrom(const CYUV420Image& other) {

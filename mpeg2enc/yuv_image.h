@@ -23,6 +23,8 @@ public:
     void Clear();
     // Copies the three planes of a picture of the same size.
     void CopyFrom(const CYUV420Image& other);
+    // Exchanges the two pictures' buffers and sizes (nothing is copied).
+    void Swap(CYUV420Image& other);
     bool Empty() const { return Y == nullptr; }
 
     int width = 0, height = 0;

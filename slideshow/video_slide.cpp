@@ -68,24 +68,30 @@ int CVideoSlide::Start() {
 }
 
 void CVideoSlide::ComposeLoop(int count) {
+    // A picture is handed to the encoder (head_ moves past it) only once the
+    // next one has been searched in it: the encoder takes a picture by
+    // swapping buffers with its slot.
+    auto publish = [&](int64_t upTo) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            head_ = upTo;
+        }
+        changed_.notify_all();
+    };
     for (int i = 0; i < count; ++i) {
         {
+            // Slot i % kAhead last held picture i - kAhead, which the
+            // encoder must have taken.
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || head_ - tail_ < kAhead; });
+            changed_.wait(lock, [&] { return stop_ || i - tail_ < kAhead; });
             if (stop_) return;
         }
-        // The slot is the composer's alone until head_ moves past it; the
-        // one before it is only ever read, and not rewritten until the
-        // composer has gone round the whole ring.
         const size_t slot = size_t(i % kAhead);
         source_.NextFrame(ring_[slot]);
         SearchMotion(ring_[slot], i > 0 ? &ring_[size_t((i - 1) % kAhead)] : nullptr, ringMotion_[slot]);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++head_;
-        }
-        changed_.notify_all();
+        if (i > 0) publish(i);
     }
+    publish(count);
 }
 
 int CVideoSlide::NextPicture(CYUV420Image& picture) {
@@ -107,10 +113,13 @@ int CVideoSlide::NextPicture(CYUV420Image& picture) {
         return 1;
     }
     changed_.wait(lock, [&] { return head_ > tail_; });
-    const CYUV420Image& slot = ring_[size_t(tail_ % kAhead)];
+    CYUV420Image& slot = ring_[size_t(tail_ % kAhead)];
     lock.unlock();
     if (slot.width == picture.width && slot.height == picture.height) {
-        picture.CopyFrom(slot);
+        // The slot is the encoder's until tail_ moves past it: it takes the
+        // picture by exchanging buffers (the slot gets the encoder's last
+        // picture, which the composer overwrites in its turn).
+        picture.Swap(slot);
         const Motion& m = ringMotion_[size_t(tail_ % kAhead)];
         given_.valid = m.valid;
         if (m.valid) {
@@ -153,7 +162,9 @@ void CVideoSlide::SearchMotion(const CYUV420Image& picture, const CYUV420Image* 
         std::fill(cur.vectorY, cur.vectorY + n, 0);
         return;
     }
-    const CMotionSearch search(Primitives(), true, CMotionSearch::VectorCostFor(0));
+    // Whole samples only: the encoder takes the half-sample step itself,
+    // against its reconstruction.
+    const CMotionSearch search(Primitives(), false, CMotionSearch::VectorCostFor(0));
     search.EstimateRows(picture, *previous, cur, prev, 0, picture.height / 16);
     out.x.assign(cur.vectorX, cur.vectorX + n);
     out.y.assign(cur.vectorY, cur.vectorY + n);

@@ -69,8 +69,9 @@ private:
     CPhotoSlideSource& source_;
     bool composeAhead_ = true;
 
-    // Ring of composed pictures: the composer fills slot (head % kAhead),
-    // the encoder takes slot (tail % kAhead).
+    // Ring of composed pictures: the composer fills slot (i % kAhead) for
+    // picture i and hands pictures out up to head_; the encoder takes slot
+    // (tail % kAhead) by swapping buffers with it.
     std::array<CYUV420Image, kAhead> ring_;
     std::array<Motion, kAhead> ringMotion_;
     Motion given_;           // the motion of the picture last handed out
