@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include <immintrin.h>
+
 #include "core/diag_log.h"
 #include "core/dvd_params.h"
 #include "core/media_time.h"
@@ -534,6 +536,12 @@ void CEncoder::CodeRows(int /*threadIndex*/) {
     }
 }
 
+void CEncoder::Assist() {
+    assistBusy_.fetch_add(1);
+    if (rowsOpen_.load()) CodeRows(2);
+    assistBusy_.fetch_sub(1);
+}
+
 bool CEncoder::EncodePicture(int i) {
     writer_.AlignToByte();
     pictureStart_[size_t(i)] = writer_.BytePosition();
@@ -577,7 +585,17 @@ bool CEncoder::EncodePicture(int i) {
         std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
         std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
     }
+    rowsOpen_.store(true);
+    if (assistSignal_) assistSignal_();
     RunOnThreads(&CEncoder::CodeRows);
+    // Close the slices before waiting: an assisting thread that looks now
+    // finds them closed; one that looked before is counted and finishes the
+    // slice it took (or finds none left).
+    rowsOpen_.store(false);
+    for (int spin = 0; assistBusy_.load() != 0; ++spin) {
+        if (spin < 4096) _mm_pause();
+        else std::this_thread::yield();
+    }
     for (const RowWriter& row : rowWriters_) writer_.AppendBytes(row.w.Data(), row.w.BitCount() / 8);
 
     rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore));

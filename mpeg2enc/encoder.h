@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,13 @@ public:
     void SetCaption(const std::string& caption) { caption_ = caption; }
     // 1 or 2 worker threads for coding slices; the stream is identical.
     void SetThreads(int threads) { threads_ = threads >= 2 ? 2 : 1; }
+    // Lets a thread of the caller's with time to spare (a slide show's
+    // composer waiting for room) code slices beside the encoder's threads:
+    // Assist takes slices of the picture being coded until none is left and
+    // returns at once when none is open. `signal` is called on the encoder's
+    // thread whenever a picture's slices open. The stream is identical.
+    void SetAssistSignal(std::function<void()> signal) { assistSignal_ = std::move(signal); }
+    void Assist();
     // Integer-pel search only (the stream then has even vectors).
     void SetHalfPel(bool on) { halfPel_ = on; }
     // Kernels other than the process-wide table (tests compare them).
@@ -166,6 +174,10 @@ private:
     };
     std::vector<RowWriter> rowWriters_;
     std::atomic<int> nextRow_{0};
+    // Slices open to Assist, and how many assisting threads are inside it.
+    std::atomic<bool> rowsOpen_{false};
+    std::atomic<int> assistBusy_{0};
+    std::function<void()> assistSignal_;
     // The second coding thread, started on first use and kept for the
     // stream: a thread per picture cost more than the work it took over.
     struct Helper;

@@ -54,6 +54,11 @@ int CVideoSlide::Start() {
     if (!search_[0].Allocate(w, h) || !search_[1].Allocate(w, h)) search_[0].macroblocks = 0;
     if (!composeAhead_ && !previous_.Allocate(w, h)) search_[0].macroblocks = 0;
     if (composeAhead_) {
+        // Slices opening wake the composer when it waits for room.
+        encoder_.SetAssistSignal([this] {
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            changed_.notify_all();
+        });
         bool ok = true;
         for (CYUV420Image& slot : ring_) ok = ok && slot.Allocate(source_.Width(), source_.Height());
         try {
@@ -81,9 +86,16 @@ void CVideoSlide::ComposeLoop(int count) {
     for (int i = 0; i < count; ++i) {
         {
             // Slot i % kAhead last held picture i - kAhead, which the
-            // encoder must have taken.
+            // encoder must have taken. While it has not, this thread codes
+            // slices of the encoder's current picture, if any are open.
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || i - tail_ < kAhead; });
+            while (!stop_ && i - tail_ >= kAhead) {
+                lock.unlock();
+                encoder_.Assist();
+                lock.lock();
+                if (stop_ || i - tail_ < kAhead) break;
+                changed_.wait(lock);
+            }
             if (stop_) return;
         }
         const size_t slot = size_t(i % kAhead);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "core/dvd_params.h"
@@ -233,6 +235,28 @@ TEST(Encoder, StreamsAreIdenticalAcrossKernelsThreadsAndInstances) {
     ASSERT_GT(a.size(), 1000u);
     EXPECT_EQ(encode(true, 1), a);
     EXPECT_EQ(encode(false, 2), a);
+
+    // Another thread assisting all the time (as a slide show's composer does
+    // when it waits for room) takes slices beside the encoder's threads.
+    for (int threads : {1, 2}) {
+        CTestPictures src(18, 3, -2);
+        CEncoder enc;
+        ASSERT_TRUE(enc.InitFromParams(SmallParams()));
+        enc.SetThreads(threads);
+        enc.SetPictureSource(&src);
+        std::atomic<int> signals{0};
+        enc.SetAssistSignal([&] { ++signals; });
+        enc.Start();
+        std::atomic<bool> done{false};
+        std::thread assistant([&] {
+            while (!done) enc.Assist();
+        });
+        const auto assisted = EncodeAll(enc);
+        done = true;
+        assistant.join();
+        EXPECT_EQ(assisted, a) << threads << " thread(s)";
+        EXPECT_EQ(signals.load(), 18) << "one signal per picture";
+    }
 
     CTestPictures s1(18, 3, -2), s2(18, 3, -2);
     CEncoder e1, e2;
