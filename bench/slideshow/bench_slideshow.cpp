@@ -8,10 +8,11 @@
 // looped, zoompan, xfade=fade chained, a fade to black at the end) coded with
 // mpeg2video (I/P, closed GOPs of 15). `threads` is ffmpeg's -threads /
 // -filter_complex_threads (default 1) and the most coding threads ours may
-// use; ours composes the pictures on a thread beside the encoder and takes
-// as many coding threads as a build does on this machine (one on two
+// use; ours composes the pictures (and searches their motion) on a thread
+// beside the encoder, which also codes slices while it waits for room, and
+// takes as many coding threads as a build does on this machine (one on two
 // cores). With `threads` 2 both tools are free to use both cores. The
-// machine's other load makes single figures noisy: run it twice.
+// machine's other load makes single figures noisy: run it several times.
 //
 //   bench_slideshow [photos (20)] [threads (1)]
 
