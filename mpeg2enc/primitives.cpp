@@ -711,6 +711,18 @@ uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t l
     return FinishDequant(block, parity);
 }
 
+// The plain kernel's Y, Cb and Cr weights for the four bytes of a 32-bit
+// pixel (the fourth, alpha, weighs nothing).
+struct RgbWeights {
+    int16_t y[4] = {0, 0, 0, 0}, cb[4] = {0, 0, 0, 0}, cr[4] = {0, 0, 0, 0};
+    explicit RgbWeights(int redFirst) {
+        const int ri = redFirst ? 0 : 2, bi = redFirst ? 2 : 0;
+        y[ri] = 66; y[1] = 129; y[bi] = 25;
+        cb[ri] = -38; cb[1] = -74; cb[bi] = 112;
+        cr[ri] = 112; cr[1] = -94; cr[bi] = -18;
+    }
+};
+
 // 32-bit BGRA/RGBA pixels, eight at a time; other layouts use the plain kernel.
 void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
                     uint8_t* yBottom, uint8_t* cb, uint8_t* cr, int width) {
@@ -718,14 +730,13 @@ void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redF
         RgbRowPairC(top, bottom, bpp, redFirst, yTop, yBottom, cb, cr, width);
         return;
     }
-    const int ri = redFirst ? 0 : 2, bi = redFirst ? 2 : 0;
     // Weights per 16-bit channel lane (B G R A order in memory after unpack
     // becomes lanes 0..3 of each pixel): pmaddwd pairs (c0*w0 + c1*w1),
     // (c2*w2 + c3*w3).
-    int16_t wy[4] = {0, 0, 0, 0}, wb[4] = {0, 0, 0, 0}, wr[4] = {0, 0, 0, 0};
-    wy[ri] = 66; wy[1] = 129; wy[bi] = 25;
-    wb[ri] = -38; wb[1] = -74; wb[bi] = 112;
-    wr[ri] = 112; wr[1] = -94; wr[bi] = -18;
+    const RgbWeights rgb(redFirst);
+    const int16_t* wy = rgb.y;
+    const int16_t* wb = rgb.cb;
+    const int16_t* wr = rgb.cr;
     const __m128i my = _mm_set_epi16(wy[3], wy[2], wy[1], wy[0], wy[3], wy[2], wy[1], wy[0]);
     const __m128i mb = _mm_set_epi16(wb[3], wb[2], wb[1], wb[0], wb[3], wb[2], wb[1], wb[0]);
     const __m128i mr = _mm_set_epi16(wr[3], wr[2], wr[1], wr[0], wr[3], wr[2], wr[1], wr[0]);
@@ -1017,12 +1028,8 @@ LUMIVALE_AVX2 void RgbRowPairAvx2(const uint8_t* top, const uint8_t* bottom, int
         RgbRowPairC(top, bottom, bpp, redFirst, yTop, yBottom, cb, cr, width);
         return;
     }
-    const int ri = redFirst ? 0 : 2, bi = redFirst ? 2 : 0;
-    int16_t wy[4] = {0, 0, 0, 0}, wb[4] = {0, 0, 0, 0}, wr[4] = {0, 0, 0, 0};
-    wy[ri] = 66; wy[1] = 129; wy[bi] = 25;
-    wb[ri] = -38; wb[1] = -74; wb[bi] = 112;
-    wr[ri] = 112; wr[1] = -94; wr[bi] = -18;
-    const __m256i my = FourWeights(wy), mb = FourWeights(wb), mr = FourWeights(wr);
+    const RgbWeights rgb(redFirst);
+    const __m256i my = FourWeights(rgb.y), mb = FourWeights(rgb.cb), mr = FourWeights(rgb.cr);
     const __m256i zero = _mm256_setzero_si256(), sixteen = _mm256_set1_epi32(16);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
