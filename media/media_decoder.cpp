@@ -26,6 +26,22 @@ bool IsStillExtension(const std::string& ext) {
     return ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".png";
 }
 
+// Copies a planar 4:2:0 picture of w x h (Cr before Cb when `crFirst`) into
+// dst from row `top` on, as much of it as dst holds.
+void CopyPlanar(const uint8_t* data, int w, int h, bool crFirst, CYUV420Image& dst, int top) {
+    const uint8_t* y = data;
+    const uint8_t* u = y + w * h;
+    const uint8_t* v = u + (w / 2) * (h / 2);
+    if (crFirst) std::swap(u, v);
+    const int cols = std::min(w, dst.width);
+    for (int r = 0; r < h && top + r < dst.height; ++r)
+        std::memcpy(dst.Y + (top + r) * dst.lumaStride, y + r * w, cols);
+    for (int r = 0; r < h / 2 && top / 2 + r < dst.height / 2; ++r) {
+        std::memcpy(dst.Cb + (top / 2 + r) * dst.chromaStride, u + r * (w / 2), cols / 2);
+        std::memcpy(dst.Cr + (top / 2 + r) * dst.chromaStride, v + r * (w / 2), cols / 2);
+    }
+}
+
 }  // namespace
 
 CMediaDecoder::CMediaDecoder() = default;
@@ -397,34 +413,13 @@ bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
     if (planar && (queueIsBand_ || (w == current_.width && h == current_.height))) {
         // Planar pictures already at the output width go straight to their
         // rows of the output picture.
-        const uint8_t* y = data;
-        const uint8_t* u = y + w * h;
-        const uint8_t* v = u + (w / 2) * (h / 2);
-        if (queueForm_ == kFormYV12) std::swap(u, v);
-        const int top = queueIsBand_ ? bandTop_ : 0;
-        for (int r = 0; r < h && top + r < current_.height; ++r)
-            std::memcpy(current_.Y + (top + r) * current_.lumaStride, y + r * w, w);
-        for (int r = 0; r < h / 2 && top / 2 + r < current_.height / 2; ++r) {
-            std::memcpy(current_.Cb + (top / 2 + r) * current_.chromaStride, u + r * (w / 2), w / 2);
-            std::memcpy(current_.Cr + (top / 2 + r) * current_.chromaStride, v + r * (w / 2), w / 2);
-        }
+        CopyPlanar(data, w, h, queueForm_ == kFormYV12, current_, queueIsBand_ ? bandTop_ : 0);
         return true;
     }
     CYUV420Image& src = sourcePicture_;
     switch (queueForm_) {
     case kFormYV12:
-    case kFormI420: {
-        const uint8_t* y = data;
-        const uint8_t* u = y + w * h;
-        const uint8_t* v = u + (w / 2) * (h / 2);
-        if (queueForm_ == kFormYV12) std::swap(u, v);
-        for (int r = 0; r < src.height; ++r) std::memcpy(src.Y + r * src.lumaStride, y + r * w, src.width);
-        for (int r = 0; r < src.height / 2; ++r) {
-            std::memcpy(src.Cb + r * src.chromaStride, u + r * (w / 2), src.width / 2);
-            std::memcpy(src.Cr + r * src.chromaStride, v + r * (w / 2), src.width / 2);
-        }
-        break;
-    }
+    case kFormI420: CopyPlanar(data, w, h, queueForm_ == kFormYV12, src, 0); break;
     case kFormYUY2: Yuy2ToYuv420(data, src, w * 2); break;
     case kFormUYVY: UyvyToYuv420(data, src, w * 2); break;
     case kFormRGB32:

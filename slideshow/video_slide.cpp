@@ -51,8 +51,8 @@ int CVideoSlide::Start() {
     searchCur_ = 0;
     const int w = source_.Width(), h = source_.Height();
     // Without room for the search the encoder searches itself.
-    if (!search_[0].Allocate(w, h) || !search_[1].Allocate(w, h)) search_[0].macroblocks = 0;
-    if (!composeAhead_ && !previous_.Allocate(w, h)) search_[0].macroblocks = 0;
+    searchReady_ = search_[0].Allocate(w, h) && search_[1].Allocate(w, h) &&
+                   (composeAhead_ || previous_.Allocate(w, h));
     if (composeAhead_) {
         // Slices opening wake the composer when it waits for room.
         encoder_.SetAssistSignal([this] {
@@ -166,7 +166,7 @@ void CVideoSlide::SearchMotion(const CYUV420Image& picture, const CYUV420Image* 
     CFrame& cur = search_[searchCur_];
     CFrame& prev = search_[1 - searchCur_];
     const int n = cur.macroblocks;
-    if (n == 0 || picture.width != cur.image.width || picture.height != cur.image.height) return;
+    if (!searchReady_ || picture.width != cur.image.width || picture.height != cur.image.height) return;
     searchCur_ = 1 - searchCur_;
     if (!previous || previous->width != picture.width || previous->height != picture.height) {
         // No picture to search in: no vectors to offer the next one either.

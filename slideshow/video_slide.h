@@ -77,6 +77,7 @@ private:
     Motion given_;           // the motion of the picture last handed out
     CFrame search_[2];       // the searched picture's vectors and the previous one's
     int searchCur_ = 0;
+    bool searchReady_ = false;  // the search's frames (and previous_) are allocated
     CYUV420Image previous_;  // composing on demand: the picture before
     bool havePrevious_ = false;
     std::mutex mutex_;
