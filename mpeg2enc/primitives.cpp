@@ -264,6 +264,28 @@ void MixColumnsC(const uint16_t* m, const int* ix0, const int* ix1, const int* w
     }
 }
 
+void ShrinkRowC(const uint8_t* src, int, const int32_t* left, const uint8_t* pick, const int16_t* weight,
+                int groups, uint16_t* out) {
+    for (int g = 0; g < groups; ++g) {
+        const uint8_t* s = src + left[g];
+        const uint8_t* p = pick + 16 * g;
+        const int16_t* w = weight + 32 * (g / 2) + 8 * (g % 2);
+        for (int j = 0; j < 4; ++j) {
+            int32_t sum = 64;
+            for (int k : {2 * j, 2 * j + 1}) sum += s[p[k]] * w[k] + s[p[8 + k]] * w[16 + k];
+            out[4 * g + j] = uint16_t(sum >> 7);
+        }
+    }
+}
+
+void ShrinkColumnsC(const uint16_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width) {
+    for (int i = 0; i < width; ++i) {
+        int32_t sum = 1 << 20;
+        for (int t = 0; t < 4; ++t) sum += int32_t(rows[t][i]) * weight[t];
+        dst[i] = Clip8(sum >> 21);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // SSE2 kernels.
 
@@ -1104,6 +1126,91 @@ LUMIVALE_AVX2 void MixColumnsAvx2(const uint16_t* m, const int* ix0, const int* 
     MixColumnsSse2(m, ix0 + i, ix1 + i, wx + i, dst, width - i);
 }
 
+// Two groups of four outputs, one in each lane: the group's bytes are
+// picked into place (the first two taps of its four outputs, then the last
+// two), widened and weighted in pairs, and the two halves added.
+LUMIVALE_AVX2 inline __m256i ShrinkGroupPairAvx2(const uint8_t* first, const uint8_t* second, const uint8_t* pick,
+                                                 const int16_t* weight) {
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+    const __m256i picked = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i* w = reinterpret_cast<const __m256i*>(weight);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(picked, zero), _mm256_loadu_si256(w));
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(picked, zero), _mm256_loadu_si256(w + 1));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(lo, hi), _mm256_set1_epi32(64)), 7);
+}
+
+LUMIVALE_AVX2 void ShrinkRowAvx2(const uint8_t* src, int srcWidth, const int32_t* left, const uint8_t* pick,
+                                 const int16_t* weight, int groups, uint16_t* out) {
+    // Groups whose 16 bytes stay inside the row, four at a time.
+    int safe = groups;
+    while (safe > 0 && left[safe - 1] + 16 > srcWidth) --safe;
+    int g = 0;
+    for (; g + 4 <= safe; g += 4) {
+        const __m256i a = ShrinkGroupPairAvx2(src + left[g], src + left[g + 1], pick + 16 * g, weight + 16 * g);
+        const __m256i b = ShrinkGroupPairAvx2(src + left[g + 2], src + left[g + 3], pick + 16 * (g + 2),
+                                              weight + 16 * (g + 2));
+        // Lane-wise packing gives groups g, g+2 | g+1, g+3.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * g),
+                            _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    // The last groups, two at a time, from a copy of the row's end with
+    // room after it (their picks never reach that room); a group left over
+    // by the plain kernel.
+    constexpr int kTail = 128;
+    const int from = std::max(0, srcWidth - kTail);
+    if (g + 2 <= groups && left[g] >= from) {
+        alignas(32) uint8_t tail[kTail + 16] = {};
+        std::memcpy(tail, src + from, size_t(srcWidth - from));
+        for (; g + 2 <= groups; g += 2) {
+            const __m256i a = ShrinkGroupPairAvx2(tail + (left[g] - from), tail + (left[g + 1] - from), pick + 16 * g,
+                                                  weight + 16 * g);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * g),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(a, a),
+                                                                             _MM_SHUFFLE(3, 1, 2, 0))));
+        }
+    }
+    ShrinkRowC(src, srcWidth, left + g, pick + 16 * g, weight + 16 * g, groups - g, out + 4 * g);
+}
+
+LUMIVALE_AVX2 inline __m256i ShrinkSumAvx2(const uint16_t* const rows[4], __m256i w01, __m256i w23, int i,
+                                           bool high) {
+    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + i));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + i));
+    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + i));
+    const __m256i r3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + i));
+    const __m256i a = high ? _mm256_unpackhi_epi16(r0, r1) : _mm256_unpacklo_epi16(r0, r1);
+    const __m256i b = high ? _mm256_unpackhi_epi16(r2, r3) : _mm256_unpacklo_epi16(r2, r3);
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(b, w23));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << 20)), 21);
+}
+
+LUMIVALE_AVX2 void ShrinkColumnsAvx2(const uint16_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width) {
+    const __m256i w01 = _mm256_set1_epi32(int32_t(uint16_t(weight[0]) | (uint32_t(uint16_t(weight[1])) << 16)));
+    const __m256i w23 = _mm256_set1_epi32(int32_t(uint16_t(weight[2]) | (uint32_t(uint16_t(weight[3])) << 16)));
+    int i = 0;
+    // Sixteen outputs as 16-bit values; unpacking and packing within lanes
+    // keep each lane's order.
+    auto sixteen = [&](int at) LUMIVALE_AVX2 {
+        return _mm256_packs_epi32(ShrinkSumAvx2(rows, w01, w23, at, false), ShrinkSumAvx2(rows, w01, w23, at, true));
+    };
+    for (; i + 32 <= width; i += 32) {
+        const __m256i bytes = _mm256_packus_epi16(sixteen(i), sixteen(i + 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    if (i + 16 <= width) {
+        const __m256i a = sixteen(i);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, a), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(bytes));
+        i += 16;
+    }
+    const uint16_t* rest[4] = {rows[0] + i, rows[1] + i, rows[2] + i, rows[3] + i};
+    ShrinkColumnsC(rest, weight, dst + i, width - i);
+}
+
 // (t * r) >> Shift for eight unsigned 32-bit lanes, through 64-bit products.
 template <int Shift>
 LUMIVALE_AVX2 inline __m256i MulShiftAvx2(__m256i t, __m256i r) {
@@ -1204,6 +1311,8 @@ EncoderPrimitives PlainPrimitives() {
     p.rgbRowPair = RgbRowPairC;
     p.mixRows = MixRowsC;
     p.mixColumns = MixColumnsC;
+    p.shrinkRow = ShrinkRowC;
+    p.shrinkColumns = ShrinkColumnsC;
     p.dequantIntra = DequantiseIntra;
     p.dequantNonIntra = DequantiseNonIntra;
     return p;
@@ -1240,6 +1349,8 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.rgbRowPair = RgbRowPairAvx2;
         p.mixRows = MixRowsAvx2;
         p.mixColumns = MixColumnsAvx2;
+        p.shrinkRow = ShrinkRowAvx2;
+        p.shrinkColumns = ShrinkColumnsAvx2;
         p.sad16 = Sad16Avx2;
         p.fdctPair = FdctPairAvx2;
         p.idctAdd = IdctAddAvx2;

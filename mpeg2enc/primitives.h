@@ -89,6 +89,21 @@ struct EncoderPrimitives {
     // ix1 index m, four sums a pixel); its fourth byte is left as it was.
     void (*mixColumns)(const uint16_t* m, const int* ix0, const int* ix1, const int* wx, uint8_t* dst,
                        int width) = nullptr;
+    // A decoded picture's area shrink, one plane in two steps (see
+    // media/area_shrinker.h). Across, in groups of four outputs: group g
+    // reads the 16 bytes at src + left[g]; pick[16g + 2j + t] (t < 2) gives
+    // output j's first two taps, pick[16g + 8 + 2j + t] its last two. Their
+    // weights are laid out for two groups at a time: the first-tap weights of
+    // group g start at 32 * (g / 2) + 8 * (g % 2), its last-tap weights 16
+    // further on, in the same order as its picks. out[4g + j] is
+    // (sum of tap * weight + 64) >> 7. A group whose 16 bytes would pass
+    // `srcWidth` is still read only where `pick` points. Weights are not
+    // negative.
+    void (*shrinkRow)(const uint8_t* src, int srcWidth, const int32_t* left, const uint8_t* pick,
+                      const int16_t* weight, int groups, uint16_t* out) = nullptr;
+    // Then down: dst[i] = (sum over t < 4 of rows[t][i] * weight[t] + 2^20) >> 21,
+    // clipped to 0..255.
+    void (*shrinkColumns)(const uint16_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width) = nullptr;
 };
 
 // The plain C++ kernels only.

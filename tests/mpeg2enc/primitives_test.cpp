@@ -82,6 +82,50 @@ TEST_P(PrimitivesTwin, ResamplingStepsMatch) {
     }
 }
 
+// The area shrink's two steps on random layouts: groups at every distance
+// from the row's end (where the vector kernel hands over to the plain one),
+// weights up to the whole 2^14 and samples up to 255.
+TEST_P(PrimitivesTwin, ShrinkStepsMatch) {
+    for (int groups : {1, 2, 3, 4, 5, 9, 180}) {
+        const int srcWidth = groups * 7 + 9;
+        std::vector<uint8_t> src(size_t(srcWidth) + 32);
+        for (auto& v : src) v = uint8_t(rng() % 3 ? rng() : 255);
+        std::vector<int32_t> left(static_cast<size_t>(groups));
+        std::vector<uint8_t> pick(size_t(groups) * 16);
+        std::vector<int16_t> weight(size_t((groups + 1) / 2) * 32);
+        for (int g = 0; g < groups; ++g) {
+            left[size_t(g)] = std::min(g * 7, srcWidth - 12);
+            for (int k = 0; k < 16; ++k) pick[size_t(16 * g + k)] = uint8_t(rng() % 12);
+        }
+        for (auto& w : weight) w = int16_t(rng() % 4096);
+        std::vector<uint16_t> a(size_t(groups) * 4 + 16), b(a.size());
+        plain.shrinkRow(src.data(), srcWidth, left.data(), pick.data(), weight.data(), groups, a.data());
+        best.shrinkRow(src.data(), srcWidth, left.data(), pick.data(), weight.data(), groups, b.data());
+        ASSERT_EQ(a, b) << "groups " << groups;
+    }
+    for (int width : {1, 15, 31, 32, 33, 64, 722}) {
+        std::vector<uint16_t> rows[4];
+        for (auto& r : rows) {
+            r.resize(size_t(width));
+            for (auto& v : r) v = uint16_t(rng() % 2 ? rng() % 32641 : 32640);
+        }
+        const uint16_t* p[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+        for (int t = 0; t < 8; ++t) {
+            int16_t w[4] = {};
+            int left = 1 << 14;
+            for (int k = 0; k < 3; ++k) {
+                w[k] = int16_t(t == 0 && k == 0 ? left : int(rng() % uint32_t(left + 1)));
+                left -= w[k];
+            }
+            w[3] = int16_t(left);
+            std::vector<uint8_t> da(static_cast<size_t>(width)), db(da.size());
+            plain.shrinkColumns(p, w, da.data(), width);
+            best.shrinkColumns(p, w, db.data(), width);
+            ASSERT_EQ(da, db) << "width " << width;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivale
 
