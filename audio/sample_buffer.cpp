@@ -8,13 +8,21 @@ namespace lumivale {
 
 CSampleBuffer::CSampleBuffer() = default;
 
-int CSampleBuffer::Init() {
-    if (!ring_) {
-        try {
-            ring_ = AllocAligned<uint8_t>(kCapacity);
-        } catch (const std::bad_alloc&) {
-            return 0;
+int CSampleBuffer::Init(int capacity) {
+    if (capacity <= 0) return 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!ring_ || capacity > allocated_) {
+            try {
+                ring_ = AllocAligned<uint8_t>(size_t(capacity));
+            } catch (const std::bad_alloc&) {
+                ring_.reset();
+                allocated_ = 0;
+                return 0;
+            }
+            allocated_ = capacity;
         }
+        capacity_ = capacity;
     }
     Reset();
     return 1;
@@ -24,7 +32,7 @@ void CSampleBuffer::Reset() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         readPos_ = writePos_ = filled_ = 0;
-        free_ = kCapacity;
+        free_ = capacity_;
         end_ = abort_ = false;
     }
     spaceEvent_.notify_all();
@@ -38,7 +46,7 @@ int CSampleBuffer::Write(int headBytes, const uint8_t* head, int n, const uint8_
     n = std::max(n, 0);
     const int total = headBytes + n;
     std::unique_lock<std::mutex> lock(lock_);
-    if (total > kCapacity || abort_ || !ring_) return 0;
+    if (total > capacity_ || abort_ || !ring_) return 0;
     // The lock is released while waiting, so the reader can make room.
     spaceEvent_.wait(lock, [&] { return abort_ || free_ >= total; });
     if (abort_) return 0;
@@ -53,10 +61,10 @@ int CSampleBuffer::Write(int headBytes, const uint8_t* head, int n, const uint8_
 
 void CSampleBuffer::CopyIn(int n, const uint8_t* source) {
     if (n <= 0) return;
-    const int first = std::min(n, kCapacity - writePos_);
+    const int first = std::min(n, capacity_ - writePos_);
     std::memcpy(ring_.get() + writePos_, source, first);
     std::memcpy(ring_.get(), source + first, n - first);
-    writePos_ = (writePos_ + n) % kCapacity;
+    writePos_ = (writePos_ + n) % capacity_;
 }
 
 bool CSampleBuffer::WaitForData(std::unique_lock<std::mutex>& lock, int want) {
@@ -78,16 +86,16 @@ bool CSampleBuffer::WaitForData(std::unique_lock<std::mutex>& lock, int want) {
 }
 
 void CSampleBuffer::CopyOut(int n, uint8_t* destination) {
-    int first = std::min(n, kCapacity - readPos_);
+    int first = std::min(n, capacity_ - readPos_);
     std::memcpy(destination, ring_.get() + readPos_, first);
     std::memcpy(destination + first, ring_.get(), n - first);
-    readPos_ = (readPos_ + n) % kCapacity;
+    readPos_ = (readPos_ + n) % capacity_;
     filled_ -= n;
     free_ += n;
 }
 
 int CSampleBuffer::Read(int n, uint8_t* destination) {
-    if (n <= 0 || n > kCapacity) return 0;
+    if (n <= 0 || n > capacity_) return 0;
     std::unique_lock<std::mutex> lock(lock_);
     if (!ring_ || !WaitForData(lock, n)) return 0;
     CopyOut(n, destination);
@@ -107,6 +115,41 @@ int CSampleBuffer::ReadSome(int n, uint8_t* destination) {
     lock.unlock();
     spaceEvent_.notify_all();
     return got;
+}
+
+uint8_t* CSampleBuffer::WriteSpace(int n) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (n <= 0 || !ring_ || abort_ || free_ < n || writePos_ + n > capacity_) return nullptr;
+    return ring_.get() + writePos_;
+}
+
+void CSampleBuffer::Commit(int n) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (n <= 0 || abort_ || free_ < n || writePos_ + n > capacity_) return;
+        writePos_ = (writePos_ + n) % capacity_;
+        free_ -= n;
+        filled_ += n;
+    }
+    dataEvent_.notify_all();
+}
+
+const uint8_t* CSampleBuffer::ReadSpan(int n) {
+    if (n <= 0 || n > capacity_) return nullptr;
+    std::unique_lock<std::mutex> lock(lock_);
+    if (!ring_ || !WaitForData(lock, n) || readPos_ + n > capacity_) return nullptr;
+    return ring_.get() + readPos_;
+}
+
+void CSampleBuffer::Release(int n) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (n <= 0 || filled_ < n) return;
+        readPos_ = (readPos_ + n) % capacity_;
+        filled_ -= n;
+        free_ += n;
+    }
+    spaceEvent_.notify_all();
 }
 
 void CSampleBuffer::SetEnd() {

@@ -1,6 +1,7 @@
 #pragma once
 // The blocking byte queue between a decoding thread (the producer) and the
-// build thread (the consumer): one 2 MiB ring, one lock and two events.
+// build thread (the consumer): one ring (2 MiB unless Init is told
+// otherwise), one lock and two events.
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,9 +22,9 @@ public:
     CSampleBuffer(const CSampleBuffer&) = delete;
     CSampleBuffer& operator=(const CSampleBuffer&) = delete;
 
-    // Allocates the ring (once) and clears positions, counts and flags.
-    // Non-zero on success.
-    int Init();
+    // Allocates the ring (again only when it must grow) and clears
+    // positions, counts and flags. Non-zero on success.
+    int Init(int capacity = kCapacity);
     // Empties the queue and clears the end and abort flags (after a seek).
     void Reset();
 
@@ -42,6 +43,19 @@ public:
     // returns up to n. For byte streams (AC-3) whose tail must not be lost.
     int ReadSome(int n, uint8_t* destination);
 
+    // Records of one size in a ring that holds a whole number of them never
+    // wrap, so they can be filled and read where they lie, without a copy.
+    // The producer: the place of the next n bytes when they are free now
+    // (it does not wait), else nullptr; fill it, then Commit(n).
+    uint8_t* WriteSpace(int n);
+    void Commit(int n);
+    // The consumer: waits as Read does for n bytes and returns where they
+    // lie, or nullptr as Read returns 0 (and for bytes that wrap, which
+    // records sized as above never do). Release(n) when done with them; the
+    // producer cannot touch them before.
+    const uint8_t* ReadSpan(int n);
+    void Release(int n);
+
     // The producer has delivered everything; wakes a waiting reader.
     void SetEnd();
     // Stops both sides: wakes a blocked writer and a blocked reader.
@@ -51,6 +65,7 @@ public:
     // Overrides the wait limits (tests use short waits).
     void SetWaitLimits(int normalMs, int liveMs);
 
+    int Capacity() const { return capacity_; }
     bool IsEnded() const;
     bool IsAborted() const;
     int Filled() const;
@@ -63,6 +78,8 @@ private:
     void CopyIn(int n, const uint8_t* source);
 
     AlignedPtr<uint8_t> ring_;
+    int allocated_ = 0;
+    int capacity_ = kCapacity;
     int readPos_ = 0;
     int writePos_ = 0;
     int filled_ = 0;

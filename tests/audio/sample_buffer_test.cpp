@@ -45,6 +45,53 @@ TEST(SampleBuffer, BytesSurviveWrapAroundInOrder) {
     EXPECT_EQ(q.Read(1, out.data()), 0);
 }
 
+// Records filled and read where they lie, in a ring of exactly three: the
+// writer never waits (it is told there is no room) and the reader waits for
+// each record, across many turns of the ring.
+TEST(SampleBuffer, RecordsInPlaceKeepTheirOrderAndRoom) {
+    constexpr int kRecord = 1000;
+    constexpr int kRecords = 500;
+    CSampleBuffer q;
+    ASSERT_TRUE(q.Init(3 * kRecord));
+    EXPECT_EQ(q.Capacity(), 3 * kRecord);
+    auto writer = std::async(std::launch::async, [&] {
+        int refused = 0;
+        for (int r = 0; r < kRecords; ++r) {
+            uint8_t* space;
+            while (!(space = q.WriteSpace(kRecord))) {
+                ++refused;
+                std::this_thread::sleep_for(100us);
+            }
+            for (int i = 0; i < kRecord; ++i) space[i] = static_cast<uint8_t>(r + i);
+            q.Commit(kRecord);
+        }
+        q.SetEnd();
+        return refused;
+    });
+    for (int r = 0; r < kRecords; ++r) {
+        const uint8_t* p = q.ReadSpan(kRecord);
+        ASSERT_NE(p, nullptr) << "record " << r;
+        for (int i = 0; i < kRecord; i += 97) ASSERT_EQ(p[i], static_cast<uint8_t>(r + i)) << "record " << r;
+        if (r % 50 == 0) std::this_thread::sleep_for(2ms);  // let the writer find the ring full
+        q.Release(kRecord);
+    }
+    EXPECT_GT(writer.get(), 0);
+    EXPECT_EQ(q.ReadSpan(kRecord), nullptr);  // ended
+    // In a ring that is not a whole number of records, one that would wrap
+    // is refused even with room for it.
+    ASSERT_TRUE(q.Init(2500));
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_NE(q.WriteSpace(kRecord), nullptr);
+        q.Commit(kRecord);
+    }
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_NE(q.ReadSpan(kRecord), nullptr);
+        q.Release(kRecord);
+    }
+    EXPECT_EQ(q.WriteSpace(kRecord), nullptr);
+    EXPECT_NE(q.WriteSpace(500), nullptr);
+}
+
 TEST(SampleBuffer, RefusesOversizedWriteAndEmptyRead) {
     CSampleBuffer q;
     ASSERT_TRUE(q.Init());
