@@ -42,6 +42,18 @@ void CopyPlanar(const uint8_t* data, int w, int h, bool crFirst, CYUV420Image& d
     }
 }
 
+// Black above and below the `rows` rows from `top` on.
+void PaintBars(CYUV420Image& dst, int top, int rows) {
+    const int below = std::min(dst.height, top + rows);
+    std::memset(dst.Y, 0, size_t(top) * size_t(dst.lumaStride));
+    std::memset(dst.Y + size_t(below) * size_t(dst.lumaStride), 0, size_t(dst.height - below) * size_t(dst.lumaStride));
+    for (uint8_t* plane : {dst.Cb, dst.Cr}) {
+        std::memset(plane, 128, size_t(top / 2) * size_t(dst.chromaStride));
+        std::memset(plane + size_t(below / 2) * size_t(dst.chromaStride), 128,
+                    size_t(dst.height / 2 - below / 2) * size_t(dst.chromaStride));
+    }
+}
+
 }  // namespace
 
 CMediaDecoder::CMediaDecoder() = default;
@@ -192,8 +204,11 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         Fail(text::kUnableToOpenVideo, quiet, "out of memory");
         return 0;
     }
+    if (wantVideo_ && !still_ && !ConfigureVideoOutput()) {
+        Fail(text::kUnableToOpenVideo, quiet, "out of memory");
+        return 0;
+    }
     opened_ = true;
-    if (wantVideo_ && !still_) ConfigureVideoOutput();
     return 1;
 }
 
@@ -207,7 +222,7 @@ void CMediaDecoder::WriteStreamListing() {
     std::fclose(f);
 }
 
-void CMediaDecoder::ConfigureVideoOutput() {
+bool CMediaDecoder::ConfigureVideoOutput() {
     PictureForm form = decoder_.Info().form;
     // 4:2:0 and 4:2:2 pictures need even sizes: an odd source loses its last
     // row or column to the scaler.
@@ -236,10 +251,45 @@ void CMediaDecoder::ConfigureVideoOutput() {
     queueHeight_ = h;
     queueFrameBytes_ = PictureFormBytes(form, w, h);
     decoder_.SetVideoOutput(form, w, h, queueIsBand_ && interlaced_);
-    frameIn_.assign(queueFrameBytes_ + kHeaderBytes, 0);
-    pendingPicture_ = nullptr;
+    // 4:2:0 pictures shrink to the band with our own area filter where it
+    // can; libswscale does the rest.
+    decoder_.SetPlanarScaler(nullptr);
+    shrinkFields_ = interlaced_ && sourceHeight_ % 4 == 0;
+    const int fields = shrinkFields_ ? 2 : 1;
+    if (queueIsBand_ &&
+        lumaShrinker_.Setup(sourceWidth_, sourceHeight_ / fields, w, h / fields) &&
+        chromaShrinker_.Setup((sourceWidth_ + 1) / 2, (sourceHeight_ + 1) / 2 / fields, w / 2, h / 2 / fields)) {
+        decoder_.SetPlanarScaler([this](const uint8_t* const planes[3], const int strides[3], int width, int height,
+                                        uint8_t* out) { return ShrinkPicture(planes, strides, width, height, out); });
+    }
+    // The queue holds a whole number of pictures, so that each lies in one
+    // piece: the decoder writes it in place and the reader reads it there.
+    // One more than fit 2 MiB, as many as the queue and the picture waiting
+    // for room used to hold together.
+    const int record = queueFrameBytes_ + kHeaderBytes;
+    if (!videoQueue_.Init((std::max(2, CSampleBuffer::kCapacity / record) + 1) * record)) return false;
     sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
     current_.Allocate(targetWidth_, targetHeight_);
+    currentHandedOver_ = false;
+    return true;
+}
+
+bool CMediaDecoder::ShrinkPicture(const uint8_t* const planes[3], const int strides[3], int width, int height,
+                                  uint8_t* out) {
+    if (width != sourceWidth_ || height != sourceHeight_) return false;
+    const int w = queueWidth_, h = queueHeight_;
+    uint8_t* dst[3] = {out, out + size_t(w) * size_t(h), out + size_t(w) * size_t(h) * 5 / 4};
+    const int dstStride[3] = {w, w / 2, w / 2};
+    const int fields = shrinkFields_ ? 2 : 1;
+    // Each field of an interlaced picture is shrunk alone, into its own
+    // rows of the output, so that the fields stay apart.
+    for (int plane = 0; plane < 3; ++plane) {
+        CAreaShrinker& shrinker = plane == 0 ? lumaShrinker_ : chromaShrinker_;
+        for (int f = 0; f < fields; ++f)
+            shrinker.Shrink(planes[plane] + f * strides[plane], strides[plane] * fields,
+                            dst[plane] + f * dstStride[plane], dstStride[plane] * fields);
+    }
+    return true;
 }
 
 int CMediaDecoder::Seek(double startSeconds, double lengthSeconds) {
@@ -280,7 +330,7 @@ int CMediaDecoder::SeekOffset(int64_t offsetTenthMs) {
 }
 
 bool CMediaDecoder::PrepareStill() {
-    ConfigureVideoOutput();
+    if (!ConfigureVideoOutput()) return false;
     DecodedItem item;
     int kind;
     while ((kind = decoder_.Next(item)) == kDecodedAudio) {
@@ -319,8 +369,9 @@ int CMediaDecoder::Run() {
         }
         // A still picture has no sound worth decoding.
         if (!wantAudio_) return 1;
-    } else if (wantVideo_) {
-        ConfigureVideoOutput();
+    } else if (wantVideo_ && !ConfigureVideoOutput()) {
+        message_ = GetText(text::kUnableToOpenVideo);
+        return 0;
     }
     stopRequested_ = false;
     thread_ = std::thread([this] { ThreadMain(); });
@@ -329,25 +380,16 @@ int CMediaDecoder::Run() {
 
 void CMediaDecoder::ThreadMain() {
     // The thread never blocks on one queue while the reader may be waiting
-    // on the other: a picture or block of sound that does not fit waits
-    // here, and the decoder holds that stream back and goes on with the
-    // other one.
+    // on the other: a stream whose queue has no room is held back (the
+    // decoder keeps its packets) and the decoder goes on with the other one.
+    // Pictures are decoded straight into their place in the queue.
     DecodedItem item;
-    bool videoPending = false;
     size_t audioPendingAt = 0;
     bool ended = false;
-    auto room = [](const CSampleBuffer& q) { return CSampleBuffer::kCapacity - q.Filled(); };
+    const int record = queueFrameBytes_ + kHeaderBytes;
+    auto room = [](const CSampleBuffer& q) { return q.Capacity() - q.Filled(); };
     while (!stopRequested_ && !videoQueue_.IsAborted() && !audioQueue_.IsAborted()) {
         bool moved = false;
-        if (videoPending && room(videoQueue_) >= kHeaderBytes + queueFrameBytes_) {
-            // Straight from the decoder's picture: it stays put until the
-            // next picture, which is not decoded while this one waits.
-            uint8_t head[kHeaderBytes] = {};
-            std::memcpy(head, &pendingHeader_, sizeof pendingHeader_);
-            if (videoQueue_.Write(kHeaderBytes, head, queueFrameBytes_, pendingPicture_) == 0) break;
-            videoPending = false;
-            moved = true;
-        }
         if (audioPendingAt < audioPending_.size()) {
             int n = std::min<int>(room(audioQueue_), static_cast<int>(audioPending_.size() - audioPendingAt));
             n = std::min(n, CSampleBuffer::kCapacity / 4);
@@ -358,26 +400,32 @@ void CMediaDecoder::ThreadMain() {
             }
         }
         bool audioPending = audioPendingAt < audioPending_.size();
+        const bool queueVideo = wantVideo_ && !still_;
+        uint8_t* space = queueVideo ? videoQueue_.WriteSpace(record) : nullptr;
         // A stream that has delivered everything ends now, not when the
         // other one does: its reader may be waiting for it.
-        if (!videoPending && (ended || decoder_.VideoFinished()) && !videoQueue_.IsEnded()) videoQueue_.SetEnd();
+        if ((ended || decoder_.VideoFinished()) && !videoQueue_.IsEnded()) videoQueue_.SetEnd();
         if (!audioPending && (ended || decoder_.AudioFinished()) && !audioQueue_.IsEnded()) audioQueue_.SetEnd();
-        if (ended || (videoPending && audioPending)) {
-            if (ended && !videoPending && !audioPending) break;
+        if (ended || (queueVideo && !space && audioPending)) {
+            if (ended && !audioPending) break;
             if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        int kind = decoder_.Next(item, !videoPending, !audioPending);
-        if (kind == kDecodedVideo && wantVideo_ && !still_) {
-            if (item.bytes != queueFrameBytes_) continue;
+        decoder_.SetPictureDestination(space ? space + kHeaderBytes : nullptr, queueFrameBytes_);
+        int kind = decoder_.Next(item, space != nullptr || !queueVideo, !audioPending);
+        if (kind == kDecodedVideo && queueVideo) {
+            if (!space || item.bytes != queueFrameBytes_) continue;
             // Each picture's entry is the time since the one before it (its
             // own length for the first), as the frame-rate conversion wants.
             int64_t duration = PictureDuration(item.start, previousStart_, item.duration, sourceRate_);
             if (previousStart_ == kNoPreviousStart) firstVideoTime_ = item.start;
             previousStart_ = item.start;
-            pendingHeader_ = FrameHeader{item.start, duration};
-            pendingPicture_ = item.data;
-            videoPending = true;
+            const FrameHeader header{item.start, duration};
+            std::memset(space, 0, kHeaderBytes);
+            std::memcpy(space, &header, sizeof header);
+            // (A picture the decoder could not put in place is copied there.)
+            if (item.data != space + kHeaderBytes) std::memcpy(space + kHeaderBytes, item.data, queueFrameBytes_);
+            videoQueue_.Commit(record);
         } else if (kind == kDecodedAudio && wantAudio_) {
             if (firstAudioTime_ < 0) firstAudioTime_ = item.start;
             audioPending_.assign(item.data, item.data + item.bytes);
@@ -388,6 +436,7 @@ void CMediaDecoder::ThreadMain() {
             ended = true;
         }
     }
+    decoder_.SetPictureDestination(nullptr, 0);
     videoQueue_.SetEnd();
     audioQueue_.SetEnd();
 }
@@ -413,7 +462,11 @@ bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
     if (planar && (queueIsBand_ || (w == current_.width && h == current_.height))) {
         // Planar pictures already at the output width go straight to their
         // rows of the output picture.
+        // A buffer that came back from the caller may hold anything where
+        // the bars are.
+        if (currentHandedOver_ && queueIsBand_) PaintBars(current_, bandTop_, h);
         CopyPlanar(data, w, h, queueForm_ == kFormYV12, current_, queueIsBand_ ? bandTop_ : 0);
+        currentHandedOver_ = false;
         return true;
     }
     CYUV420Image& src = sourcePicture_;
@@ -432,6 +485,7 @@ bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
     } else if (!FitPicture(current_, src)) {
         return false;
     }
+    currentHandedOver_ = false;
     return true;
 }
 
@@ -469,23 +523,38 @@ int CMediaDecoder::ReadPicture(CYUV420Image& picture) {
     if (current_.Empty()) return 0;
     if (rateConverter_.NeedsFrame()) {
         // Take source pictures until one reaches past this output time; those
-        // before it are dropped (a faster source than the output).
+        // before it are dropped (a faster source than the output). Each is
+        // read where it lies in the queue.
+        const int record = queueFrameBytes_ + kHeaderBytes;
+        const uint8_t* taken = nullptr;
         while (rateConverter_.NeedsFrame()) {
+            if (taken) videoQueue_.Release(record);
+            taken = nullptr;
             if (videoEnded_) return 0;
-            if (videoQueue_.Read(static_cast<int>(frameIn_.size()), frameIn_.data()) == 0) {
+            taken = videoQueue_.ReadSpan(record);
+            if (!taken) {
                 videoEnded_ = true;
                 return 0;
             }
             FrameHeader header;
-            std::memcpy(&header, frameIn_.data(), sizeof header);
+            std::memcpy(&header, taken, sizeof header);
             rateConverter_.TakeFrame(header.duration);
         }
-        if (!ConvertQueued(frameIn_.data() + kHeaderBytes)) return 0;
+        const bool converted = ConvertQueued(taken + kHeaderBytes);
+        videoQueue_.Release(record);
+        if (!converted) return 0;
         haveCurrent_ = true;
     }
     rateConverter_.AdvanceOutput();
     if (!haveCurrent_) return 0;
-    picture.CopyFrom(current_);
+    if (rateConverter_.NeedsFrame()) {
+        // The next output takes a new picture, so this one is handed over
+        // instead of copied; current_ takes the caller's old buffer.
+        picture.Swap(current_);
+        currentHandedOver_ = true;
+    } else {
+        picture.CopyFrom(current_);
+    }
     ++outputFrames_;
     return 1;
 }

@@ -3,8 +3,9 @@
 // picture, or a DVD title set) and hands out pictures fitted to the DVD size
 // and rate and 48 kHz 16-bit stereo PCM (or AC-3 bytes unchanged).
 //
-// A decoding thread writes pictures and sound into two CSampleBuffer queues;
-// the build thread reads them through ReadPicture and ReadPcm/ReadAc3.
+// A decoding thread writes pictures and sound into two CSampleBuffer queues
+// (pictures decoded and shrunk straight into their place there); the build
+// thread reads them through ReadPicture and ReadPcm/ReadAc3.
 // Lifecycle: SetWant/SetTarget -> Open -> optional Seek -> Run ->
 // ReadPicture/ReadPcm until they end -> Stop (also done by the destructor).
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "audio/sample_buffer.h"
+#include "media/area_shrinker.h"
 #include "media/frame_rate_converter.h"
 #include "media/title_set.h"
 #include "mpeg2enc/yuv_image.h"
@@ -61,7 +63,9 @@ public:
     void Stop();
 
     // The next picture at the target size and rate into `picture` (allocated
-    // to the target size when it is not). 1, or 0 when the pictures ended.
+    // to the target size when it is not). Its buffers may be exchanged for
+    // ones holding the picture instead of copied into, so pointers into them
+    // do not outlive the call. 1, or 0 when the pictures ended.
     int ReadPicture(CYUV420Image& picture);
     // Up to `bytes` of 48 kHz 16-bit stereo little-endian PCM; fewer only at
     // the end.
@@ -108,9 +112,10 @@ private:
     };
 
     void Fail(int textId, bool quiet, const std::string& detail = {});
-    void ConfigureVideoOutput();
+    bool ConfigureVideoOutput();
     bool PrepareStill();
     bool ConvertQueued(const uint8_t* data);
+    bool ShrinkPicture(const uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* out);
     void ThreadMain();
     void StopThread();
     void ResetAudio();
@@ -168,12 +173,13 @@ private:
     bool queueIsBand_ = false;
     int bandTop_ = 0;
     int queueFrameBytes_ = 0;
-    std::vector<uint8_t> frameIn_;    // header + picture, read side
-    FrameHeader pendingHeader_{};     // the picture waiting for room, thread side
-    const uint8_t* pendingPicture_ = nullptr;  // (the decoder's bytes)
     std::vector<uint8_t> audioPending_;  // sound waiting for room, thread side
+    CAreaShrinker lumaShrinker_;      // decoder thread: 4:2:0 pictures to the band
+    CAreaShrinker chromaShrinker_;
+    bool shrinkFields_ = false;
     CYUV420Image sourcePicture_;      // queued picture at its own size, when fitted
     CYUV420Image current_;            // the last picture at the target size
+    bool currentHandedOver_ = false;  // current_ is the caller's old buffer
     CYUV420Image stillPicture_;
     bool stillReady_ = false;
     bool haveCurrent_ = false;

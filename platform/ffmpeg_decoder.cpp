@@ -127,6 +127,9 @@ struct CFfmpegDecoder::Impl {
     int outWidth = 0;
     int outHeight = 0;
     bool fieldwise = false;
+    CFfmpegDecoder::PlanarScaler planarScaler;
+    uint8_t* destination = nullptr;  // the caller's place for the next picture
+    int destinationCapacity = 0;
     SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
     int swrInRate = 0, swrInFormat = -1, swrInChannels = 0;
@@ -297,16 +300,24 @@ struct CFfmpegDecoder::Impl {
 
         int bytes = PictureFormBytes(outForm, outWidth, outHeight);
         AVPixelFormat dstFmtForSize = OutputPixelFormat(outForm);
-        int needed = av_image_get_buffer_size(dstFmtForSize, outWidth, outHeight, 1);
-        pictureBuffer.resize(std::max(bytes, needed));
+        int needed = std::max(bytes, av_image_get_buffer_size(dstFmtForSize, outWidth, outHeight, 1));
+        uint8_t* out = destination;
+        if (!out || needed > destinationCapacity) {
+            pictureBuffer.resize(needed);
+            out = pictureBuffer.data();
+        }
         AVPixelFormat dstFmt = OutputPixelFormat(outForm);
         uint8_t* dst[4] = {};
         int dstStride[4] = {};
-        av_image_fill_arrays(dst, dstStride, pictureBuffer.data(), dstFmt, outWidth, outHeight, 1);
+        av_image_fill_arrays(dst, dstStride, out, dstFmt, outWidth, outHeight, 1);
         AVPixelFormat srcFmt = static_cast<AVPixelFormat>(frame->format);
+        const bool plain420 = srcFmt == AV_PIX_FMT_YUV420P && frame->color_range != AVCOL_RANGE_JPEG;
         if (srcFmt == dstFmt && frame->width == outWidth && frame->height == outHeight) {
             av_image_copy(dst, dstStride, const_cast<const uint8_t**>(frame->data), frame->linesize, dstFmt,
                           outWidth, outHeight);
+        } else if (plain420 && outForm == kFormI420 && planarScaler &&
+                   planarScaler(frame->data, frame->linesize, frame->width, frame->height, out)) {
+            // Scaled by our own.
         } else {
             bool shrinking = frame->width > outWidth || frame->height > outHeight;
             int flags = shrinking ? SWS_AREA : SWS_BICUBIC;
@@ -344,7 +355,7 @@ struct CFfmpegDecoder::Impl {
             }
         }
         item.kind = kDecodedVideo;
-        item.data = pictureBuffer.data();
+        item.data = out;
         item.bytes = bytes;
         item.start = start;
         item.duration = dur;
@@ -636,6 +647,13 @@ void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height, boo
     impl_->outWidth = width;
     impl_->outHeight = height;
     impl_->fieldwise = fieldwise;
+}
+
+void CFfmpegDecoder::SetPlanarScaler(PlanarScaler scaler) { impl_->planarScaler = std::move(scaler); }
+
+void CFfmpegDecoder::SetPictureDestination(uint8_t* destination, int capacity) {
+    impl_->destination = destination;
+    impl_->destinationCapacity = destination ? capacity : 0;
 }
 
 int CFfmpegDecoder::Seek(int64_t start, int64_t stop) { return impl_->Seek(start, stop); }

@@ -5,6 +5,7 @@
 // Callers never see FFmpeg's headers.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,19 @@ public:
     // the two fields of an interlaced picture apart, so that they stay
     // separate fields (height must then be a multiple of 4).
     void SetVideoOutput(PictureForm form, int width, int height, bool fieldwise = false);
+    // Our own scaler for 8-bit 4:2:0 pictures of limited range, asked first
+    // when the output is I420 at another size: given the decoded Y, Cb and
+    // Cr planes, their strides and the coded size, it fills `out` (the
+    // output picture's bytes) and returns true, or returns false and
+    // libswscale scales as above. Called on the thread that calls Next.
+    using PlanarScaler = std::function<bool(const uint8_t* const planes[3], const int strides[3], int width,
+                                            int height, uint8_t* out)>;
+    void SetPlanarScaler(PlanarScaler scaler);
+    // Where the next picture's bytes go (at most `capacity` of them) instead
+    // of the decoder's own buffer; nullptr goes back to that buffer. The
+    // caller keeps the place valid until the picture is delivered or the
+    // place changes.
+    void SetPictureDestination(uint8_t* destination, int capacity);
     // Positions the streams at `start` (100 ns from the start of the file):
     // what lies before it is not delivered, and nothing after `stop` is when
     // stop > start. Non-zero on success.

@@ -257,18 +257,25 @@ TEST(MediaSizes, LargeSourcesAreFittedAndWideOnesLetterboxed) {
         EXPECT_EQ(d.QueueWidth(), c.queueW);
         EXPECT_EQ(d.QueueHeight(), c.queueH);
         CYUV420Image p;
-        ASSERT_TRUE(d.ReadPicture(p));
         auto rowMean = [&p](int row) {
             int sum = 0;
             for (int x = 0; x < p.width; ++x) sum += p.Y[row * p.lumaStride + x];
             return sum / p.width;
         };
-        if (c.barRows > 0) {
-            EXPECT_EQ(rowMean(c.barRows - 1), 0);             // black bar above
-            EXPECT_EQ(rowMean(479 - (c.barRows - 1)), 0);     // and below
+        // The caller scribbles over its picture between reads: pictures are
+        // handed over in buffers it had before, and every one must still
+        // come with its bars.
+        for (int n = 0; n < 4; ++n) {
+            SCOPED_TRACE("picture " + std::to_string(n));
+            ASSERT_TRUE(d.ReadPicture(p));
+            if (c.barRows > 0) {
+                EXPECT_EQ(rowMean(c.barRows - 1), 0);             // black bar above
+                EXPECT_EQ(rowMean(479 - (c.barRows - 1)), 0);     // and below
+            }
+            EXPECT_GT(rowMean(c.barRows + 1), 200);               // the white picture
+            EXPECT_GT(rowMean(240), 200);
+            std::memset(p.Y, 255, size_t(p.lumaSize));
         }
-        EXPECT_GT(rowMean(c.barRows + 1), 200);               // the white picture
-        EXPECT_GT(rowMean(240), 200);
     }
 }
 
