@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -184,10 +185,10 @@ struct CFfmpegDecoder::Impl {
         int r = avcodec_parameters_to_context(ctx, st->codecpar);
         if (r >= 0) {
             ctx->pkt_timebase = st->time_base;
-            // FFmpeg's own choice (one more thread than there are cores):
-            // with frame threading a worker no longer starves while this
-            // thread scales and queues the previous picture.
-            ctx->thread_count = 0;
+            // Two more frame threads than there are cores (FFmpeg's own
+            // choice is one more): a worker would otherwise starve while
+            // this thread shrinks and queues the previous picture.
+            ctx->thread_count = std::min(16, std::max(1, av_cpu_count()) + 2);
             r = avcodec_open2(ctx, codec, nullptr);
         }
         if (r < 0) {
