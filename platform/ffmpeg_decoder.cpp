@@ -318,7 +318,7 @@ struct CFfmpegDecoder::Impl {
                           outWidth, outHeight);
         } else if (plain420 && outForm == kFormI420 && planarScaler &&
                    planarScaler(frame->data, frame->linesize, frame->width, frame->height, out)) {
-            // Scaled by our own.
+            // Shrunk by the caller's scaler.
         } else {
             bool shrinking = frame->width > outWidth || frame->height > outHeight;
             int flags = shrinking ? SWS_AREA : SWS_BICUBIC;
