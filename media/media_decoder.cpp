@@ -262,12 +262,11 @@ bool CMediaDecoder::ConfigureVideoOutput() {
         decoder_.SetPlanarScaler([this](const uint8_t* const planes[3], const int strides[3], int width, int height,
                                         uint8_t* out) { return ShrinkPicture(planes, strides, width, height, out); });
     }
-    // The queue holds a whole number of pictures, so that each lies in one
-    // piece: the decoder writes it in place and the reader reads it there.
-    // One more than fit 2 MiB, as many as the queue and the picture waiting
-    // for room used to hold together.
+    // The queue uses as many whole pictures as its 2 MiB hold (four at DVD
+    // size), so that each lies in one piece: the decoder writes it in place
+    // and the reader reads it there.
     const int record = queueFrameBytes_ + kHeaderBytes;
-    if (!videoQueue_.Init((std::max(2, CSampleBuffer::kCapacity / record) + 1) * record)) return false;
+    if (!videoQueue_.Init(std::max(2, CSampleBuffer::kCapacity / record) * record)) return false;
     sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
     current_.Allocate(targetWidth_, targetHeight_);
     currentHandedOver_ = false;
@@ -380,16 +379,36 @@ int CMediaDecoder::Run() {
 
 void CMediaDecoder::ThreadMain() {
     // The thread never blocks on one queue while the reader may be waiting
-    // on the other: a stream whose queue has no room is held back (the
-    // decoder keeps its packets) and the decoder goes on with the other one.
-    // Pictures are decoded straight into their place in the queue.
+    // on the other: a picture or block of sound that does not fit waits
+    // here, and the decoder holds that stream back and goes on with the
+    // other one. Pictures are decoded straight into their place in the
+    // queue when it has room; one decoded while it had none waits in the
+    // decoder's own buffer (which stays put until the next picture, not
+    // decoded while this one waits) and is copied in once room appears.
     DecodedItem item;
+    bool videoPending = false;
+    FrameHeader pendingHeader{};
+    const uint8_t* pendingPicture = nullptr;
     size_t audioPendingAt = 0;
     bool ended = false;
     const int record = queueFrameBytes_ + kHeaderBytes;
+    const bool queueVideo = wantVideo_ && !still_;
+    auto put = [&](uint8_t* space, const FrameHeader& header, const uint8_t* picture) {
+        std::memset(space, 0, kHeaderBytes);
+        std::memcpy(space, &header, sizeof header);
+        if (picture != space + kHeaderBytes) std::memcpy(space + kHeaderBytes, picture, size_t(queueFrameBytes_));
+        videoQueue_.Commit(record);
+    };
     auto room = [](const CSampleBuffer& q) { return q.Capacity() - q.Filled(); };
     while (!stopRequested_ && !videoQueue_.IsAborted() && !audioQueue_.IsAborted()) {
         bool moved = false;
+        uint8_t* space = queueVideo ? videoQueue_.WriteSpace(record) : nullptr;
+        if (videoPending && space) {
+            put(space, pendingHeader, pendingPicture);
+            videoPending = false;
+            moved = true;
+            space = videoQueue_.WriteSpace(record);
+        }
         if (audioPendingAt < audioPending_.size()) {
             int n = std::min<int>(room(audioQueue_), static_cast<int>(audioPending_.size() - audioPendingAt));
             n = std::min(n, CSampleBuffer::kCapacity / 4);
@@ -400,32 +419,32 @@ void CMediaDecoder::ThreadMain() {
             }
         }
         bool audioPending = audioPendingAt < audioPending_.size();
-        const bool queueVideo = wantVideo_ && !still_;
-        uint8_t* space = queueVideo ? videoQueue_.WriteSpace(record) : nullptr;
         // A stream that has delivered everything ends now, not when the
         // other one does: its reader may be waiting for it.
-        if ((ended || decoder_.VideoFinished()) && !videoQueue_.IsEnded()) videoQueue_.SetEnd();
+        if (!videoPending && (ended || decoder_.VideoFinished()) && !videoQueue_.IsEnded()) videoQueue_.SetEnd();
         if (!audioPending && (ended || decoder_.AudioFinished()) && !audioQueue_.IsEnded()) audioQueue_.SetEnd();
-        if (ended || (queueVideo && !space && audioPending)) {
-            if (ended && !audioPending) break;
+        if (ended || (videoPending && audioPending)) {
+            if (ended && !videoPending && !audioPending) break;
             if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         decoder_.SetPictureDestination(space ? space + kHeaderBytes : nullptr, queueFrameBytes_);
-        int kind = decoder_.Next(item, space != nullptr || !queueVideo, !audioPending);
+        int kind = decoder_.Next(item, !videoPending, !audioPending);
         if (kind == kDecodedVideo && queueVideo) {
-            if (!space || item.bytes != queueFrameBytes_) continue;
+            if (item.bytes != queueFrameBytes_) continue;
             // Each picture's entry is the time since the one before it (its
             // own length for the first), as the frame-rate conversion wants.
             int64_t duration = PictureDuration(item.start, previousStart_, item.duration, sourceRate_);
             if (previousStart_ == kNoPreviousStart) firstVideoTime_ = item.start;
             previousStart_ = item.start;
             const FrameHeader header{item.start, duration};
-            std::memset(space, 0, kHeaderBytes);
-            std::memcpy(space, &header, sizeof header);
-            // (A picture the decoder could not put in place is copied there.)
-            if (item.data != space + kHeaderBytes) std::memcpy(space + kHeaderBytes, item.data, queueFrameBytes_);
-            videoQueue_.Commit(record);
+            if (space) {
+                put(space, header, item.data);
+            } else {
+                pendingHeader = header;
+                pendingPicture = item.data;
+                videoPending = true;
+            }
         } else if (kind == kDecodedAudio && wantAudio_) {
             if (firstAudioTime_ < 0) firstAudioTime_ = item.start;
             audioPending_.assign(item.data, item.data + item.bytes);
