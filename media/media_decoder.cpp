@@ -42,18 +42,6 @@ void CopyPlanar(const uint8_t* data, int w, int h, bool crFirst, CYUV420Image& d
     }
 }
 
-// Black above and below the `rows` rows from `top` on.
-void PaintBars(CYUV420Image& dst, int top, int rows) {
-    const int below = std::min(dst.height, top + rows);
-    std::memset(dst.Y, 0, size_t(top) * size_t(dst.lumaStride));
-    std::memset(dst.Y + size_t(below) * size_t(dst.lumaStride), 0, size_t(dst.height - below) * size_t(dst.lumaStride));
-    for (uint8_t* plane : {dst.Cb, dst.Cr}) {
-        std::memset(plane, 128, size_t(top / 2) * size_t(dst.chromaStride));
-        std::memset(plane + size_t(below / 2) * size_t(dst.chromaStride), 128,
-                    size_t(dst.height / 2 - below / 2) * size_t(dst.chromaStride));
-    }
-}
-
 }  // namespace
 
 CMediaDecoder::CMediaDecoder() = default;

@@ -206,20 +206,26 @@ FitBand ComputeFitBand(int W, int H, int w, int h) {
     return band;
 }
 
-bool CPictureFitter::Fit(CYUV420Image& dst, const CYUV420Image& src) {
-    if (dst.Empty() || src.Empty()) return false;
-    const FitBand band = ComputeFitBand(dst.width, dst.height, src.width, src.height);
-    const int W = dst.width, H = dst.height;
-    // Bars are painted black each time, so a reused picture never keeps an
-    // earlier picture's rows where a bar now is.
-    std::memset(dst.Y, 0, size_t(band.top) * size_t(dst.lumaStride));
-    const int below = band.top + band.height;
+void PaintBars(CYUV420Image& dst, int top, int height) {
+    const int H = dst.height;
+    const int below = std::min(H, top + height);
+    std::memset(dst.Y, 0, size_t(top) * size_t(dst.lumaStride));
     std::memset(dst.Y + size_t(below) * size_t(dst.lumaStride), 0, size_t(H - below) * size_t(dst.lumaStride));
-    const int ct = band.top / 2, cb = ct + band.height / 2;
+    const int ct = top / 2, cb = std::min(H / 2, ct + height / 2);
     for (uint8_t* plane : {dst.Cb, dst.Cr}) {
         std::memset(plane, 128, size_t(ct) * size_t(dst.chromaStride));
         std::memset(plane + size_t(cb) * size_t(dst.chromaStride), 128, size_t(H / 2 - cb) * size_t(dst.chromaStride));
     }
+}
+
+bool CPictureFitter::Fit(CYUV420Image& dst, const CYUV420Image& src) {
+    if (dst.Empty() || src.Empty()) return false;
+    const FitBand band = ComputeFitBand(dst.width, dst.height, src.width, src.height);
+    const int W = dst.width;
+    // Bars are painted black each time, so a reused picture never keeps an
+    // earlier picture's rows where a bar now is.
+    PaintBars(dst, band.top, band.height);
+    const int ct = band.top / 2;
     uint8_t* y = dst.Y + size_t(band.top) * size_t(dst.lumaStride);
     uint8_t* u = dst.Cb + size_t(ct) * size_t(dst.chromaStride);
     uint8_t* v = dst.Cr + size_t(ct) * size_t(dst.chromaStride);

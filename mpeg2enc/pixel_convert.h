@@ -63,6 +63,10 @@ struct FitBand {
 };
 FitBand ComputeFitBand(int dstWidth, int dstHeight, int srcWidth, int srcHeight);
 
+// Black in every row of dst outside the band of `height` luma rows from
+// `top` (chroma rows top / 2 to top / 2 + height / 2 - 1 keep theirs).
+void PaintBars(CYUV420Image& dst, int top, int height);
+
 // Scales src into dst keeping its shape, with black bars above and below when
 // the shapes differ. dst outside the band keeps its content (callers clear it
 // once). Keeps Mitchell tables between calls of the same sizes.
