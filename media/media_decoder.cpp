@@ -468,9 +468,8 @@ bool CMediaDecoder::ConvertQueued(const uint8_t* data) {
     const bool planar = queueForm_ == kFormYV12 || queueForm_ == kFormI420;
     if (planar && (queueIsBand_ || (w == current_.width && h == current_.height))) {
         // Planar pictures already at the output width go straight to their
-        // rows of the output picture.
-        // A buffer that came back from the caller may hold anything where
-        // the bars are.
+        // rows of the output picture; a buffer that came back from the
+        // caller may hold anything where the bars are.
         if (currentHandedOver_ && queueIsBand_) PaintBars(current_, bandTop_, h);
         CopyPlanar(data, w, h, queueForm_ == kFormYV12, current_, queueIsBand_ ? bandTop_ : 0);
         currentHandedOver_ = false;
