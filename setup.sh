@@ -17,7 +17,7 @@ packages=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
 )
 # The reference readers and tools the tests and benchmarks check our output with.
-test_packages=(ffmpeg lsdvd libdvdread-dev genisoimage udftools p7zip-full twolame espeak-ng sox)
+test_packages=(ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox)
 
 install_packages() {
   local missing=()
@@ -48,12 +48,13 @@ case "$mode" in
     ;;
   test)
     install_packages "${packages[@]}" "${test_packages[@]}"
-    build build -DCMAKE_BUILD_TYPE=Release
-    ctest --test-dir build --output-on-failure -j "$jobs"
+    # Tests are turned on explicitly: an earlier `run` may have cached them off.
+    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=ON
+    ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
     # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF
+    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF -DLUMIVALE_TESTS=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
+      ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE slow
     ;;
   *)
     echo "usage: $0 run|test" >&2

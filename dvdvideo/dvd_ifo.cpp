@@ -8,7 +8,6 @@
 #include "core/diag_log.h"
 #include "core/media_time.h"
 #include "core/ui_text.h"
-#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 
 namespace lumivale {
@@ -171,9 +170,17 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     PutBE16(menuCmd, PGC_COMMAND_TBL::NR_OF_PRE, 101);
     PutBE16(menuCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x32F);
     uint8_t* c = menuCmd + PGC_COMMAND_TBL::COMMANDS;
+    // Each pair is "GPRM1 = k; if GPRM0 == GPRM1 jump to title k + 1", GPRM0
+    // holding the title that has just ended (set by its post commands). The
+    // jump is written only for titles the folder has: after the last title the
+    // pair is "GPRM1 = k; nop", the chain runs on to its exit and play stops.
+    // A player asked to jump to a missing title has no defined behaviour.
     for (int k = 0; k < 50; ++k, c += 16) {
+        const bool titleExists = k + 1 <= titleSetCount_;
         const uint8_t pair[16] = {0x53, 0x00, 0x00, uint8_t(k), 0x00, 0x01, 0x00, 0x00,
-                                  0x30, 0x22, 0x00, 0x00, 0x00, uint8_t(k + 1), 0x00, 0x01};
+                                  uint8_t(titleExists ? 0x30 : 0x00), uint8_t(titleExists ? 0x22 : 0x00),
+                                  0x00, 0x00, 0x00, uint8_t(titleExists ? k + 1 : 0x00), 0x00,
+                                  uint8_t(titleExists ? 0x01 : 0x00)};
         std::memcpy(c, pair, sizeof pair);
     }
     static const uint8_t kExit[8] = {0x30, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
