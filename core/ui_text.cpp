@@ -33,6 +33,8 @@ constexpr TextEntry kTexts[] = {
     {124, "Full Screen (4:3)"},
     {125, "Wide Screen (16:9)"},
     {127, "English"},
+    {128, "The language %s is not installed. Installed languages: %s"},
+    {129, "The language is now %s."},
     // Start-up
     {300, "DirectX 8.0 or greater is needed to run Lumivale."},
     {301, "Lumivale only runs on Windows 2000, XP or greater versions."},
@@ -215,6 +217,13 @@ const char* EnglishText(int id) {
     const auto* it = std::lower_bound(std::begin(kTexts), end, id,
                                       [](const TextEntry& e, int v) { return e.id < v; });
     return (it != end && it->id == id) ? it->text : "....";
+}
+
+std::vector<int> TextIds() {
+    std::vector<int> ids;
+    ids.reserve(std::size(kTexts));
+    for (const auto& e : kTexts) ids.push_back(e.id);
+    return ids;
 }
 
 void SetTranslation(const std::string& languageFile, bool translated) {

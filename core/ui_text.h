@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace lumivale {
 
@@ -20,6 +21,9 @@ std::string FormatTextV(int id, va_list args);
 
 // The built-in English text for id, untranslated and with "||" kept.
 const char* EnglishText(int id);
+
+// The ids of every built-in text, ascending.
+std::vector<int> TextIds();
 
 // The language file whose [String] section translates the English texts; an
 // empty path (or translated == false) means English.
@@ -42,6 +46,8 @@ inline constexpr int kLow288 = 121;
 inline constexpr int kFullScreen = 124;
 inline constexpr int kWideScreen = 125;
 inline constexpr int kNeverTranslated = 127;
+inline constexpr int kLanguageUnknown = 128;
+inline constexpr int kLanguageChosen = 129;
 inline constexpr int kNeedDirectX = 300;
 inline constexpr int kNeedWindows2000 = 301;
 inline constexpr int kNeedMmx = 302;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace lumivale {
@@ -69,7 +70,8 @@ std::string DataFolder() {
     // Run from the build tree: build/bin/lumivale next to the source's data/.
     if (!exe.empty() && !IsFolder(exe + "/../share/lumivale")) return LUMIVALE_SOURCE_DATA_DIR;
 #endif
-    return exe + "/../share/lumivale";
+    // bin/../share/lumivale, written without the "..".
+    return (std::filesystem::path(exe).parent_path() / "share/lumivale").string();
 }
 
 std::vector<std::string> LanguageFolders() {

@@ -6,6 +6,10 @@ namespace CLI {
 class App;
 }
 
+namespace lumivale {
+class CLanguage;
+}
+
 namespace lumivale::cli {
 
 void AddVideoCommand(CLI::App& app, int& exitCode);
@@ -17,5 +21,6 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode);
 void AddEncodeAudioCommand(CLI::App& app, int& exitCode);
 void AddDrivesCommand(CLI::App& app, int& exitCode);
 void AddBurnCommand(CLI::App& app, int& exitCode);
+void AddLanguageCommands(CLI::App& app, CLanguage& language);
 
 }  // namespace lumivale::cli

@@ -16,10 +16,12 @@ int main(int argc, char** argv) {
     CLI::App app{"Lumivale: video files, photos and camcorder footage to DVD-Video discs."};
     app.name("lumivale");
     app.set_version_flag("--version", std::string("lumivale ") + LUMIVALE_VERSION);
-    app.require_subcommand(1);
+    // A subcommand, or only --language to choose the language.
+    app.require_subcommand(0, 1);
     app.fallthrough(false);
 
     int exitCode = 0;
+    lumivale::CLumiApp shell;
     using namespace lumivale::cli;
     AddVideoCommand(app, exitCode);
     AddSlideShowCommand(app, exitCode);
@@ -30,13 +32,13 @@ int main(int argc, char** argv) {
     AddEncodeAudioCommand(app, exitCode);
     AddDrivesCommand(app, exitCode);
     AddBurnCommand(app, exitCode);
+    AddLanguageCommands(app, shell.Language());
 
     if (argc <= 1) {
         std::fputs(app.help().c_str(), stderr);
         return kUsageError;
     }
 
-    lumivale::CLumiApp shell;
     shell.Start();
     InstallInterruptHandler();
     try {
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
         return app.exit(e);  // --help, --version
     } catch (const CLI::ParseError& e) {
         app.exit(e);
+        return kUsageError;
+    }
+    if (app.get_subcommands().empty() && app.count("--language") == 0) {
+        std::fputs(app.help().c_str(), stderr);
         return kUsageError;
     }
     return exitCode;

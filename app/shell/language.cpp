@@ -1,5 +1,6 @@
 #include "app/shell/language.h"
 
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -88,6 +89,23 @@ bool CLanguage::SetUp(const std::string& localeName) {
     file_ = "$$default.ini";
     Apply();
     return false;
+}
+
+int CLanguage::Find(const std::string& name) const {
+    if (name.empty()) return -1;
+    if (SameNoCase(name, "English")) return 0;
+    for (size_t i = 0; i < registered_.size(); ++i)
+        if (SameNoCase(name, registered_[i].name) ||
+            SameNoCase(name, std::filesystem::path(registered_[i].path).stem().string()))
+            return static_cast<int>(i) + 1;
+    // "deutsch" for "Deutsch (German)": a part of one name only.
+    int found = -1;
+    for (size_t i = 0; i < registered_.size(); ++i) {
+        if (::strcasestr(registered_[i].name.c_str(), name.c_str()) == nullptr) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(i) + 1;
+    }
+    return found;
 }
 
 bool CLanguage::Select(int index) {

@@ -26,6 +26,11 @@ public:
     // "language.set" and applies the choice at once.
     bool Select(int index);
 
+    // The index Select takes for a language named by its name, its file's
+    // name without ".txt", or a part of one language's name (all without
+    // regard to case): 0 for English, -1 when none or several match.
+    int Find(const std::string& name) const;
+
     const std::vector<LanguageEntry>& Registered() const { return registered_; }
     const std::string& Name() const { return name_; }
     const std::string& File() const { return file_; }
