@@ -7,8 +7,8 @@
 #include "core/diag_log.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
+#include "dvdvideo/audio_frames.h"
 #include "dvdvideo/dvd_ifo.h"
-#include "core/ui_text.h"
 
 namespace lumivale {
 
@@ -117,7 +117,6 @@ int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::uniqu
                                   std::unique_ptr<CAudio> audio, int totalSeconds) {
     video_ = std::move(video);
     audio_ = std::move(audio);
-    if (params.compressAudio) audioModel_.Reset(4096);
     CBuildJob job;
     job.titleIndex = titleIndex;
     job.params = &params;
@@ -168,7 +167,7 @@ int CDVDMplex::RunBuild(CBuildJob& job, bool useSourceChapters, const std::strin
     }
     if (cells_.empty()) cells_.push_back(CCELL{});
     currentCell_ = 0;
-    if (audioKind_ == kStreamMpeg) audioModel_.Reset(4096);
+    audioModel_.Reset(AudioDecoderBufferBytes(audioKind_));
 
     if (progress_) progress_->SetCaption(FormatText(text::kDvdBuildCaption, std::to_string(titleSet_)));
     if (!OpenPart(1)) return 0;

@@ -107,7 +107,11 @@ private:
     int ClosePack(int used);
     int WriteVideoPacket();
     int WriteAudioPacket(int maxPayload = kSectorSize);
+    int AudioPayloadRoom(uint32_t now);
+    int WaitForAudioRoom();
+    int FinishAudio(uint32_t picturesEnd);
     int CompleteAudioFrame();
+    void NoteAudioPacket(const uint8_t* payload, int n, int headerBytes, uint32_t pts);
     int WriteSubpictureUnits(uint32_t dts);
     void Warn(int kind, const char* detail);
     uint32_t VideoTime(uint32_t t) const;

@@ -8,8 +8,8 @@
 #include "core/diag_log.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
+#include "dvdvideo/audio_frames.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
 
@@ -20,6 +20,10 @@ namespace {
 constexpr double kScrStep = 27000000.0 * 2048.0 / 1260000.0;  // 27 MHz ticks per pack
 constexpr double kVideoLookahead = 4785298.285714285;         // about 0.177 s
 constexpr int kRoomForPacket = 2035;
+// An audio packet's PES header with its buffer extension and the LPCM
+// substream header, the most any audio packet carries.
+constexpr int kMaxAudioHeader = 24;
+constexpr int kMinAudioPayload = 64;
 constexpr int kPackHeaderSize = 14;
 
 uint32_t ToTicks(double t) {
@@ -101,6 +105,7 @@ int CDVDMplex::RunMultiplexer() {
     cancelled_ = false;
     const bool haveAudio = audioKind_ != kStreamNone;
     uint64_t stalls = 0;
+    uint32_t lastPicturePts = 0;
 
     for (;;) {
         const uint32_t now = uint32_t(scr_ / 300.0);
@@ -116,11 +121,13 @@ int CDVDMplex::RunMultiplexer() {
             audioTime = raw >= kEndOfStream ? kEndOfStream : AudioTime(raw);
         }
         currentPts_ = VideoTime(video_->NextPts());
+        lastPicturePts = std::max(lastPicturePts, currentPts_);
 
         bool videoOk = videoModel_.Free() >= kRoomForPacket && double(dts) < (scr_ + kVideoLookahead) / 300.0;
         if (double(dts) - (scr_ - 4.0 * kScrStep) / 300.0 > 90000.0) videoOk = false;
-        const bool audioOk = haveAudio && audioModel_.Free() >= kRoomForPacket && audioTime < kEndOfStream &&
-                             !newVobuPending_;
+        const int audioPayload =
+            haveAudio && audioTime < kEndOfStream && !newVobuPending_ ? AudioPayloadRoom(now) : 0;
+        const bool audioOk = audioPayload > 0;
 
         if (videoOk || (audioOk && audioTime < dts)) {
             if (newVobuPending_) {
@@ -131,7 +138,7 @@ int CDVDMplex::RunMultiplexer() {
             const bool sendAudio = !videoOk || (audioOk && audioTime < dts);
             int used;
             if (sendAudio) {
-                used = WriteAudioPacket();
+                used = WriteAudioPacket(audioPayload);
                 if (used == 0) {
                     // The source had less than it announced: treat its stream as ended.
                     audioEnded_ = 1;
@@ -163,7 +170,8 @@ int CDVDMplex::RunMultiplexer() {
         }
     }
     if (navPacks_.empty()) return Fail(GetText(text::kDvdNoVideo));
-    if (haveAudio && !CompleteAudioFrame()) return 0;
+    const uint32_t picturesEnd = lastPicturePts + (framesPerSecond_ == 25 ? 3600 : 3003);
+    if (haveAudio && (!FinishAudio(picturesEnd) || !CompleteAudioFrame())) return 0;
     FinishTitle();
     return 1;
 }
@@ -209,13 +217,58 @@ int CDVDMplex::WriteVideoPacket() {
     return used + n;
 }
 
-// The video ended while an audio frame was half written: hand out the rest of
+// How much audio payload may go into the next pack: a whole packet when the
+// decoder buffer has room for one. When it has not, and the frame in progress
+// is due within two frame times, as much as fits, so that a frame larger
+// than half the buffer (AC-3 at 640 kbit/s) is complete in time. Otherwise 0.
+int CDVDMplex::AudioPayloadRoom(uint32_t now) {
+    const int free = audioModel_.Free();
+    if (free >= kRoomForPacket) return kSectorSize;
+    const int room = free - kMaxAudioHeader;
+    if (room < kMinAudioPayload || audio_->PendingFrameBytes() <= 0) return 0;
+    const uint32_t ticks = AudioFrameTicks(audioKind_);
+    const uint32_t due = AudioTime(audio_->NextPts()) - ticks;
+    return due <= now + 2 * ticks ? room : 0;
+}
+
+// Moves the clock on, without writing, until an audio packet may go (see
+// AudioPayloadRoom); returns the payload it may carry.
+int CDVDMplex::WaitForAudioRoom() {
+    for (int wait = 0; wait < 65536; ++wait) {
+        const uint32_t now = uint32_t(scr_ / 300.0);
+        audioModel_.DrainUntil(now);
+        const int room = AudioPayloadRoom(now);
+        if (room > 0) return room;
+        if (audioModel_.Empty()) break;
+        scrBase_ += kScrStep;
+        scr_ = double(sectorCounter_) * kScrStep + scrBase_;
+    }
+    return audioModel_.Free() - kMaxAudioHeader;
+}
+
+// After the last picture: the sound of every frame that starts before the
+// pictures end, paced by the decoder buffer like the rest.
+int CDVDMplex::FinishAudio(uint32_t picturesEnd) {
+    while (!audioEnded_) {
+        const uint32_t raw = audio_->NextTime();
+        if (raw >= kEndOfStream || AudioTime(raw) >= picturesEnd) break;
+        const int used = WriteAudioPacket(WaitForAudioRoom());
+        if (used == 0) {
+            audioEnded_ = 1;
+            break;
+        }
+        if (!ClosePack(used) || !WritePack()) return 0;
+    }
+    return 1;
+}
+
+// The sound ended while an audio frame was half written: hand out the rest of
 // it so that the title does not end on a broken frame.
 int CDVDMplex::CompleteAudioFrame() {
     for (int guard = 0; guard < 8 && !audioEnded_; ++guard) {
         const int pending = audio_->PendingFrameBytes();
         if (pending <= 0) break;
-        const int used = WriteAudioPacket(pending);
+        const int used = WriteAudioPacket(std::min(pending, WaitForAudioRoom()));
         if (used == 0) break;
         if (!ClosePack(used) || !WritePack()) return 0;
     }
@@ -224,7 +277,6 @@ int CDVDMplex::CompleteAudioFrame() {
 
 int CDVDMplex::WriteAudioPacket(int maxPayload) {
     const uint32_t pts = AudioTime(audio_->NextPts());
-    const uint32_t time = AudioTime(audio_->NextTime());
     uint8_t* p = pack_.data();
     std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
     uint8_t* pes = p + kPackHeaderSize;
@@ -265,12 +317,38 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
     }
     firstAudio_ = 0;
     PutBE16(pes, 4, uint32_t(header + substream - 6 + n));
-    audioModel_.Add(n, time);
+    NoteAudioPacket(p + used, n, used - kPackHeaderSize, pts);
     if (audioSyncPending_ && !navPacks_.empty()) {
         navPacks_.back()->PutDsi16(DSI::A_SYNCA, sectorCounter_ - navPacks_.back()->GetSector());
         audioSyncPending_ = 0;
     }
     return used + n;
+}
+
+// The audio decoder removes each frame whole at its presentation time. The
+// bytes before the first frame starting in the packet finish the frame in
+// progress (one frame before `pts`); each frame starting here leaves at its
+// own time. The packet's headers leave with its first bytes.
+void CDVDMplex::NoteAudioPacket(const uint8_t* payload, int n, int headerBytes, uint32_t pts) {
+    const uint32_t ticks = AudioFrameTicks(audioKind_);
+    const int frames = audio_->FrameCount();
+    const int first = frames > 0 ? std::min(audio_->FirstAccessUnit(), n) : n;
+    int pending = headerBytes;
+    if (first > 0 || frames == 0) {
+        audioModel_.Add(pending + first, pts - ticks);
+        pending = 0;
+    }
+    int at = first;
+    for (int i = 0; i < frames && at < n; ++i) {
+        int bytes = n - at;
+        if (i + 1 < frames) {
+            const int size = AudioFrameBytes(audioKind_, payload + at, n - at, audio_->ChannelCount());
+            if (size > 0 && size < bytes) bytes = size;
+        }
+        audioModel_.Add(pending + bytes, pts + uint32_t(i) * ticks);
+        pending = 0;
+        at += bytes;
+    }
 }
 
 int CDVDMplex::WriteSubpictureUnits(uint32_t dts) {
