@@ -23,6 +23,7 @@
 #include "dvdvideo/cell.h"
 #include "dvdvideo/chapter_plan.h"
 #include "dvdvideo/mux_buffer.h"
+#include "dvdvideo/picture_scanner.h"
 #include "dvdvideo/vobu.h"
 
 namespace lumivale {
@@ -105,6 +106,7 @@ private:
     int RunMultiplexer();
     int WritePack();
     int ClosePack(int used);
+    int PrefetchVideo();
     int WriteVideoPacket();
     int WriteAudioPacket(int maxPayload = kSectorSize);
     int AudioPayloadRoom(uint32_t now);
@@ -119,10 +121,12 @@ private:
     void ReportProgress();
 
     // Navigation packs (dvd_mplex_nav.cpp).
-    int StartVobu(uint32_t dts);
+    int StartVobu();
     void BuildNavigationPack();
-    void NoteVideoPacket(uint32_t dts);
+    void NoteVideoPacket(const uint8_t* payload, int n);
+    void NoteEndedPictures(uint32_t sector);
     void FinishTitle();
+    void FillSearchPointers(const CCELL& cell);
     int RewriteNavigationPacks();
 
     // VTS_nn_0.IFO and its backup (dvd_mplex_ifo.cpp).
@@ -157,9 +161,18 @@ private:
     CMuxBuffer videoModel_;
     CMuxBuffer audioModel_;
 
-    // Reference-picture bookkeeping of the current VOBU.
-    int refPictureStage_ = 0;
-    uint32_t lastVobuDts_ = 0;
+    // The first video payload of a VOBU, read before its navigation pack.
+    std::array<uint8_t, kSectorSize> prefetch_{};
+    int prefetched_ = 0;
+    uint32_t prefetchDts_ = 0;
+    uint32_t prefetchPts_ = 0;
+
+    // Where pictures end, for the reference-picture addresses of each VOBU.
+    CPictureScanner pictures_;
+    std::vector<CPictureScanner::CEnded> endedPictures_;
+    uint32_t lastVideoSector_ = 0;
+    int refVobu_ = -1;
+    int refCount_ = 0;
 
     std::vector<std::unique_ptr<CVOBU>> navPacks_;
     std::vector<CCELL> cells_;

@@ -43,10 +43,12 @@ int CDVDMplex::WriteTitleSetIfo() {
     const size_t pgcitBytes = pgcStart + cellPositionOffset + 4 * cellCount;
     const uint32_t pgcitSectors = SectorsFor(pgcitBytes);
 
+    // One time-map entry for every whole second inside the title (a 30.0 s
+    // title has entries for 1 s to 29 s).
     const uint32_t titleTicks = cells_.back().endPts - cells_.front().startPts;
-    uint32_t seconds = titleTicks / 90000;
-    if (seconds < 1) seconds = 1;
-    const uint32_t tmapSectors = (4 * seconds + 7 + 2048) / 2048;
+    const uint32_t entries = titleTicks > 0 ? (titleTicks - 1) / 90000 : 0;
+    const uint32_t tmapLastByte = 0x0F + 4 * entries;
+    const uint32_t tmapSectors = (tmapLastByte + 1 + 2047) / 2048;
     const uint32_t cadtSectors = uint32_t((12 * cellCount + 2055) / 2048);
     const uint32_t admapSectors = SectorsFor(4 * navCount + 4);
     const uint32_t ifoSectors = 2 + pgcitSectors + tmapSectors + cadtSectors + admapSectors;
@@ -129,16 +131,14 @@ int CDVDMplex::WriteTitleSetIfo() {
     uint8_t* tmap = ifo.data() + size_t(2 + pgcitSectors) * kSectorSize;
     PutBE16(tmap, 0, 1);
     PutBE32(tmap, 8, 0x0C);
-    if (seconds == 1) {
-        PutBE32(tmap, 4, 0x0F);
-    } else {
-        PutBE32(tmap, 4, 4 * seconds + 7);
+    PutBE32(tmap, 4, tmapLastByte);
+    if (entries > 0) {
         tmap[0x0C] = 1;
-        PutBE16(tmap, 0x0E, seconds - 2);
+        PutBE16(tmap, 0x0E, entries);
         const uint32_t start = cells_.front().startPts;
         size_t idx = 0;
         size_t previousIdx = 0;
-        for (uint32_t s = 1; s + 2 <= seconds; ++s) {
+        for (uint32_t s = 1; s <= entries; ++s) {
             while (idx + 1 < navCount &&
                    navPacks_[idx + 1]->GetPci32(PCI::VOBU_S_PTM) - start < uint64_t(s) * 90000)
                 ++idx;

@@ -100,6 +100,10 @@ int CDVDMplex::RunMultiplexer() {
     firstVideo_ = firstAudio_ = firstSubpicture_ = 1;
     audioEnded_ = 0;
     navPacks_.clear();
+    pictures_ = CPictureScanner();
+    prefetched_ = 0;
+    refVobu_ = -1;
+    refCount_ = 0;
     framesPerSecond_ = video_->FramesPerSecond() == 25 ? 25 : 30;
     partSectors_ = {};
     cancelled_ = false;
@@ -131,7 +135,9 @@ int CDVDMplex::RunMultiplexer() {
 
         if (videoOk || (audioOk && audioTime < dts)) {
             if (newVobuPending_) {
-                if (!StartVobu(dts)) return 0;
+                // A VOBU opens only when there are pictures to put in it.
+                if (!PrefetchVideo()) break;
+                if (!StartVobu()) return 0;
                 ReportProgress();
                 if (cancelled_) return Fail(GetText(text::kDvdCancelled));
             }
@@ -176,11 +182,22 @@ int CDVDMplex::RunMultiplexer() {
     return 1;
 }
 
+// Reads the first video payload of the next VOBU ahead of its navigation
+// pack; false when the video has ended.
+int CDVDMplex::PrefetchVideo() {
+    const int header = firstVideo_ ? 22 : 19;  // see WriteVideoPacket
+    prefetchDts_ = VideoTime(video_->NextDts());
+    prefetchPts_ = VideoTime(video_->NextPts());
+    prefetched_ = video_->ReadCoded(prefetch_.data(), kSectorSize - kPackHeaderSize - header);
+    if (prefetched_ < 0) prefetched_ = 0;
+    return prefetched_ > 0;
+}
+
 int CDVDMplex::WriteVideoPacket() {
-    const uint32_t dts = VideoTime(video_->NextDts());
-    const uint32_t pts = VideoTime(video_->NextPts());
+    const bool held = prefetched_ > 0;
+    const uint32_t dts = held ? prefetchDts_ : VideoTime(video_->NextDts());
+    const uint32_t pts = held ? prefetchPts_ : VideoTime(video_->NextPts());
     if (double(dts) - scr_ / 300.0 > 90000.0) Warn(kWarnTooEarly, "video DTS more than 1 s ahead");
-    NoteVideoPacket(dts);
 
     uint8_t* p = pack_.data();
     std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
@@ -209,8 +226,16 @@ int CDVDMplex::WriteVideoPacket() {
     }
     if (header > 9 && GetTimeStamp(pes + 14) != dts) Warn(kWarnWrongDts, "DTS does not read back");
     const int used = kPackHeaderSize + header;
-    const int n = video_->ReadCoded(p + used, kSectorSize - used);
+    int n;
+    if (held) {
+        n = std::min(prefetched_, kSectorSize - used);
+        std::memcpy(p + used, prefetch_.data(), size_t(n));
+        prefetched_ = 0;
+    } else {
+        n = video_->ReadCoded(p + used, kSectorSize - used);
+    }
     if (n <= 0) return 0;
+    NoteVideoPacket(p + used, n);
     firstVideo_ = 0;
     PutBE16(pes, 4, uint32_t(header - 6 + n));
     videoModel_.Add(n, dts);

@@ -2,8 +2,10 @@
 // patched as later packs supply their fields, and written over their first
 // copies once the title is complete.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/byte_io.h"
 #include "core/progress.h"
@@ -25,7 +27,7 @@ void PutEndOfCellPointers(CVOBU& nav) {
 }
 }  // namespace
 
-int CDVDMplex::StartVobu(uint32_t dts) {
+int CDVDMplex::StartVobu() {
     if (int(navPacks_.size()) >= kMaxNavPacks) return Fail(GetText(text::kDvdTooManyVobus));
     navPacks_.push_back(std::make_unique<CVOBU>());
     // A part always begins with a navigation pack, so splitting is decided here.
@@ -35,8 +37,6 @@ int CDVDMplex::StartVobu(uint32_t dts) {
     }
     BuildNavigationPack();
     if (!WritePack()) return 0;
-    refPictureStage_ = 0;
-    lastVobuDts_ = dts;
     return 1;
 }
 
@@ -129,23 +129,37 @@ void CDVDMplex::BuildNavigationPack() {
     std::memcpy(pack_.data(), img, kSectorSize);
 }
 
-// A new picture starts in this packet when its DTS differs from the last one
-// seen; the packet before it ends the preceding picture.
-void CDVDMplex::NoteVideoPacket(uint32_t dts) {
-    if (navPacks_.empty()) return;
-    CVOBU& nav = *navPacks_.back();
-    const bool firstPacket = refPictureStage_ == 0;
-    if (!firstPacket && dts == lastVobuDts_) return;
-    lastVobuDts_ = dts;
-    ++refPictureStage_;
+// The video packet about to be written at sectorCounter_ carries these bytes.
+// A VOBU's first three reference pictures (I or P) end in the packs that hold
+// their last bytes; those packs' addresses, relative to the VOBU's navigation
+// pack, are its VOBU_1STREF_EA, 2NDREF_EA and 3RDREF_EA.
+void CDVDMplex::NoteVideoPacket(const uint8_t* payload, int n) {
+    endedPictures_.clear();
+    pictures_.Scan(payload, n, int(navPacks_.size()) - 1, endedPictures_);
+    NoteEndedPictures(sectorCounter_);
+    lastVideoSector_ = sectorCounter_;
+}
+
+void CDVDMplex::NoteEndedPictures(uint32_t sector) {
     static constexpr size_t kRefFields[3] = {DSI::VOBU_1STREF_EA, DSI::VOBU_2NDREF_EA, DSI::VOBU_3RDREF_EA};
-    if (refPictureStage_ >= 2 && refPictureStage_ <= 4) {
-        const int64_t rel = int64_t(sectorCounter_) - int64_t(nav.GetSector()) - 1;
-        nav.PutDsi32(kRefFields[refPictureStage_ - 2], uint32_t(rel > 0 ? rel : 0));
+    for (const CPictureScanner::CEnded& picture : endedPictures_) {
+        if (picture.type != 1 && picture.type != 2) continue;
+        if (picture.tag < 0 || picture.tag >= int(navPacks_.size())) continue;
+        if (picture.tag != refVobu_) {
+            refVobu_ = picture.tag;
+            refCount_ = 0;
+        }
+        if (refCount_ >= 3) continue;
+        CVOBU& nav = *navPacks_[size_t(picture.tag)];
+        const uint32_t end = picture.lastByte >= 0 ? sector : lastVideoSector_;
+        nav.PutDsi32(kRefFields[refCount_++], end - nav.GetSector());
     }
 }
 
 void CDVDMplex::FinishTitle() {
+    endedPictures_.clear();
+    pictures_.Finish(endedPictures_);
+    NoteEndedPictures(lastVideoSector_);
     if (currentCell_ < int(cells_.size()) - 1) cells_.resize(size_t(currentCell_) + 1);
     CCELL& cell = cells_[size_t(currentCell_)];
     // The title ends when its last picture has been shown, one picture
@@ -160,6 +174,53 @@ void CDVDMplex::FinishTitle() {
     last.PutPci32(PCI::VOBU_E_PTM, endPts);
     last.PutDsi32(DSI::VOBU_EA, sectorCounter_ - last.GetSector() - 1);
     for (auto& nav : navPacks_) nav->PutDsi32(DSI::VOB_V_E_PTM, endPts);
+    // The VOBU holding the sequence end code names the end of the sequence.
+    const int sequenceEnd = pictures_.SequenceEndTag();
+    if (sequenceEnd >= 0 && sequenceEnd < int(navPacks_.size()))
+        navPacks_[size_t(sequenceEnd)]->PutPci32(PCI::VOBU_SE_E_PTM, endPts);
+    for (const CCELL& c : cells_) FillSearchPointers(c);
+}
+
+// VOBU_SRI: for each VOBU, the VOBUs playing 0.5 s to 120 s later (FWDA, the
+// farthest first) and earlier (BWDA, the nearest first), within its cell.
+// A player's fast forward and rewind step through these. An entry is the
+// relative address with the "has video" flag, or "none" when the time lies
+// outside the cell.
+void CDVDMplex::FillSearchPointers(const CCELL& cell) {
+    static constexpr int kForward[DSI::SEARCH_ENTRIES] = {240, 120, 60, 20, 15, 14, 13, 12, 11, 10,
+                                                          9,   8,   7,  6,  5,  4,  3,  2,  1};
+    if (cell.firstVobu < 0 || cell.lastVobu < cell.firstVobu) return;
+    const int first = cell.firstVobu;
+    const int last = std::min(cell.lastVobu, int(navPacks_.size()) - 1);
+    std::vector<uint32_t> starts;
+    for (int i = first; i <= last; ++i) starts.push_back(navPacks_[size_t(i)]->GetPci32(PCI::VOBU_S_PTM));
+    // The VOBU of the cell playing at time t (the last starting at or before it).
+    auto playingAt = [&](int64_t t) {
+        const auto it = std::upper_bound(starts.begin(), starts.end(), t,
+                                         [](int64_t v, uint32_t s) { return v < int64_t(s); });
+        return first + int(it - starts.begin()) - 1;
+    };
+    for (int i = first; i <= last; ++i) {
+        CVOBU& nav = *navPacks_[size_t(i)];
+        const int64_t now = starts[size_t(i - first)];
+        const uint32_t own = nav.GetSector();
+        for (int k = 0; k < DSI::SEARCH_ENTRIES; ++k) {
+            const int64_t step = int64_t(kForward[k]) * 45000;
+            uint32_t forward = kSriEndOfCell;
+            if (now + step < int64_t(cell.endPts)) {
+                const int j = std::max(playingAt(now + step), i + 1);
+                if (j <= last) forward = kSriForward | (navPacks_[size_t(j)]->GetSector() - own);
+            }
+            nav.PutDsi32(DSI::FWDA + 4 * size_t(k), forward);
+            // BWDA runs the other way: 0.5 s back first, 120 s back last.
+            uint32_t backward = kSriEndOfCell;
+            if (now - step >= int64_t(starts.front())) {
+                const int j = std::min(playingAt(now - step), i - 1);
+                if (j >= first) backward = kSriForward | (own - navPacks_[size_t(j)]->GetSector());
+            }
+            nav.PutDsi32(DSI::BWDA + 4 * size_t(DSI::SEARCH_ENTRIES - 1 - k), backward);
+        }
+    }
 }
 
 int CDVDMplex::RewriteNavigationPacks() {

@@ -251,7 +251,7 @@ int CEncoder::Start() {
     writer_.Reset();
     readPos_ = dataEnd_ = 0;
     pictureStart_.fill(kNoPicture);
-    gopComplete_ = streamFinished_ = endReported_ = cancelled_ = false;
+    gopComplete_ = streamFinished_ = endReported_ = cancelled_ = frameHeld_ = false;
     nextDts_ = 0;
     nextPts_ = uint32_t(90000.0 / frameRate_);
     rate_.ResetRate(targetBitRate_, frameRate_);
@@ -645,19 +645,31 @@ int CEncoder::Read(uint8_t* dest, int size) {
         pictureStart_.fill(kNoPicture);
         gopComplete_ = false;
         while (frameCounter_ < totalFrames_ && !gopComplete_ && !streamFinished_) {
-            if (!FetchFrame()) {
+            if (!frameHeld_ && !FetchFrame()) {
                 streamFinished_ = true;
                 break;
             }
+            frameHeld_ = false;
             if (!EncodePicture((frameCounter_ - firstFrameOffset_) % gopLength_)) break;
         }
-        dataEnd_ = writer_.Flush();
+        // Whether this group is the last: the next picture is fetched now and
+        // held for the next group, so that the stream can end with this one.
+        if (gopComplete_ && !streamFinished_ && !cancelled_) {
+            if (frameCounter_ >= totalFrames_ || !FetchFrame())
+                streamFinished_ = true;
+            else
+                frameHeld_ = true;
+        }
         if (!gopComplete_ || cancelled_) {
             // Source exhausted, picture count reached or cancelled: the
             // partial group is handed out, then the stream ends.
             streamFinished_ = true;
             gopComplete_ = true;
         }
+        // The last group ends the sequence, so that a decoder shows its last
+        // picture rather than waiting for more.
+        if (streamFinished_ && writer_.BitCount() > 0) writer_.StartCode(0x1B7);
+        dataEnd_ = writer_.Flush();
         if (readPos_ == dataEnd_) {
             nextDts_ = nextPts_ = kEndOfStream;
             endReported_ = true;

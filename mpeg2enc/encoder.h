@@ -190,6 +190,7 @@ private:
     std::array<size_t, 256> pictureStart_{};
     int gopFirstFrame_ = 0;
     bool gopComplete_ = false, streamFinished_ = false, endReported_ = false;
+    bool frameHeld_ = false;  // the next group's first picture, fetched ahead
     uint32_t nextDts_ = 0, nextPts_ = 0;
 
     // Source.

@@ -87,12 +87,16 @@ TEST(TitleSetIfo, ThreeChapterSlideShow) {
     }
     EXPECT_EQ(expectedFirst, vobBytes / 2048);
 
-    // Time map: one entry per second, each a VOBU start sector.
+    // Time map: one entry for every whole second inside the title, each a
+    // VOBU start sector.
     const uint8_t* tmap = ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_TMAPT);
     const uint32_t entries = GetBE16(tmap, 0x0E);
     EXPECT_EQ(tmap[0x0C], 1);
-    EXPECT_NEAR(double(entries), 248.0, 1.0);
-    EXPECT_EQ(GetBE32(tmap, 4), 4 * (entries + 2) + 7);
+    const uint32_t lastNav = GetBE32(ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_VOBU_ADMAP), 4 + 4 * 499);
+    const uint32_t titleTicks = test::Pci32(vob, lastNav, PCI::VOBU_E_PTM) - test::Pci32(vob, 0, PCI::VOBU_S_PTM);
+    EXPECT_GE(titleTicks, 250u * 90000);
+    EXPECT_EQ(entries, (titleTicks - 1) / 90000);
+    EXPECT_EQ(GetBE32(tmap, 4), 4 * entries + 0x0F);
     // An entry whose successor lies in another chapter is marked.
     int marked = 0;
     for (uint32_t s = 0; s < entries; ++s) {

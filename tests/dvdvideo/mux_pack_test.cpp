@@ -122,11 +122,20 @@ TEST(MuxPacks, LpcmTitleLayout) {
             if (packs[i].streamId == 0xBD) firstAudio = i;
         const uint32_t synca = GetBE16(b.vob.data(), own * 2048 + 0x407 + DSI::A_SYNCA);
         EXPECT_EQ(synca, firstAudio ? firstAudio - own : 0) << k;
-        // 3000-byte pictures: the first picture ends in the VOBU's third pack
-        // (the first video packet holds 2012 bytes, the next 2025).
-        EXPECT_EQ(Dsi32(b.vob, own, DSI::VOBU_1STREF_EA) > 0, true) << k;
-        EXPECT_LT(Dsi32(b.vob, own, DSI::VOBU_1STREF_EA), Dsi32(b.vob, own, DSI::VOBU_2NDREF_EA));
-        EXPECT_LT(Dsi32(b.vob, own, DSI::VOBU_2NDREF_EA), Dsi32(b.vob, own, DSI::VOBU_3RDREF_EA));
+        // The first three pictures (all references) end in the video packs
+        // that hold their last bytes: 3000-byte pictures, counted across the
+        // VOBU's video packets.
+        size_t bytes = 0;
+        std::vector<uint32_t> ends;
+        for (size_t i = own + 1; i < next && ends.size() < 3; ++i) {
+            if (packs[i].streamId != 0xE0) continue;
+            bytes += size_t(packs[i].payload);
+            while (ends.size() < 3 && bytes >= (ends.size() + 1) * size_t(kPictureBytes)) ends.push_back(uint32_t(i - own));
+        }
+        ASSERT_EQ(ends.size(), 3u);
+        EXPECT_EQ(Dsi32(b.vob, own, DSI::VOBU_1STREF_EA), ends[0]) << k;
+        EXPECT_EQ(Dsi32(b.vob, own, DSI::VOBU_2NDREF_EA), ends[1]) << k;
+        EXPECT_EQ(Dsi32(b.vob, own, DSI::VOBU_3RDREF_EA), ends[2]) << k;
     }
     EXPECT_EQ(b.mux->TotalWarnings(), 0);
 }

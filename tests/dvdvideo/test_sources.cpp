@@ -30,6 +30,13 @@ CGopVideoSource* CGopVideoSource::Synthetic(int gopCount, int pictures, int pict
     std::vector<std::vector<int>> gops(size_t(gopCount), std::vector<int>(size_t(pictures), pictureBytes));
     std::vector<uint8_t> data(size_t(gopCount) * size_t(pictures) * size_t(pictureBytes));
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(0x40 + (i % 61));
+    // Each picture begins with a picture header: an I picture first in its
+    // group, P pictures after it.
+    for (size_t k = 0; k * size_t(pictureBytes) + 6 <= data.size(); ++k) {
+        uint8_t* h = data.data() + k * size_t(pictureBytes);
+        const int type = k % size_t(pictures) == 0 ? 1 : 2;
+        h[0] = 0x00, h[1] = 0x00, h[2] = 0x01, h[3] = 0x00, h[4] = 0x00, h[5] = uint8_t(type << 3);
+    }
     return new CGopVideoSource(std::move(data), std::move(gops), fps, width, height, wide);
 }
 

@@ -365,7 +365,10 @@ TEST(Encoder, StillSceneSkipsPMacroblocks) {
     // 9 slices of 4-byte start code, quantiser, two coded macroblocks with a
     // zero vector and nothing else: a few bytes each.
     EXPECT_LT(pSize, 9u * 10 + 20) << "P picture of a still scene is " << pSize << " bytes";
-    EXPECT_LT(s.size() - pics[2], pSize + 2);
+    // The stream ends with the sequence end code after the last picture.
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(s.end() - 4, s.end()), (std::vector<uint8_t>{0x00, 0x00, 0x01, 0xB7}));
+    EXPECT_LT(s.size() - 4 - pics[2], pSize + 2);
 }
 
 TEST(MotionSearch, FindsTheShiftAndDecidesTheMode) {
