@@ -139,6 +139,10 @@ int CDVDMplex::RunBuild(CBuildJob& job, bool useSourceChapters, const std::strin
     plannedSeconds_ = job.plannedSeconds;
 
     if (!video_ || !video_->Open(params) || !video_->Start()) return Fail(GetText(text::kDvdVideoOpenFailed));
+    // Each picture is shown one picture period after it is decoded, so the
+    // first picture (time 0 of the video) is on screen a period after time
+    // 0 of the stream clock; the sound's time 0 belongs with it.
+    audioOffset_ += video_->FramesPerSecond() == 25 ? 3600.0 : 3003.0;
     if (audio_ && !audio_->Open("A", 0, 0, 0)) return Fail(GetText(text::kDvdAudioOpenFailed));
     audioKind_ = audio_ ? audio_->StreamKind() : kStreamNone;
     if (audioKind_ != kStreamAc3 && audioKind_ != kStreamLpcm && audioKind_ != kStreamMpeg) audioKind_ = kStreamNone;

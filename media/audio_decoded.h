@@ -3,6 +3,7 @@
 // CMediaDecoder coded as LPCM or MPEG-1 Layer II, or its AC-3 passed through.
 
 #include <string>
+#include <vector>
 
 #include "audio/ac3_framer.h"
 #include "audio/pcm_audio.h"
@@ -34,7 +35,8 @@ public:
     int Open(const std::string& text, int start, int end, int delayMs) override;
 
     // The audio/video offset in 90 kHz units: how much later the sound
-    // starts than the pictures.
+    // starts than the pictures (negative: earlier). Known once the source
+    // has decoded both streams' first samples.
     int64_t AudioVideoOffset() const;
 
 private:
@@ -42,18 +44,32 @@ private:
     public:
         explicit PcmSupply(CMediaDecoder& source) : source_(source) {}
         int ReadPcm(uint8_t* dest, int bytes) override;
+        // The first `bytes` of sound are read and thrown away.
+        void Skip(int64_t bytes) { skip_ = bytes; }
 
     private:
         CMediaDecoder& source_;
+        int64_t skip_ = 0;
     };
     class Ac3Supply : public CPcmSupply {
     public:
         explicit Ac3Supply(CMediaDecoder& source) : source_(source) {}
         int ReadPcm(uint8_t* dest, int bytes) override;
+        // The first `frames` whole AC-3 frames are read and thrown away.
+        void SkipFrames(int frames) { skipFrames_ = frames; }
 
     private:
+        bool Fill(size_t bytes);
         CMediaDecoder& source_;
+        int skipFrames_ = 0;
+        std::vector<uint8_t> held_;  // read while skipping, not handed out yet
+        size_t heldAt_ = 0;
     };
+
+    // Puts the sound on the pictures' clock, once, before its first byte
+    // goes out: a later start becomes a later time stamp, an earlier start
+    // drops the sound before the first picture.
+    void Align();
 
     CMediaDecoder& source_;
     PcmSupply pcmSupply_;
@@ -63,6 +79,9 @@ private:
     bool opened_ = false;
     bool ac3Mode_ = false;
     bool ended_ = false;
+    bool aligned_ = false;
+    int64_t offset_ = 0;        // AudioVideoOffset, 90 kHz
+    uint32_t shiftTicks_ = 0;   // added to every time stamp of the sound
 };
 
 }  // namespace lumivale

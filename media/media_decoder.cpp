@@ -448,6 +448,25 @@ void CMediaDecoder::ThreadMain() {
     audioQueue_.SetEnd();
 }
 
+int64_t CMediaDecoder::VideoClockShift() const {
+    const int64_t first = firstVideoTime_.load();
+    return first >= 0 && first < rangeStart_ ? rangeStart_ - first : 0;
+}
+
+int64_t CMediaDecoder::AudioStartOnVideoClock() {
+    if (!opened_ || !wantAudio_ || !wantVideo_ || still_) return 0;
+    for (int waited = 0; waited < 5000 && thread_.joinable(); ++waited) {
+        const bool video = firstVideoTime_.load() >= 0 || videoQueue_.IsEnded();
+        const bool audio = firstAudioTime_.load() >= 0 || audioQueue_.IsEnded();
+        if (video && audio) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int64_t audio = firstAudioTime_.load();
+    const int64_t video = firstVideoTime_.load();
+    if (audio < 0 || video < 0) return 0;
+    return audio - video + VideoClockShift();
+}
+
 void CMediaDecoder::StopThread() {
     if (!thread_.joinable()) return;
     stopRequested_ = true;

@@ -94,6 +94,15 @@ public:
     // Media times (100 ns) of the first picture and sound delivered.
     int64_t FirstVideoTime() const { return firstVideoTime_.load(); }
     int64_t FirstAudioTime() const { return firstAudioTime_.load(); }
+    // How much later than its first picture the pictures' clock starts (100
+    // ns): a first picture from before the range start is shown that much
+    // later, so that the range start falls at time 0.
+    int64_t VideoClockShift() const;
+    // Where the first sound sample belongs on the pictures' clock (100 ns):
+    // positive when the sound starts after the first picture, negative when
+    // it starts before. Waits (a few seconds at most) until the decoding
+    // thread has met both streams; 0 when either is missing or never comes.
+    int64_t AudioStartOnVideoClock();
     // Start of the range being delivered (100 ns).
     int64_t RangeStart() const { return rangeStart_; }
     // The form and size pictures travel through the queue in (for tests).

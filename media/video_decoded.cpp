@@ -23,9 +23,7 @@ int CVideoDecoded::SetStartSeconds(int seconds) {
 uint32_t CVideoDecoded::TimeOffset() const {
     // A first picture that starts before the range start (the decoder can
     // only begin at whole pictures) moves the video's clock by the difference.
-    int64_t first = source_.FirstVideoTime();
-    int64_t start = source_.RangeStart();
-    return first >= 0 && first < start ? static_cast<uint32_t>(MediaTimeTo90k(start - first)) : 0;
+    return static_cast<uint32_t>(MediaTimeTo90k(source_.VideoClockShift()));
 }
 
 int CVideoDecoded::Open(const CDVDParams& params) {

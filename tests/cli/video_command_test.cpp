@@ -182,20 +182,9 @@ double StreamStart(const std::string& file, const char* stream) {
     return std::atof(r.output.c_str());
 }
 
-TEST_F(VideoCommand, FlashAndBeepStayTogether) {
-    // A white flash and a beep at the same instant every second.
-    const std::string clip = dir / "sync.mkv";
-    auto made = test::Run(
-        "ffmpeg -v error -y -f lavfi -i \"color=c=black:size=320x240:rate=25,"
-        "drawbox=enable='lt(mod(t\\,1)\\,0.04)':color=white:t=fill\" -f lavfi -i "
-        "\"aevalsrc='if(lt(mod(t\\,1)\\,0.04)\\,0.8*sin(2*PI*1000*t)\\,0)':s=44100\" -t 6 "
-        "-c:v mpeg4 -q:v 3 -c:a flac " + Quote(clip));
-    ASSERT_EQ(made.status, 0) << made.output;
-    const std::string out = dir / "DVD";
-    ASSERT_EQ(test::Run(Lumivale() + " video " + Quote(clip) + " -o " + Quote(out)).status, 0);
-    const std::string vob = out + "/VIDEO_TS/VTS_01_1.VOB";
-
-    // Picture brightness, one value a picture.
+// Each flash with the beep nearest to it, on the output's own clock; the
+// pairs must agree within one picture.
+void ExpectFlashesAndBeepsTogether(const TempDir& dir, const std::string& vob, int minimumPairs) {
     const std::string gray = dir / "gray.raw", pcm = dir / "pcm.raw";
     ASSERT_EQ(test::Run("ffmpeg -v error -y -i " + Quote(vob) + " -map 0:v -vf scale=8:8,format=gray -f rawvideo " +
                         Quote(gray)).status, 0);
@@ -217,10 +206,54 @@ TEST_F(VideoCommand, FlashAndBeepStayTogether) {
     const double vStart = StreamStart(vob, "v:0"), aStart = StreamStart(vob, "a:0");
     for (double& t : flashes) t += vStart;
     for (double& t : beeps) t += aStart;
-    ASSERT_GE(flashes.size(), 5u);
-    ASSERT_EQ(flashes.size(), beeps.size());
-    for (size_t i = 0; i < flashes.size(); ++i)
-        EXPECT_NEAR(beeps[i], flashes[i], 1.0 / fps) << "flash " << i;
+    int pairs = 0;
+    for (const double flash : flashes) {
+        double nearest = 1e9;
+        for (const double beep : beeps)
+            if (std::abs(beep - flash) < std::abs(nearest - flash)) nearest = beep;
+        if (std::abs(nearest - flash) > 0.5) continue;  // its beep lies outside the sound
+        ++pairs;
+        EXPECT_NEAR(nearest, flash, 1.0 / fps) << "flash at " << flash << " s";
+    }
+    EXPECT_GE(pairs, minimumPairs) << flashes.size() << " flashes, " << beeps.size() << " beeps";
+}
+
+TEST_F(VideoCommand, FlashAndBeepStayTogether) {
+    // A white flash (one picture) and a beep at the same instant, 0.2 s past
+    // every second of the source's clock. The streams start together, or one
+    // later than the other (as in camera files and cut recordings); the
+    // later start is a whole number of source pictures.
+    struct Case {
+        const char* name;
+        const char* videoStart;  // seconds
+        const char* audioStart;
+        const char* range;
+        const char* audio;
+        int pairs;
+    } cases[] = {
+        {"together", "0", "0", "", "flac", 5},
+        {"sound 0.6 s later", "0", "0.6", "", "flac", 5},
+        {"pictures 0.6 s later", "0.6", "0", "", "flac", 5},
+        {"AC-3 sound 0.8 s later", "0", "0.8", "", "ac3", 5},
+        {"AC-3 sound, pictures 0.8 s later", "0.8", "0", "", "ac3", 5},
+        {"a range of a file whose sound starts later", "0", "0.6", "@1-5", "flac", 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = dir / ("sync" + std::to_string(++n) + ".mkv");
+        const std::string v = c.videoStart, a = c.audioStart;
+        auto made = test::Run(
+            "ffmpeg -v error -y -itsoffset " + v + " -f lavfi -i \"color=c=black:size=320x240:rate=25,"
+            "drawbox=enable='between(mod(t+" + v + "\\,1)\\,0.19\\,0.23)':color=white:t=fill\" -itsoffset " + a +
+            " -f lavfi -i \"aevalsrc='if(between(mod(t+" + a + "\\,1)\\,0.2\\,0.24)\\,0.8*sin(2*PI*1000*t)\\,0)'"
+            ":s=48000\" -t 6.5 -c:v mpeg4 -q:v 3 -c:a " + c.audio + " " + Quote(clip));
+        ASSERT_EQ(made.status, 0) << made.output;
+        const std::string out = dir / "DVD";
+        const auto r = test::Run(Lumivale() + " video -y " + Quote(clip + c.range) + " -o " + Quote(out));
+        ASSERT_EQ(r.status, 0) << r.output;
+        ExpectFlashesAndBeepsTogether(dir, out + "/VIDEO_TS/VTS_01_1.VOB", c.pairs);
+    }
 }
 
 TEST_F(VideoCommand, SubtitleBesideASourceIsTakenUnlessRefused) {
