@@ -210,8 +210,15 @@ void CMediaDecoder::WriteStreamListing() {
     std::fclose(f);
 }
 
+bool CMediaDecoder::OneField() const {
+    return interlaced_ && !still_ && sourceHeight_ % 4 == 0 && 2 * targetHeight_ <= sourceHeight_;
+}
+
 bool CMediaDecoder::ConfigureVideoOutput() {
     PictureForm form = decoder_.Info().form;
+    // An output of one field's height takes one field of an interlaced
+    // source: both fields in so few rows would comb on every movement.
+    const bool oneField = OneField();
     // 4:2:0 and 4:2:2 pictures need even sizes: an odd source loses its last
     // row or column to the scaler.
     int w = std::max(2, sourceWidth_ & ~1), h = std::max(2, sourceHeight_ & ~1);
@@ -221,7 +228,7 @@ bool CMediaDecoder::ConfigureVideoOutput() {
     // queue holds at least two of them.
     if (PictureFormBytes(form, w, h) + kHeaderBytes > CSampleBuffer::kCapacity / 2) form = kFormI420;
     bool tooBig = PictureFormBytes(form, w, h) + kHeaderBytes > CSampleBuffer::kCapacity / 2;
-    if (w > 2 * targetWidth_ || h > 2 * targetHeight_ || tooBig) {
+    if (w > 2 * targetWidth_ || h > 2 * targetHeight_ || tooBig || oneField) {
         // Far larger than the output: shrink with a proper area filter straight
         // to the band the fitting would fill, instead of letting the fitting's
         // bilinear scaler skip most of the source pixels.
@@ -230,7 +237,7 @@ bool CMediaDecoder::ConfigureVideoOutput() {
         w = targetWidth_;
         // Interlaced pictures are shrunk field by field, which wants whole
         // 4:2:0 field pairs.
-        h = interlaced_ ? std::max(4, band.height & ~3) : std::max(2, band.height & ~1);
+        h = interlaced_ && !oneField ? std::max(4, band.height & ~3) : std::max(2, band.height & ~1);
         bandTop_ = band.top;
         queueIsBand_ = true;
     }
@@ -238,15 +245,20 @@ bool CMediaDecoder::ConfigureVideoOutput() {
     queueWidth_ = w;
     queueHeight_ = h;
     queueFrameBytes_ = PictureFormBytes(form, w, h);
-    decoder_.SetVideoOutput(form, w, h, queueIsBand_ && interlaced_);
+    using Fields = CFfmpegDecoder::FieldScaling;
+    decoder_.SetVideoOutput(form, w, h,
+                            oneField ? Fields::kTopField : queueIsBand_ && interlaced_ ? Fields::kApart : Fields::kWhole);
     // 4:2:0 pictures shrink to the band with our own area filter where it
-    // can; libswscale does the rest.
+    // can; libswscale does the rest. Fields are shrunk apart, or only the
+    // top one is taken.
     decoder_.SetPlanarScaler(nullptr);
-    shrinkFields_ = interlaced_ && sourceHeight_ % 4 == 0;
-    const int fields = shrinkFields_ ? 2 : 1;
+    oneField_ = oneField;
+    shrinkFields_ = interlaced_ && !oneField && sourceHeight_ % 4 == 0;
+    const int fields = shrinkFields_ || oneField ? 2 : 1;
+    const int outFields = shrinkFields_ ? 2 : 1;
     if (queueIsBand_ &&
-        lumaShrinker_.Setup(sourceWidth_, sourceHeight_ / fields, w, h / fields) &&
-        chromaShrinker_.Setup((sourceWidth_ + 1) / 2, (sourceHeight_ + 1) / 2 / fields, w / 2, h / 2 / fields)) {
+        lumaShrinker_.Setup(sourceWidth_, sourceHeight_ / fields, w, h / outFields) &&
+        chromaShrinker_.Setup((sourceWidth_ + 1) / 2, (sourceHeight_ + 1) / 2 / fields, w / 2, h / 2 / outFields)) {
         decoder_.SetPlanarScaler([this](const uint8_t* const planes[3], const int strides[3], int width, int height,
                                         uint8_t* out) { return ShrinkPicture(planes, strides, width, height, out); });
     }
@@ -269,9 +281,14 @@ bool CMediaDecoder::ShrinkPicture(const uint8_t* const planes[3], const int stri
     const int dstStride[3] = {w, w / 2, w / 2};
     const int fields = shrinkFields_ ? 2 : 1;
     // Each field of an interlaced picture is shrunk alone, into its own
-    // rows of the output, so that the fields stay apart.
+    // rows of the output, so that the fields stay apart; or the top field
+    // alone fills the output.
     for (int plane = 0; plane < 3; ++plane) {
         CAreaShrinker& shrinker = plane == 0 ? lumaShrinker_ : chromaShrinker_;
+        if (oneField_) {
+            shrinker.Shrink(planes[plane], strides[plane] * 2, dst[plane], dstStride[plane]);
+            continue;
+        }
         for (int f = 0; f < fields; ++f)
             shrinker.Shrink(planes[plane] + f * strides[plane], strides[plane] * fields,
                             dst[plane] + f * dstStride[plane], dstStride[plane] * fields);

@@ -90,6 +90,9 @@ public:
     bool IsStill() const { return still_; }
     bool IsProgramStream() const { return programStream_; }
     int Interlaced() const { return interlaced_; }
+    // The pictures handed out are one field of an interlaced source (the
+    // output has one field's height or less): they are progressive.
+    bool OneField() const;
     int TopFieldFirst() const { return topFieldFirst_; }
     // Media times (100 ns) of the first picture and sound delivered.
     int64_t FirstVideoTime() const { return firstVideoTime_.load(); }
@@ -186,6 +189,7 @@ private:
     CAreaShrinker lumaShrinker_;      // decoder thread: 4:2:0 pictures to the band
     CAreaShrinker chromaShrinker_;
     bool shrinkFields_ = false;
+    bool oneField_ = false;  // only the top field is taken (see OneField)
     CYUV420Image sourcePicture_;      // queued picture at its own size, when fitted
     CYUV420Image current_;            // the last picture at the target size
     bool currentHandedOver_ = false;  // current_ is the caller's old buffer

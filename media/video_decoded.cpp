@@ -35,7 +35,8 @@ int CVideoDecoded::Start() {
     if (source_.HasVideo() && source_.SourceWidth() * 9 > source_.SourceHeight() * 16) encoder_.SetAspectRatio(3);
     // The source's own scan (from its bytes or its stream headers) unless
     // the caller has said otherwise.
-    if (!interlaceSet_ && source_.HasVideo()) encoder_.SetInterlace(source_.Interlaced(), source_.TopFieldFirst());
+    if (!interlaceSet_ && source_.HasVideo())
+        encoder_.SetInterlace(source_.OneField() ? 0 : source_.Interlaced(), source_.TopFieldFirst());
     encoder_.SetPictureSource(this);
     int64_t duration = source_.Duration();
     encoder_.SetTotalFrames(duration < 0 ? kUnknownLengthPictures

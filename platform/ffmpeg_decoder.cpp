@@ -127,7 +127,7 @@ struct CFfmpegDecoder::Impl {
     PictureForm outForm = kFormI420;
     int outWidth = 0;
     int outHeight = 0;
-    bool fieldwise = false;
+    CFfmpegDecoder::FieldScaling fieldScaling = CFfmpegDecoder::FieldScaling::kWhole;
     CFfmpegDecoder::PlanarScaler planarScaler;
     uint8_t* destination = nullptr;  // the caller's place for the next picture
     int destinationCapacity = 0;
@@ -323,9 +323,18 @@ struct CFfmpegDecoder::Impl {
             bool shrinking = frame->width > outWidth || frame->height > outHeight;
             int flags = shrinking ? SWS_AREA : SWS_BICUBIC;
             const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFmt);
-            bool fields = fieldwise && frame->height != outHeight && frame->height % 4 == 0 && outHeight % 4 == 0 &&
-                          desc && !(desc->flags & AV_PIX_FMT_FLAG_PAL);
-            if (!fields) {
+            const bool byFields = frame->height != outHeight && frame->height % 4 == 0 && desc &&
+                                  !(desc->flags & AV_PIX_FMT_FLAG_PAL);
+            const bool fields = byFields && fieldScaling == CFfmpegDecoder::FieldScaling::kApart && outHeight % 4 == 0;
+            if (byFields && fieldScaling == CFfmpegDecoder::FieldScaling::kTopField) {
+                // The top field is every other row from the first.
+                sws = sws_getCachedContext(sws, frame->width, frame->height / 2, srcFmt, outWidth, outHeight, dstFmt,
+                                           SWS_AREA, nullptr, nullptr, nullptr);
+                if (!sws) return false;
+                int srcStride[4] = {};
+                for (int i = 0; i < 4; ++i) srcStride[i] = frame->linesize[i] * 2;
+                sws_scale(sws, frame->data, srcStride, 0, frame->height / 2, dst, dstStride);
+            } else if (!fields) {
                 sws = sws_getCachedContext(sws, frame->width, frame->height, srcFmt, outWidth, outHeight, dstFmt,
                                            flags, nullptr, nullptr, nullptr);
                 if (!sws) return false;
@@ -643,11 +652,11 @@ void CFfmpegDecoder::SetPassAc3(bool pass) {
     impl_->SetAudioForm();
 }
 
-void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height, bool fieldwise) {
+void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height, FieldScaling fields) {
     impl_->outForm = form == kFormYV12 ? kFormI420 : form;
     impl_->outWidth = width;
     impl_->outHeight = height;
-    impl_->fieldwise = fieldwise;
+    impl_->fieldScaling = fields;
 }
 
 void CFfmpegDecoder::SetPlanarScaler(PlanarScaler scaler) { impl_->planarScaler = std::move(scaler); }

@@ -91,12 +91,18 @@ public:
     void EnableStreams(bool video, bool audio);
     // AC-3 sound is passed through as bytes (the default) or decoded to PCM.
     void SetPassAc3(bool pass);
+    // How an interlaced picture's two fields are scaled.
+    enum class FieldScaling {
+        kWhole,     // as one picture
+        kApart,     // each alone into its own rows, so that they stay fields
+        kTopField,  // the top field alone to the whole output: a progressive
+                    // picture, for outputs of one field's height
+    };
     // The form and size pictures are delivered in. A different size is
     // reached with libswscale's area filter when shrinking (bicubic when
-    // enlarging). Default: Info().form at the coded size. `fieldwise` scales
-    // the two fields of an interlaced picture apart, so that they stay
-    // separate fields (height must then be a multiple of 4).
-    void SetVideoOutput(PictureForm form, int width, int height, bool fieldwise = false);
+    // enlarging). Default: Info().form at the coded size. Scaling by fields
+    // wants heights that are multiples of 4.
+    void SetVideoOutput(PictureForm form, int width, int height, FieldScaling fields = FieldScaling::kWhole);
     // Our own scaler for 8-bit 4:2:0 pictures of limited range, asked first
     // when the output is I420 at another size: given the decoded Y, Cb and
     // Cr planes, their strides and the coded size, it fills `out` (the

@@ -256,6 +256,41 @@ TEST_F(VideoCommand, FlashAndBeepStayTogether) {
     }
 }
 
+// At one field's height an interlaced source gives one field a picture:
+// both fields in so few rows would comb on every movement. FFmpeg's idet
+// filter judges the output pictures by their content.
+TEST_F(VideoCommand, LowResolutionOfAnInterlacedSourceHasNoCombing) {
+    struct Case {
+        const char* name;
+        const char* size;
+        const char* rate;
+        const char* tv;
+    } cases[] = {
+        {"1080i to PAL 352x288", "1920x1080", "50", "pal"},
+        {"480i to NTSC 352x240", "720x480", "60000/1001", "ntsc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = dir / "interlaced.ts";
+        // Fields from pictures a field period apart, as a camera makes them.
+        auto r = test::Run(std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") + c.size + ":rate=" + c.rate +
+                           " -vf tinterlace=mode=interleave_top,setfield=tff -t 2 -c:v mpeg2video -b:v 15M "
+                           "-flags +ilme+ildct -top 1 -an " + Quote(clip));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string out = dir / "DVD";
+        r = test::Run(Lumivale() + " video -y --resolution low --tv " + c.tv + " " + Quote(clip) + " -o " + Quote(out));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = test::Run("ffmpeg -hide_banner -i " + Quote(out + "/VIDEO_TS/VTS_01_1.VOB") + " -vf idet -an -f null - 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.output, m,
+                                      std::regex(R"(Multi frame detection: TFF: *(\d+) BFF: *(\d+) Progressive: *(\d+))")))
+            << r.output;
+        const int combed = std::stoi(m[1]) + std::stoi(m[2]), progressive = std::stoi(m[3]);
+        EXPECT_GT(progressive, 30);
+        EXPECT_LE(combed, progressive / 20) << combed << " combed pictures of " << combed + progressive;
+    }
+}
+
 TEST_F(VideoCommand, SubtitleBesideASourceIsTakenUnlessRefused) {
     const std::string clip = MakeClip(dir, "talk.mp4", 3);
     test::WriteFileText(dir / "talk.srt", "1\n00:00:00,500 --> 00:00:02,000\nHello there\n\n");
