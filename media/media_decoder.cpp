@@ -211,7 +211,10 @@ void CMediaDecoder::WriteStreamListing() {
 }
 
 bool CMediaDecoder::OneField() const {
-    return interlaced_ && !still_ && sourceHeight_ % 4 == 0 && 2 * targetHeight_ <= sourceHeight_;
+    // The half-height DVD pictures (240 and 288 rows) are one field of a TV
+    // picture; shown on a TV each row serves both fields.
+    return interlaced_ && !still_ && sourceHeight_ % 4 == 0 && targetHeight_ <= kOneFieldRows &&
+           2 * targetHeight_ <= sourceHeight_;
 }
 
 bool CMediaDecoder::ConfigureVideoOutput() {

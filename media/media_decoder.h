@@ -36,6 +36,8 @@ public:
     static constexpr int kMaxStillSize = 16384;
     static constexpr int kMinVideoSize = 16;
     static constexpr double kNtscRate = 30000.0 / 1001.0;
+    // Output pictures up to this height are of one field's height.
+    static constexpr int kOneFieldRows = 288;
 
     CMediaDecoder();
     ~CMediaDecoder();
@@ -91,7 +93,8 @@ public:
     bool IsProgramStream() const { return programStream_; }
     int Interlaced() const { return interlaced_; }
     // The pictures handed out are one field of an interlaced source (the
-    // output has one field's height or less): they are progressive.
+    // output has one field's height, kOneFieldRows or fewer): they are
+    // progressive.
     bool OneField() const;
     int TopFieldFirst() const { return topFieldFirst_; }
     // Media times (100 ns) of the first picture and sound delivered.
