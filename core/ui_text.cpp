@@ -162,6 +162,10 @@ constexpr TextEntry kTexts[] = {
     {6053, "%s is not a DVD +-R/RW drive."},
     {6054, "%s is neither a DVD Video folder nor a disc image file."},
     {6055, "Recording cancelled; the disc was not closed."},
+    {6056, "Put the next blank disc in the drive, then press Enter (q and Enter to stop)."},
+    {6057, "Waiting for the next blank disc in the drive (at most %d seconds)..."},
+    {6058, "No blank disc was put in the drive within %d seconds."},
+    {6059, "Stopped after %d of %d discs."},
     // Disc image
     {6400, "Create DVD Disc Image From Existing DVD Video Folder"},
     {6401, "Select a DVD VIDEO_TS Folder."},

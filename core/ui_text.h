@@ -168,6 +168,10 @@ inline constexpr int kDiscsNotRecorded = 6052;
 inline constexpr int kNoSuchRecorder = 6053;
 inline constexpr int kNotBurnSource = 6054;
 inline constexpr int kBurnCancelled = 6055;
+inline constexpr int kNextDiscPrompt = 6056;
+inline constexpr int kNextDiscPolling = 6057;
+inline constexpr int kNextDiscTimeout = 6058;
+inline constexpr int kCopiesStopped = 6059;
 // Disc image
 inline constexpr int kIsoWindowTitle = 6400;
 inline constexpr int kIsoSelectFolder = 6401;

@@ -112,10 +112,16 @@ int CBurnJob::Run(int recorderIndex, const CBurnSettings& settings) {
     }
     burner_.Driver()->SetTestWrite(settings.testWrite);
     const int copies = std::clamp(settings.copies, 1, 99);
+    stoppedEarly_ = false;
     for (int c = 0; c < copies; ++c) {
         const EDiscResult r = BurnDisc(c + 1 < copies, settings.kBps);
         results_.push_back(r);
         if (r == EDiscResult::kCancelled) break;
+        if (c + 1 < copies && nextDiscWait_ && !nextDiscWait_->WaitForNextDisc(burner_)) {
+            stoppedEarly_ = true;
+            Say(EMessageBox::kInfo, FormatText(text::kCopiesStopped, c + 1, copies));
+            break;
+        }
     }
     return allRecorded_ && int(results_.size()) == copies ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "discimage/sector_source.h"
 #include "recorder/cdrdrv.h"
+#include "recorder/next_disc_wait.h"
 #include "recorder/recorder_messages.h"
 #include "recorder/scsi_transport.h"
 
@@ -110,6 +111,11 @@ public:
     // One disc, on the selected recorder; `moreCopies` chooses the closing
     // message.
     EDiscResult BurnDisc(bool moreCopies, int kBps);
+    // How the job waits for the next disc between copies (may be null: the
+    // next copy starts at once, as with a drive that swaps discs itself).
+    void SetNextDiscWait(CNextDiscWait* wait) { nextDiscWait_ = wait; }
+    // The user (or the wait) stopped before every copy was made.
+    bool StoppedEarly() const { return stoppedEarly_; }
 
     const std::vector<EDiscResult>& Results() const { return results_; }
 
@@ -123,6 +129,8 @@ private:
     CProgress* progress_;
     std::vector<EDiscResult> results_;
     bool allRecorded_ = true;
+    CNextDiscWait* nextDiscWait_ = nullptr;
+    bool stoppedEarly_ = false;
 };
 
 }  // namespace lumivale

@@ -90,6 +90,7 @@ std::unique_ptr<CSimulatedRecorder> CSimulatedRecorder::FromDeviceSpec(const std
         else if (key == "close-refused" && eq == std::string::npos) o.refuseClose = true;
         else if (key == "no-buf" && eq == std::string::npos) o.bufferUnderrunFree = false;
         else if (key == "not-recorder" && eq == std::string::npos) o.recorder = false;
+        else if (key == "manual" && eq == std::string::npos) o.manualSwap = true;
         else if (key == "notready" && ParseNumber(value, n) && n <= 1000000) o.notReadyWrites = int(n);
         else if (key == "write-error" && ParseNumber(value, n)) o.writeErrorLba = n;
         else if (key == "log" && !value.empty()) o.logFile = value;
@@ -230,9 +231,33 @@ int CSimulatedRecorder::Execute(const uint8_t* cdb, int cdbLength, uint8_t* data
     return rc;
 }
 
+bool CSimulatedRecorder::TakeInsertSignal() {
+    if (insertRequested_) {
+        insertRequested_ = false;
+        return true;
+    }
+    const std::string signal = options_.imageFile + ".insert";
+    return !options_.imageFile.empty() && ::unlink(signal.c_str()) == 0;
+}
+
+void CSimulatedRecorder::InsertBlank() { insertRequested_ = true; }
+
+// The user at the drive: with the tray open, a disc swap happens by itself
+// one command later, or (manual) when asked for.
+void CSimulatedRecorder::MoveTray() {
+    if (profile_ == 0) return;
+    const bool swap = options_.manualSwap ? (trayOpen_ || state_ == EDiscState::kNone) && TakeInsertSignal()
+                                          : trayOpen_ && ++commandsWhileOpen_ > 1;
+    if (swap) {
+        trayOpen_ = false;
+        InsertFreshDisc();
+    }
+}
+
 int CSimulatedRecorder::Handle(const uint8_t* cdb, uint8_t* in, uint32_t inLength,
                                const uint8_t* out, uint32_t outLength) {
     const uint8_t op = cdb[0];
+    if (op != 0x1B) MoveTray();
     // Commands that work without a disc.
     switch (op) {
         case 0x12: {  // INQUIRY
@@ -248,9 +273,12 @@ int CSimulatedRecorder::Handle(const uint8_t* cdb, uint8_t* in, uint32_t inLengt
             const int loej = cdb[4] & 0x02, start = cdb[4] & 0x01;
             if (loej && !start) {
                 trayOpen_ = true;
+                commandsWhileOpen_ = 0;
+                // The user takes the recorded disc out.
+                if (options_.manualSwap) state_ = EDiscState::kNone;
             } else if (loej && start && trayOpen_) {
                 trayOpen_ = false;
-                if (profile_ != 0) InsertFreshDisc();
+                if (profile_ != 0 && (!options_.manualSwap || TakeInsertSignal())) InsertFreshDisc();
             }
             return kScsiGood;
         }

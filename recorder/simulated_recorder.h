@@ -28,6 +28,10 @@ struct CSimulatorOptions {
     bool refuseClose = false;       // CLOSE TRACK/SESSION fails
     bool bufferUnderrunFree = true; // the BUF bit; without it the host polls the buffer
     bool recorder = true;           // false: a reader that does not qualify as recorder
+    // An ejected disc is taken out and the tray stays empty until a blank
+    // is put in: InsertBlank(), or a file imageFile + ".insert" appearing
+    // (it is removed). Otherwise a blank goes in by itself.
+    bool manualSwap = false;
     uint32_t capacityBlocks = 2298496;
 };
 
@@ -49,7 +53,7 @@ public:
     // Parses "simulate:MEDIUM[,OPTION...]:FILE". MEDIUM is dvd-r, dvd-rw,
     // dvd+r, dvd+rw, dvd-ram, dvd-rw-ro or none; options: notready=N,
     // write-error=LBA, nonblank, reserve-refused, close-refused, no-buf,
-    // not-recorder, log=PATH. Null with `error` set when the text is not understood.
+    // not-recorder, manual, log=PATH. Null with `error` set when the text is not understood.
     static std::unique_ptr<CSimulatedRecorder> FromDeviceSpec(const std::string& deviceText,
                                                               std::string& error);
     static bool IsDeviceSpec(const std::string& device) {
@@ -64,6 +68,8 @@ public:
                 const uint8_t* dataOut, uint32_t dataOutLength) override;
 
     const std::vector<Command>& CommandLog() const { return log_; }
+    // Manual swapping: the user puts a blank disc in and closes the tray.
+    void InsertBlank();
     EDiscState State() const { return state_; }
     // Discs inserted so far (the first one counts).
     int DiscsInserted() const { return discsInserted_; }
@@ -80,6 +86,8 @@ private:
                uint32_t outLength);
     int Check(int key, int asc, int ascq);
     void InsertFreshDisc();
+    void MoveTray();
+    bool TakeInsertSignal();
     bool SequentialMinus() const;
     bool StoreBlocks(uint32_t lba, const uint8_t* data, uint32_t count);
     void ResetStore();
@@ -106,6 +114,8 @@ private:
     int profile_;
     EDiscState state_ = EDiscState::kNone;
     bool trayOpen_ = false;
+    int commandsWhileOpen_ = 0;
+    bool insertRequested_ = false;
     bool formatted_ = false;
     bool trackClosed_ = false;
     uint32_t reserved_ = 0;

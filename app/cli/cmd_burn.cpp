@@ -1,19 +1,25 @@
 // `lumivale burn SOURCE [--device DEV] [--speed S] [--copies N] [--test]
 // [--label TEXT]`: records a DVD Video folder (through the disc image
 // builder, sector by sector, without an image file) or an .iso image on a
-// DVD recorder, copy after copy, and ejects each disc.
+// DVD recorder, copy after copy, and ejects each disc. Between copies it
+// waits for the next blank disc: on a terminal for Enter (q stops), without
+// one by watching the drive for up to `--wait` seconds.
 // `--device simulate:MEDIUM:FILE` records on the simulated recorder into FILE.
 
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <string>
 
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "app/cli/terminal_disc_wait.h"
 #include "core/ui_text.h"
 #include "discimage/iso_disc.h"
 #include "discimage/udf_disc.h"
@@ -30,6 +36,7 @@ struct BurnOptions {
     std::string device;
     std::string speed = "max";
     int copies = 1;
+    int waitSeconds = 600;  // for the next disc, without a terminal
     bool test = false;
     std::string label;  // empty: the default label
     bool labelGiven = false;
@@ -143,8 +150,32 @@ int RunBurn(const BurnOptions& o) {
     settings.copies = o.copies;
     settings.testWrite = o.test;
     CBurnJob job(burner, *source, messages, &progress);
+    // Between copies: on a terminal the user says when the next disc is in;
+    // otherwise the drive is watched until one is.
+    CTerminalDiscWait terminalWait;
+    bool timedOut = false;
+    CDrivePollWait driveWait(
+        o.waitSeconds, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+        [&] {
+            timedOut = true;
+            progress.Finish();
+            PrintMessage(FormatText(text::kNextDiscTimeout, o.waitSeconds));
+        });
+    if (::isatty(STDIN_FILENO)) {
+        job.SetNextDiscWait(&terminalWait);
+    } else {
+        job.SetNextDiscWait(&driveWait);
+        if (o.copies > 1) PrintMessage(FormatText(text::kNextDiscPolling, o.waitSeconds));
+    }
     const int ok = job.Run(0, settings);
     progress.Finish();
+    // Stopping on purpose after good copies is no failure; a disc that never
+    // came, or a failed disc, is.
+    if (job.StoppedEarly() && !timedOut) {
+        for (EDiscResult r : job.Results())
+            if (r != EDiscResult::kRecorded) return 1;
+        return 0;
+    }
     return ok ? 0 : 1;
 }
 
@@ -163,6 +194,10 @@ void AddBurnCommand(CLI::App& app, int& exitCode) {
         ->capture_default_str();
     cmd->add_option("--copies", opts->copies, "Number of discs to record (1-99)")
         ->check(CLI::Range(1, 99))
+        ->capture_default_str();
+    cmd->add_option("--wait", opts->waitSeconds,
+                    "Without a terminal: seconds to wait for the next blank disc between copies")
+        ->check(CLI::Range(1, 86400))
         ->capture_default_str();
     cmd->add_flag("--test", opts->test,
                   "Test write: DVD-R/RW discs are not written (DVD+R/RW discs have no test mode and are written)");

@@ -24,7 +24,9 @@ TempDir::~TempDir() {
 
 CommandResult Run(const std::string& commandLine) {
     CommandResult r;
-    FILE* p = ::popen((commandLine + " 2>&1").c_str(), "r");
+    // No terminal on the command's input, wherever the tests run: programs
+    // that ask on a terminal must not wait for a key here.
+    FILE* p = ::popen(("( " + commandLine + "\n) < /dev/null 2>&1").c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;

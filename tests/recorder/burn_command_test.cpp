@@ -6,6 +6,8 @@
 #include <glob.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +130,48 @@ TEST_F(BurnCommand, CopiesAndTestWrite) {
     const auto plus = Burn("simulate:dvd+r:" + (dir_ / "t+.bin"), "--test");
     EXPECT_EQ(plus.status, 0) << plus.output;
     EXPECT_FALSE(test::ReadFileBytes(dir_ / "t+.bin").empty());
+}
+
+// Between copies: without a terminal the drive is watched for the next
+// blank disc (here one is put in at once, or none comes); on a terminal the
+// user presses Enter when it is in, or q to stop.
+TEST_F(BurnCommand, CopiesWaitForTheNextDisc) {
+    LUMIVALE_REQUIRE_PROGRAM("script");
+    const std::string disc = dir_ / "w.bin";
+    const std::string device = "simulate:dvd-r,manual:" + disc;
+    const std::string burn = Quote(test::BuiltProgram("lumivale")) + " burn " + Quote(dir_ / "disc") +
+                             " --copies 2 --device " + Quote(device);
+    struct Case {
+        const char* name;
+        bool terminal;
+        const char* keys;    // typed on the terminal
+        bool blankPutIn;     // the user puts the next disc in
+        int status;
+        const char* last;    // the last line said
+    } cases[] = {
+        {"watching the drive", false, "", true, 0, "Done!"},
+        {"watching the drive, no disc comes", false, "", false, 1, "Stopped after 1 of 2 discs."},
+        {"Enter on a terminal", true, "\n", true, 0, "Done!"},
+        {"q on a terminal", true, "q\n", false, 0, "Stopped after 1 of 2 discs."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.blankPutIn) test::WriteFileText(disc + ".insert", "");
+        else std::remove((disc + ".insert").c_str());
+        const std::string command = burn + " --wait 2";
+        const auto r = c.terminal ? test::Run("printf '" + std::string(c.keys) + "' | script -qec " + Quote(command) +
+                                              " /dev/null")
+                                  : test::Run(command);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        std::string out = r.output;
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        EXPECT_EQ(LastLine(out), c.last) << out;
+        const bool asked = out.find("Put the next blank disc in the drive, then press Enter") != std::string::npos;
+        EXPECT_EQ(asked, c.terminal) << out;
+        if (!c.terminal && !c.blankPutIn) {
+            EXPECT_NE(out.find("No blank disc was put in the drive within 2 seconds."), std::string::npos) << out;
+        }
+    }
 }
 
 TEST_F(BurnCommand, FailuresEndWithTheirMessage) {

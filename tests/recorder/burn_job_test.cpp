@@ -163,6 +163,53 @@ TEST(BurnJob, ThreeCopiesAskForTwoMoreDiscs) {
     EXPECT_EQ(rig.sim->Data(), source.Data());
 }
 
+// Between copies the job waits, watching the drive, until the user has put a
+// blank disc in; the simulated drive leaves its tray empty until told.
+TEST(BurnJob, CopiesWaitForTheNextBlankDisc) {
+    struct Case {
+        const char* name;
+        int profile;
+        int insertAfterPolls;  // -1: no disc ever comes
+        int result;
+        int discs;
+    } cases[] = {
+        {"DVD-R put in after a while", kProfileDvdR, 3, 1, 2},
+        {"DVD+RW put in after a while", kProfileDvdPlusRw, 2, 1, 2},
+        {"no disc comes", kProfileDvdR, -1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimulatorOptions o = Medium(c.profile);
+        o.manualSwap = true;
+        Rig rig(o);
+        MemorySource source(50);
+        int polls = 0;
+        bool timedOut = false;
+        CDrivePollWait wait(
+            5,
+            [&](int) {
+                if (++polls == c.insertAfterPolls) rig.sim->InsertBlank();
+            },
+            [&] { timedOut = true; });
+        CBurnJob job(*rig.burner, source, rig.messages);
+        job.SetNextDiscWait(&wait);
+        CBurnSettings s;
+        s.copies = 2;
+        EXPECT_EQ(job.Run(0, s), c.result);
+        EXPECT_EQ(rig.sim->DiscsInserted(), c.discs);
+        EXPECT_EQ(job.Results().size(), size_t(c.discs));
+        EXPECT_EQ(timedOut, c.insertAfterPolls < 0);
+        EXPECT_EQ(job.StoppedEarly(), c.insertAfterPolls < 0);
+        if (c.insertAfterPolls > 0) {
+            EXPECT_EQ(polls, c.insertAfterPolls);  // not a poll longer than needed
+            EXPECT_EQ(rig.sim->Data(), source.Data());
+        } else {
+            EXPECT_EQ(polls, 5 * 1000 / CDrivePollWait::kPollMs);
+            EXPECT_EQ(rig.messages.texts.back(), "Stopped after 1 of 2 discs.");
+        }
+    }
+}
+
 TEST(BurnJob, FailedDiscsEndWithTheirMessageAndFail) {
     const std::string notBlank = "Cannot retrieve disk information \nor the disc is not blank.";
     const std::string insertBlank = "Please insert a blank DVD-R/RW or DVD+R/RW disc!";
