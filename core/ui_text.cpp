@@ -69,6 +69,7 @@ constexpr TextEntry kTexts[] = {
     {3019, "%.0f fps, %s left"},
     {3020, "The DVD was not finished: %s"},
     {3021, "Using the subtitle file %s"},
+    {3022, "The DVD %s has no title %d; its titles are 1 to %d."},
     // Slide-show task
     {3300, "Lumivale: Create Photo Slide Shows on DVDs"},
     {3301, "No photo is in the list!"},

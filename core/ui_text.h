@@ -77,6 +77,7 @@ inline constexpr int kTitleOfTitles = 3018;
 inline constexpr int kFpsTimeLeft = 3019;
 inline constexpr int kDvdNotFinished = 3020;
 inline constexpr int kUsingSubtitle = 3021;
+inline constexpr int kDvdSourceNoTitle = 3022;
 inline constexpr int kSubtitleUnreadable = 3400;
 inline constexpr int kSubtitleNoFont = 3401;
 inline constexpr int kSlideShowTaskTitle = 3300;

@@ -26,6 +26,7 @@ struct VideoOptions {
     DvdOptions dvd;
     std::vector<std::string> subtitles;  // "N:FILE"
     bool noAutoSubtitles = false;
+    int title = 0;  // of DVD folder sources; 0 = every title
 };
 
 // Seconds from "SS", "MM:SS" or "HH:MM:SS"; -1 when malformed.
@@ -80,22 +81,34 @@ int RunVideo(const VideoOptions& o) {
             PrintMessage("Not a source or a range (PATH@START-END): " + arg);
             return 2;
         }
-        JobEntry entry;
+        // A DVD folder stands for its titles (or the one --title names).
+        std::vector<std::string> titlePaths;
         std::string message;
-        if (!ProbeJobEntry(path, entry, message)) {
+        if (!ResolveDvdSource(path, o.title, titlePaths, message)) {
             PrintMessage(message);
             return 1;
         }
-        // A show is made whole from its photos: a range would only cut its budget.
-        if (entry.slideShow && (start != 0 || end >= 0)) {
-            PrintMessage("A slide-show project is built whole and takes no range: " + arg);
+        if (titlePaths.size() > 1 && (start != 0 || end >= 0)) {
+            PrintMessage("A range of a DVD needs one of its titles, chosen with --title: " + arg);
             return 2;
         }
-        if (!job.Add(entry)) {
-            PrintMessage(FormatText(text::kTooManySources, path.c_str()));
-            return 1;
+        for (const std::string& titlePath : titlePaths) {
+            JobEntry entry;
+            if (!ProbeJobEntry(titlePath, entry, message)) {
+                PrintMessage(message);
+                return 1;
+            }
+            // A show is made whole from its photos: a range would only cut its budget.
+            if (entry.slideShow && (start != 0 || end >= 0)) {
+                PrintMessage("A slide-show project is built whole and takes no range: " + arg);
+                return 2;
+            }
+            if (!job.Add(entry)) {
+                PrintMessage(FormatText(text::kTooManySources, titlePath.c_str()));
+                return 1;
+            }
+            job.SetRange(job.Entries().size() - 1, start, end);
         }
-        job.SetRange(job.Entries().size() - 1, start, end);
     }
 
     // Subtitle files: named per source, else the one found beside a source.
@@ -143,15 +156,19 @@ void AddVideoCommand(CLI::App& app, int& exitCode) {
     auto o = std::make_shared<VideoOptions>();
     auto* cmd = app.add_subcommand("video", "Make a DVD-Video folder from video files, one title per source");
     cmd->footer(
-        "SOURCE is a media file (any kind FFmpeg reads, a VOB or VIDEO_TS.IFO, a still picture) or a\n"
+        "SOURCE is a media file (any kind FFmpeg reads, a VOB, a still picture) or a\n"
         "part of one: PATH@START-END with times as SS, MM:SS or HH:MM:SS; either may be left out\n"
         "(clip.mp4@1:30-  from 1:30 to the end). Sources become title sets in the order given.\n"
+        "A DVD's VIDEO_TS folder (or the folder holding it, or its VIDEO_TS.IFO) gives each of\n"
+        "its titles, or only the one --title N names (a range then applies to that title).\n"
         "A slide-show project (.qxs, see `lumivale slideshow`) is a source too, built whole.\n"
         "A subtitle file beside a source (same name, .srt, .srt.txt or .sub) is taken unless\n"
         "--no-auto-subtitles; --subtitle 2:film.srt gives the second source its own.");
     cmd->add_option("sources", o->sources, "Media files (PATH or PATH@START-END)")->required();
     cmd->add_option("-o,--output", o->output, "The DVD folder: receives VIDEO_TS and AUDIO_TS")->required();
     AddDvdOptions(*cmd, o->dvd, "Title-set number of the first source; earlier ones stay");
+    cmd->add_option("--title", o->title, "Of a DVD folder source, only this title (default: every title)")
+        ->check(CLI::Range(1, 99));
     cmd->add_option("-s,--subtitle", o->subtitles,
                      "Subtitle file of a source: N:FILE (N counts the sources from 1; .srt, .srt.txt or .sub)")
         ->allow_extra_args(false);

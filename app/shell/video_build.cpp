@@ -12,6 +12,7 @@
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
 #include "media/audio_decoded.h"
+#include "media/dvd_titles.h"
 #include "media/media_decoder.h"
 #include "media/video_decoded.h"
 #include "platform/cpu_features.h"
@@ -75,6 +76,27 @@ bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVi
         return false;
     }
     DeleteTitleSets(videoTs, startTitle);
+    return true;
+}
+
+bool ResolveDvdSource(const std::string& path, int title, std::vector<std::string>& sources, std::string& message) {
+    sources.clear();
+    std::vector<CDvdTitle> titles;
+    std::string error;
+    if (!ListDvdTitles(path, titles, error)) {
+        sources.push_back(path);
+        return true;
+    }
+    if (titles.empty()) {
+        message = error;
+        return false;
+    }
+    for (const CDvdTitle& t : titles)
+        if (title <= 0 || t.number == title) sources.push_back(t.ifoPath);
+    if (sources.empty()) {
+        message = FormatText(text::kDvdSourceNoTitle, path.c_str(), title, titles.back().number);
+        return false;
+    }
     return true;
 }
 

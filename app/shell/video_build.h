@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/shell/video_job.h"
 #include "core/dvd_params.h"
@@ -36,6 +37,13 @@ bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVi
 // A slide-show project (".qxs") gives its show's length and is marked as a
 // slide show. False with a message naming the file when it cannot be opened.
 bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message);
+
+// A DVD-Video folder (the disc's folder, its VIDEO_TS, or VIDEO_TS.IFO) as a
+// source stands for its titles: every one, or only title `title` when it is
+// above 0. `sources` receives one path per title (its title set's IFO). A
+// path that is no DVD folder stands for itself. False, with a message for
+// the user, when the folder gives no title or not the one asked for.
+bool ResolveDvdSource(const std::string& path, int title, std::vector<std::string>& sources, std::string& message);
 
 class CVideoBuild {
 public:

@@ -291,6 +291,40 @@ TEST_F(VideoCommand, LowResolutionOfAnInterlacedSourceHasNoCombing) {
     }
 }
 
+// A DVD folder we made is a source: each of its titles becomes a title, or
+// the one --title names, however the folder is named.
+TEST_F(VideoCommand, ADvdFolderGivesItsTitles) {
+    const std::string source = dir / "SourceDVD";
+    ASSERT_EQ(test::Run(Lumivale() + " video -y " + Quote(MakeClip(dir, "a.mp4", 3)) + " " +
+                        Quote(MakeClip(dir, "b.mp4", 5)) + " -o " + Quote(source)).status, 0);
+    struct Case {
+        std::string source;
+        std::string options;
+        std::vector<double> lengths;
+    } cases[] = {
+        {source, "", {3, 5}},
+        {source + "/VIDEO_TS", "", {3, 5}},
+        {source + "/VIDEO_TS/VIDEO_TS.IFO", "", {3, 5}},
+        {source + "/VIDEO_TS", "--title 2", {5}},
+        {source + "/VIDEO_TS@1-3", "--title 2", {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.options);
+        const std::string out = dir / "Copy";
+        const auto r = test::Run(Lumivale() + " video -y " + c.options + " " + Quote(c.source) + " -o " + Quote(out));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto titles = ListTitles(out);
+        ASSERT_EQ(titles.size(), c.lengths.size());
+        for (size_t i = 0; i < titles.size(); ++i) EXPECT_NEAR(titles[i].length, c.lengths[i], 0.2) << i;
+    }
+    // No such title, and a range over several titles.
+    auto r = test::Run(Lumivale() + " video -y --title 3 " + Quote(source) + " -o " + Quote(dir / "X"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("has no title 3; its titles are 1 to 2"), std::string::npos) << r.output;
+    r = test::Run(Lumivale() + " video -y " + Quote(source + "@1-2") + " -o " + Quote(dir / "X"));
+    EXPECT_EQ(r.status, 2) << r.output;
+}
+
 TEST_F(VideoCommand, SubtitleBesideASourceIsTakenUnlessRefused) {
     const std::string clip = MakeClip(dir, "talk.mp4", 3);
     test::WriteFileText(dir / "talk.srt", "1\n00:00:00,500 --> 00:00:02,000\nHello there\n\n");
