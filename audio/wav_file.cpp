@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/byte_io.h"
+#include "platform/regular_file.h"
 
 namespace lumivale {
 
@@ -14,6 +15,11 @@ CWavFile::~CWavFile() {
 
 int CWavFile::Open(const std::string& path, std::string& error) {
     if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!IsRegularFileUpTo(path, UINT64_MAX)) {
+        error = "cannot open " + path + ": not a regular file";
+        return 0;
+    }
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) {
         error = "cannot open " + path + ": " + std::strerror(errno);

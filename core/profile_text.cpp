@@ -10,9 +10,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace lumivale {
 
 namespace {
+
+// Settings, language and project files are small; a larger one is not ours.
+constexpr uint64_t kMaxProfileFileBytes = uint64_t(64) << 20;
+
 
 // Reads one line without its line feed; carriage returns are dropped.
 bool NextLine(std::istream& in, std::string& line) {
@@ -39,6 +45,7 @@ std::string FolderOf(const std::string& file) {
 
 std::optional<std::string> FindValue(const std::string& file, const std::string& section,
                                      const std::string& key) {
+    if (!IsRegularFileUpTo(file, kMaxProfileFileBytes)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     const std::string sectionLine = "[" + section + "]";

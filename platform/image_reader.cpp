@@ -5,8 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <memory>
 
 #include <gif_lib.h>
@@ -14,6 +13,8 @@
 #include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
+
+#include "platform/regular_file.h"
 
 namespace lumivale {
 
@@ -28,11 +29,22 @@ bool SizeAcceptable(int64_t w, int64_t h) {
     return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxImagePixels;
 }
 
+// A picture file larger than this is no photo we can show.
+constexpr uint64_t kMaxImageFileBytes = uint64_t(512) << 20;
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    if (!IsRegularFileUpTo(path, kMaxImageFileBytes)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> chunk(1 << 16);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + long(n));
+        if (bytes.size() > kMaxImageFileBytes) break;  // grew while being read
+    }
+    const bool ok = !std::ferror(f) && bytes.size() <= kMaxImageFileBytes;
+    std::fclose(f);
+    return ok;
 }
 
 uint16_t Get16(const uint8_t* p, bool little) {
@@ -480,11 +492,13 @@ int ResizeRgb(const RgbImage& src, int width, int height, RgbImage& dst) {
     return 1;
 }
 
-int ReadImageFile(const std::string& path, RgbImage& out, std::string* error) {
+namespace {
+
+int ReadImageFileUnguarded(const std::string& path, RgbImage& out, std::string* error) {
     out = RgbImage{};
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
-        Fail(error, "cannot open the file");
+        Fail(error, "not a readable picture file (a regular file of at most 512 MB)");
         return 0;
     }
     bool ok;
@@ -499,6 +513,19 @@ int ReadImageFile(const std::string& path, RgbImage& out, std::string* error) {
     else ok = Fail(error, "not a JPEG, PNG, TIFF, GIF or BMP picture");
     if (!ok) out = RgbImage{};
     return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int ReadImageFile(const std::string& path, RgbImage& out, std::string* error) {
+    // The libraries below may throw (memory) or fail in ways of their own;
+    // whatever happens, a picture that cannot be read is only a failure.
+    try {
+        return ReadImageFileUnguarded(path, out, error);
+    } catch (const std::exception& e) {
+        out = RgbImage{};
+        return Fail(error, e.what());
+    }
 }
 
 }  // namespace lumivale

@@ -12,6 +12,7 @@
 #include "core/profile_text.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
+#include "platform/regular_file.h"
 #include "slideshow/image_fx.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/slide_show_list.h"
@@ -31,6 +32,7 @@ constexpr std::streamoff kMaxProjectBytes = 256LL * 1024 * 1024;
 class CProfileSnapshot {
 public:
     bool Read(const std::string& file) {
+        if (!IsRegularFileUpTo(file, uint64_t(kMaxProjectBytes))) return false;
         std::ifstream in(file, std::ios::binary);
         if (!in) return false;
         in.seekg(0, std::ios::end);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/regular_file.h"
+
 namespace lumivale {
 namespace {
 
@@ -62,6 +64,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
+    // Subtitle files are small; anything else is not one.
+    if (!IsRegularFileUpTo(path, uint64_t(64) << 20)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;

@@ -241,6 +241,33 @@ TEST(SlideShowCommand, NarrationAndSyncSetTheShowTimes) {
     EXPECT_FALSE(fs::exists(dir / "dvd"));
 }
 
+// A project naming a folder or a device where a photo belongs: each such
+// photo becomes a black slide with a warning, read without end or crash,
+// whether the project is built alone or as a source among videos. A project
+// that is a device is refused.
+TEST(SlideShowCommand, PhotosThatAreNoFilesBecomeBlackSlides) {
+    TempDir dir;
+    Make("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48 -frames:v 1 " + Quote(dir / "a.jpg"));
+    const std::string project = dir / "show.qxs";
+    test::WriteFileText(project, "[General]\nID=QXPhotoShow\nPhotoCount=3\nMusicCount=0\n\n"
+                                 "[Photo1]\nPath=" + dir.Path() + "\nShowingTime=2\nTransitionTime=1\n\n"
+                                 "[Photo2]\nPath=/dev/zero\nShowingTime=2\nTransitionTime=1\n\n"
+                                 "[Photo3]\nPath=" + (dir / "a.jpg") + "\nShowingTime=2\nTransitionTime=1\n");
+    Make("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -t 2 " + Quote(dir / "clip.mp4"));
+    auto r = test::Run("timeout 120 " + Lumivale() + " slideshow " + Quote(project) + " -y -o " + Quote(dir / "dvd"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("The photo " + dir.Path() + " cannot be read; its slide will be black."),
+              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("The photo /dev/zero cannot be read"), std::string::npos) << r.output;
+    r = test::Run("timeout 120 " + Lumivale() + " video " + Quote(dir / "clip.mp4") + " " + Quote(project) +
+                  " -y -o " + Quote(dir / "dvd"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "dvd/VIDEO_TS/VTS_02_1.VOB")) << r.output;
+    r = test::Run("timeout 60 " + Lumivale() + " slideshow /dev/zero -y -o " + Quote(dir / "dvd2"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable to open the slide-show project /dev/zero"), std::string::npos) << r.output;
+}
+
 TEST(SlideShowCommand, MistakesAreNamedAndNothingIsBuilt) {
     TempDir dir;
     test::WriteFileText(dir / "voice.wav", "");
