@@ -70,6 +70,9 @@ constexpr TextEntry kTexts[] = {
     {3020, "The DVD was not finished: %s"},
     {3021, "Using the subtitle file %s"},
     {3022, "The DVD %s has no title %d; its titles are 1 to %d."},
+    {3023, "A build starting at title %d needs titles 1 to %d in the folder first: title %d is missing."},
+    {3024, "The range of %s starts at %d s, but it lasts only %.1f s."},
+    {3025, "Another build is writing into %s; try again when it has finished."},
     // Slide-show task
     {3300, "Lumivale: Create Photo Slide Shows on DVDs"},
     {3301, "No photo is in the list!"},

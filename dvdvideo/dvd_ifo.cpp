@@ -76,7 +76,9 @@ bool CDVDIFO::ScanTitleSet(int i) {
 int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) return 1;  // nothing to back up
-    FILE* out = std::fopen(to.c_str(), "wb");
+    // Written beside and renamed: a copy cut short never replaces a good one.
+    const std::string partial = to + ".part";
+    FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) {
         std::fclose(in);
         return Fail(FormatText(text::kDvdCannotWrite, to));
@@ -88,6 +90,8 @@ int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
     ok = !std::ferror(in) && ok;
     std::fclose(in);
     if (std::fclose(out) != 0) ok = false;
+    if (ok && std::rename(partial.c_str(), to.c_str()) != 0) ok = false;
+    if (!ok) std::remove(partial.c_str());
     return ok ? 1 : Fail(FormatText(text::kDvdCannotWrite, to));
 }
 
@@ -197,11 +201,17 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
         std::memcpy(atrt + offset + 8, vtsAttributes_[i].data(), VTSI_MAT::ATTRIBUTES_SIZE);
     }
 
+    // Written beside and renamed: a full disk or a signal midway leaves the
+    // earlier table of contents in place.
     const std::string path = folder_ + "VIDEO_TS.IFO";
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string partial = path + ".part";
+    FILE* f = std::fopen(partial.c_str(), "wb");
     if (!f) return Fail(FormatText(text::kDvdCannotWrite, path));
     const bool written = std::fwrite(vmg.data(), 1, vmg.size(), f) == vmg.size();
-    if (std::fclose(f) != 0 || !written) return Fail(FormatText(text::kDvdCannotWrite, path));
+    if (std::fclose(f) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return Fail(FormatText(text::kDvdCannotWrite, path));
+    }
     return CopyToBackup();
 }
 

@@ -103,6 +103,10 @@ int RunVideo(const VideoOptions& o) {
                 PrintMessage("A slide-show project is built whole and takes no range: " + arg);
                 return 2;
             }
+            if (!RangeStartsInside(entry, start, message)) {
+                PrintMessage(message);
+                return 1;
+            }
             if (!job.Add(entry)) {
                 PrintMessage(FormatText(text::kTooManySources, titlePath.c_str()));
                 return 1;

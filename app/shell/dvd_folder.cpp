@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dvdvideo/dvd_ifo.h"
 #include "platform/xdg_paths.h"
 
 namespace lumivale {
@@ -81,6 +82,10 @@ void DeleteTitleSets(const std::string& videoTs, int first) {
         ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_0.IFO").c_str());
         ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_0.BUP").c_str());
     }
+    // The titles kept stay a DVD that plays, whatever becomes of this build:
+    // the table of contents now lists just them.
+    CDVDIFO tableOfContents;
+    if (first > 1 && tableOfContents.WriteVideoManager(videoTs)) return;
     for (const char* name : {"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VIDEO_TS.VOB"})
         ::unlink((WithSlash(videoTs) + name).c_str());
 }

@@ -22,8 +22,9 @@ bool DvdExists(const std::string& videoTs);
 // file that cannot be written.
 bool CheckOutputFiles(const std::string& videoTs, int first, int count, std::string& failed);
 
-// Deletes the files of title sets first..99 and the VIDEO_TS files, so that
-// no title set of an earlier, longer build is left behind.
+// Deletes the files of title sets first..99, so that no title set of an
+// earlier, longer build is left behind. VIDEO_TS.IFO/BUP then list the title
+// sets kept (those below `first`), or are deleted when none is kept.
 void DeleteTitleSets(const std::string& videoTs, int first);
 
 }  // namespace lumivale

@@ -54,7 +54,8 @@ bool CSlideShowBuild::Run(const CSlideShowList& list, const std::string& dvdFold
     if (startTitle < 1 || startTitle > kMaxTitles) startTitle = 1;
 
     std::string videoTs;
-    if (!CheckDvdFolder(dvdFolder, startTitle, 1, user_, videoTs)) return false;
+    CFolderLock lock;
+    if (!CheckDvdFolder(dvdFolder, startTitle, 1, user_, videoTs, lock)) return false;
 
     const int totalSeconds = list.TotalSeconds();
     params_.outputFolder = videoTs;

@@ -1,5 +1,7 @@
 #include "app/shell/video_build.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,10 +65,14 @@ private:
 }  // namespace
 
 bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
-                    std::string& videoTs) {
+                    std::string& videoTs, CFolderLock& lock) {
     std::string failed;
     if (!PrepareDvdFolder(dvdFolder, failed)) {
         user.ShowMessage(FormatText(text::kCannotCreateFolder, failed));
+        return false;
+    }
+    if (!lock.TryLock(dvdFolder)) {
+        user.ShowMessage(FormatText(text::kDvdFolderBusy, dvdFolder));
         return false;
     }
     videoTs = VideoTsFolder(dvdFolder);
@@ -98,6 +104,12 @@ bool ResolveDvdSource(const std::string& path, int title, std::vector<std::strin
         return false;
     }
     return true;
+}
+
+bool RangeStartsInside(const JobEntry& entry, int startSeconds, std::string& message) {
+    if (startSeconds <= 0 || entry.durationSeconds <= 0 || startSeconds < entry.durationSeconds) return true;
+    message = FormatText(text::kRangePastEnd, entry.path.c_str(), startSeconds, double(entry.durationSeconds));
+    return false;
 }
 
 bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message) {
@@ -139,12 +151,23 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
     const int count = static_cast<int>(entries.size());
     if (count == 0) return false;
     if (startTitle + count - 1 > kMaxTitles) {
-        user_.ShowMessage(GetText(text::kDvdTitleSetRange));
+        user_.ShowMessage(FormatText(text::kDvdTitleSetRange, std::to_string(startTitle + count - 1)));
         return false;
+    }
+    // Title sets are found one after another: a gap below the first one
+    // built would leave a folder that lists none of the new titles.
+    for (int t = 1; t < startTitle; ++t) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/VTS_%02d_0.IFO", t);
+        if (::access((VideoTsFolder(dvdFolder) + name).c_str(), R_OK) != 0) {
+            user_.ShowMessage(FormatText(text::kStartTitleGap, startTitle, startTitle - 1, t));
+            return false;
+        }
     }
 
     std::string videoTs;
-    if (!CheckDvdFolder(dvdFolder, startTitle, count, user_, videoTs)) return false;
+    CFolderLock lock;
+    if (!CheckDvdFolder(dvdFolder, startTitle, count, user_, videoTs, lock)) return false;
 
     // One budget over every title of this build.
     params_.outputFolder = videoTs;

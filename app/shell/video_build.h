@@ -9,6 +9,7 @@
 
 #include "app/shell/video_job.h"
 #include "core/dvd_params.h"
+#include "platform/folder_lock.h"
 
 namespace lumivale {
 
@@ -30,8 +31,10 @@ public:
 // from startTitle on are deleted. False (after telling the user why, unless
 // the user declined) when the build must not start. `videoTs` receives the
 // VIDEO_TS folder.
+// `lock` takes the folder for this build: another build writing there is
+// refused ("busy") before anything is touched.
 bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
-                    std::string& videoTs);
+                    std::string& videoTs, CFolderLock& lock);
 
 // Opens a source to fill its list entry (length, audio kind, picture size).
 // A slide-show project (".qxs") gives its show's length and is marked as a
@@ -44,6 +47,10 @@ bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& messag
 // path that is no DVD folder stands for itself. False, with a message for
 // the user, when the folder gives no title or not the one asked for.
 bool ResolveDvdSource(const std::string& path, int title, std::vector<std::string>& sources, std::string& message);
+
+// A range must start inside its source: false, with the message, when it
+// starts at or after the source's end (a source of unknown length passes).
+bool RangeStartsInside(const JobEntry& entry, int startSeconds, std::string& message);
 
 class CVideoBuild {
 public:

@@ -376,6 +376,49 @@ TEST_F(VideoCommand, StartingNumberKeepsEarlierTitlesAndRebuildsRemoveLaterOnes)
     ASSERT_EQ(test::Run(Lumivale() + " video -y " + Quote(clip) + " " + Quote(clip) + " -o " + Quote(out)).status, 0);
     EXPECT_EQ(ListTitles(out).size(), 2u);
     EXPECT_FALSE(fs::exists(out + "/VIDEO_TS/VTS_03_0.IFO"));
+
+    // A start that would leave a gap (title 3 missing) is refused, the DVD kept.
+    const auto gap = test::Run(Lumivale() + " video -y --start-title 4 " + Quote(clip) + " -o " + Quote(out));
+    EXPECT_EQ(gap.status, 1) << gap.output;
+    EXPECT_NE(gap.output.find("needs titles 1 to 3 in the folder first: title 3 is missing"), std::string::npos)
+        << gap.output;
+    EXPECT_EQ(ListTitles(out).size(), 2u);
+    // More title sets than a DVD holds: the number is said.
+    const auto many = test::Run(Lumivale() + " video -y --start-title 99 " + Quote(clip) + " " + Quote(clip) +
+                                " -o " + Quote(out));
+    EXPECT_NE(many.status, 0);
+    EXPECT_NE(many.output.find("Title set number 100 is out of range (1 to 99)."), std::string::npos) << many.output;
+}
+
+// A build that adds titles to a DVD and is stopped midway leaves the DVD
+// that was there playable: its table of contents lists the titles kept.
+TEST_F(VideoCommand, AnInterruptedBuildKeepsTheEarlierTitlesPlaying) {
+    const std::string out = dir / "DVD";
+    const std::string clip = MakeClip(dir, "c.mp4", 2);
+    ASSERT_EQ(test::Run(Lumivale() + " video -y " + Quote(clip) + " " + Quote(clip) + " -o " + Quote(out)).status, 0);
+    const std::string longClip = dir / "long.mkv";
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -t 60 -c:v mpeg4 " +
+                        Quote(longClip)).status, 0);
+    // Started in the background; stopped once it writes its first VOB.
+    const std::string started = "i=0; while [ ! -s " + Quote(out + "/VIDEO_TS/VTS_03_1.VOB") +
+                                " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; ";
+    const auto r = test::Run("sh -c " + Quote(Lumivale() + " video -y --start-title 3 " + Quote(longClip) + " -o " +
+                                              Quote(out) + " & p=$!; " + started + "kill -INT $p; wait $p"));
+    EXPECT_NE(r.status, 0) << r.output;
+    const auto titles = ListTitles(out);
+    ASSERT_EQ(titles.size(), 2u) << r.output;
+    EXPECT_FALSE(fs::exists(out + "/VIDEO_TS/VTS_03_0.IFO"));
+    EXPECT_EQ(test::ReadFileBytes(out + "/VIDEO_TS/VIDEO_TS.IFO"), test::ReadFileBytes(out + "/VIDEO_TS/VIDEO_TS.BUP"));
+
+    // While one build writes into the folder, a second one is refused and
+    // touches nothing.
+    const auto both = test::Run("sh -c " + Quote(Lumivale() + " video -y --start-title 3 " + Quote(longClip) +
+                                                 " -o " + Quote(out) + " & p=$!; " + started + Lumivale() +
+                                                 " video -y " + Quote(clip) + " -o " + Quote(out) +
+                                                 "; echo second=$?; kill -INT $p; wait $p"));
+    EXPECT_NE(both.output.find("second=1"), std::string::npos) << both.output;
+    EXPECT_NE(both.output.find("Another build is writing into"), std::string::npos) << both.output;
+    EXPECT_EQ(ListTitles(out).size(), 2u);
 }
 
 TEST_F(VideoCommand, FailuresEndWithAMessageAndNonZeroStatus) {
@@ -401,6 +444,11 @@ TEST_F(VideoCommand, FailuresEndWithAMessageAndNonZeroStatus) {
 
     auto badRange = test::Run(Lumivale() + " video " + Quote(clip + "@5-2") + " -o " + Quote(out));
     EXPECT_EQ(badRange.status, 2);
+    // A range past the end of its source is refused before anything is built.
+    auto pastEnd = test::Run(Lumivale() + " video " + Quote(clip + "@20-30") + " -o " + Quote(out));
+    EXPECT_EQ(pastEnd.status, 1);
+    EXPECT_NE(pastEnd.output.find("starts at 20 s, but it lasts only 1.0 s"), std::string::npos) << pastEnd.output;
+    EXPECT_FALSE(fs::exists(out + "/VIDEO_TS/VTS_01_1.VOB"));
 
     // A disk that fills up: a file-size limit makes every write past 256 KiB
     // fail the way a full disk does (the signal it would raise is ignored, so

@@ -262,9 +262,10 @@ TEST(MuxPacks, FailuresAreReportedWithTheFileName) {
     } cases[] = {
         {"VTS_01_1.VOB", "VTS_01_1.VOB"},
         {"VTS_01_0.IFO", "VTS_01_0.IFO"},
-        {"VTS_01_0.BUP", "VTS_01_0.BUP"},
-        {"VIDEO_TS.IFO", "VIDEO_TS.IFO"},
-        {"VIDEO_TS.BUP", "VIDEO_TS.BUP"},
+        // The backups and the table of contents are written beside, then renamed.
+        {"VTS_01_0.BUP.part", "VTS_01_0.BUP"},
+        {"VIDEO_TS.IFO.part", "VIDEO_TS.IFO"},
+        {"VIDEO_TS.BUP.part", "VIDEO_TS.BUP"},
     };
     for (const Case& c : cases) {
         TempDir dir;
