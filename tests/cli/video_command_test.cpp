@@ -412,6 +412,7 @@ TEST_F(VideoCommand, AnInterruptedBuildKeepsTheEarlierTitlesPlaying) {
 
     // While one build writes into the folder, a second one is refused and
     // touches nothing.
+    fs::remove(out + "/VIDEO_TS/VTS_03_1.VOB");  // what the stopped build had written
     const auto both = test::Run("sh -c " + Quote(Lumivale() + " video -y --start-title 3 " + Quote(longClip) +
                                                  " -o " + Quote(out) + " & p=$!; " + started + Lumivale() +
                                                  " video -y " + Quote(clip) + " -o " + Quote(out) +
