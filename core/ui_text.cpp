@@ -119,6 +119,7 @@ constexpr TextEntry kTexts[] = {
     {5015, "Creating DVD video, title set %s"},
     {5016, "Multiplexer warnings (see the log): %s"},
     {5017, "The DVD Video table of contents now lists %s title set(s)."},
+    {5018, "The title set %s is damaged; the table of contents was not rewritten."},
     // Burning
     {6000, "No DVD +-R/RW Drive Found!"},
     {6001, "The source data size is too big to fit in a 4.7GB DVD disc."},

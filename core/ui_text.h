@@ -125,6 +125,7 @@ inline constexpr int kDvdNoTitleSet = 5014;
 inline constexpr int kDvdBuildCaption = 5015;
 inline constexpr int kDvdMuxWarnings = 5016;
 inline constexpr int kDvdFixTocDone = 5017;
+inline constexpr int kDvdDamagedTitleSet = 5018;
 // Burning
 inline constexpr int kNoRecorder = 6000;
 inline constexpr int kSourceTooBig = 6001;

@@ -30,11 +30,11 @@ int CDVDIFO::Fail(const std::string& message) {
     return 0;
 }
 
-bool CDVDIFO::ScanTitleSet(int i) {
+CDVDIFO::EScan CDVDIFO::ScanTitleSet(int i) {
     const std::string path = folder_ + VtsName(i + 1, "IFO");
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return EScan::kMissing;
     uint8_t mat[kSectorSize];
     bool ok = std::fread(mat, 1, sizeof mat, f) == sizeof mat && std::memcmp(mat, "DVDVIDEO-VTS", 12) == 0;
     uint8_t ptt[16];
@@ -44,7 +44,7 @@ bool CDVDIFO::ScanTitleSet(int i) {
     }
     if (!ok) {
         std::fclose(f);
-        return false;
+        return EScan::kDamaged;
     }
     vtsSectors_[size_t(i)] = GetBE32(mat, VTSI_MAT::VTS_LAST_SECTOR) + 1;
     std::memcpy(vtsAttributes_[size_t(i)].data(), mat + VTSI_MAT::ATTRIBUTES, VTSI_MAT::ATTRIBUTES_SIZE);
@@ -70,7 +70,7 @@ bool CDVDIFO::ScanTitleSet(int i) {
         }
     }
     if (std::fclose(f) != 0) Fail(FormatText(text::kDvdCannotWrite, path));
-    return true;
+    return EScan::kFound;
 }
 
 int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
@@ -107,7 +107,15 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\' && folder_.back() != ':')
         folder_ += '/';
     titleSetCount_ = 0;
-    while (titleSetCount_ < kMaxTitleSets && ScanTitleSet(titleSetCount_)) ++titleSetCount_;
+    while (titleSetCount_ < kMaxTitleSets) {
+        const EScan scan = ScanTitleSet(titleSetCount_);
+        if (scan == EScan::kMissing) break;
+        if (scan == EScan::kDamaged) {
+            if (dropDamaged_) break;
+            return Fail(FormatText(text::kDvdDamagedTitleSet, folder_ + VtsName(titleSetCount_ + 1, "IFO")));
+        }
+        ++titleSetCount_;
+    }
     if (!error_.empty()) return 0;
     if (titleSetCount_ == 0) return Fail(FormatText(text::kDvdNoTitleSet, folder));
 

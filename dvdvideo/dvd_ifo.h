@@ -17,12 +17,17 @@ public:
     // Non-zero on success; 0 when no title set is found or a file cannot be
     // written (ErrorText names it).
     int WriteVideoManager(const std::string& folder);
+    // A title-set IFO that is there but damaged fails the rewrite (naming
+    // it), unless damaged title sets are dropped: then the table lists the
+    // title sets before it.
+    void SetDropDamaged(bool drop) { dropDamaged_ = drop; }
     const std::string& ErrorText() const { return error_; }
     int TitleSetCount() const { return titleSetCount_; }
 
 private:
-    // Reads VTS_nn_0.IFO of title set i + 1; false when missing or unreadable.
-    bool ScanTitleSet(int i);
+    enum class EScan { kFound, kMissing, kDamaged };
+    // Reads VTS_nn_0.IFO of title set i + 1.
+    EScan ScanTitleSet(int i);
     int CopyToBackup();
     int CopyFile(const std::string& from, const std::string& to);
     int Fail(const std::string& message);
@@ -33,6 +38,7 @@ private:
     std::array<int, kMaxTitleSets> chapterCount_{};
     std::array<std::array<uint8_t, 0x300>, kMaxTitleSets> vtsAttributes_{};
     std::string error_;
+    bool dropDamaged_ = false;
 };
 
 }  // namespace lumivale

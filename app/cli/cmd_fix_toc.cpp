@@ -10,7 +10,6 @@
 #include "app/cli/commands.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_ifo.h"
-#include "core/ui_text.h"
 
 namespace lumivale::cli {
 
@@ -26,8 +25,9 @@ std::string TitleSetFolder(const std::string& folder) {
     return folder;
 }
 
-int RunFixToc(const std::string& folder) {
+int RunFixToc(const std::string& folder, bool dropDamaged) {
     CDVDIFO vmg;
+    vmg.SetDropDamaged(dropDamaged);
     if (!vmg.WriteVideoManager(TitleSetFolder(folder))) {
         PrintMessage(vmg.ErrorText());
         return 1;
@@ -42,8 +42,11 @@ void AddFixTocCommand(CLI::App& app, int& exitCode) {
     auto* cmd = app.add_subcommand("fix-toc", "Fix DVD Video Table of Contents: rewrite VIDEO_TS.IFO and the "
                                               "backup files of a folder of existing title sets");
     auto folder = std::make_shared<std::string>();
+    auto dropDamaged = std::make_shared<bool>(false);
     cmd->add_option("FOLDER", *folder, "the VIDEO_TS folder (or the folder holding it)")->required();
-    cmd->callback([&exitCode, folder] { exitCode = RunFixToc(*folder); });
+    cmd->add_flag("--drop-damaged", *dropDamaged,
+                  "List only the title sets before a damaged one (they are left out otherwise: nothing is written)");
+    cmd->callback([&exitCode, folder, dropDamaged] { exitCode = RunFixToc(*folder, *dropDamaged); });
 }
 
 }  // namespace lumivale::cli

@@ -222,6 +222,22 @@ TEST(VideoManager, ATitleSetAfterAGapIsWrittenButNotListed) {
     EXPECT_FALSE(std::filesystem::exists(dir / "VIDEO_TS.IFO"));
 }
 
+// A damaged title set in the middle is named and nothing is rewritten,
+// unless the title sets after it are to be dropped.
+TEST(VideoManager, ADamagedTitleSetIsNamedNotDropped) {
+    TempDir dir;
+    for (int t = 0; t < 3; ++t) ASSERT_TRUE(BuildSlideTitle(dir.Path(), t, 2));
+    const auto before = ReadFileBytes(dir / "VIDEO_TS.IFO");
+    test::WriteFileText(dir / "VTS_02_0.IFO", "not an IFO");
+    CDVDIFO fix;
+    EXPECT_FALSE(fix.WriteVideoManager(dir.Path()));
+    EXPECT_NE(fix.ErrorText().find("VTS_02_0.IFO is damaged"), std::string::npos) << fix.ErrorText();
+    EXPECT_EQ(ReadFileBytes(dir / "VIDEO_TS.IFO"), before);
+    fix.SetDropDamaged(true);
+    ASSERT_TRUE(fix.WriteVideoManager(dir.Path())) << fix.ErrorText();
+    EXPECT_EQ(TitleCount(ReadFileBytes(dir / "VIDEO_TS.IFO")), 1u);
+}
+
 TEST(VideoManager, AFolderWithoutTitleSetsIsRefused) {
     TempDir dir;
     CDVDIFO fix;
