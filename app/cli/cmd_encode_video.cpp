@@ -100,18 +100,23 @@ int RunEncode(const EncodeOptions& o) {
         PrintMessage(FormatText(text::kCannotWriteFile, o.output));
         return 1;
     }
-    std::filesystem::rename(partial, o.output, ec);
+    // A stream cut short (cancelled, or its input ended early) never
+    // replaces a file that was there: its pictures stay in the partial file.
+    const bool complete = !encoder.WasCancelled() && !reader.Truncated();
+    const std::string kept = complete || !std::filesystem::exists(o.output, ec) ? o.output : partial;
+    if (kept != partial) std::filesystem::rename(partial, kept, ec);
     if (ec) {
         std::filesystem::remove(partial, ec);
         PrintMessage(FormatText(text::kCannotWriteFile, o.output));
         return 1;
     }
     if (encoder.WasCancelled()) {
-        PrintMessage(FormatText(text::kEncodingCancelled, o.output));
+        PrintMessage(FormatText(text::kEncodingCancelled, kept));
         return 1;
     }
     if (reader.Truncated()) {
         PrintMessage(FormatText(text::kVideoFileUnreadable, o.input));
+        if (kept == partial) PrintMessage(FormatText(text::kEncodingCancelled, kept));
         return 1;
     }
     PrintMessage(FormatText(text::kPicturesCoded, o.output.c_str(), std::to_string(encoder.FramesCoded()).c_str()));

@@ -110,6 +110,16 @@ TEST(EncodeVideoCommand, ReportsBadInputAndKeepsNoPartialFile) {
     EXPECT_NE(r.output.find("Cannot read the video file"), std::string::npos) << r.output;
     EXPECT_EQ(Probe(out, "stream=nb_read_frames -count_frames"), "nb_read_frames=2\n");
 
+    // Over an existing output, a cut input keeps that output whole; its two
+    // pictures go to the partial file beside it.
+    const std::string good = MakeY4m(dir, "good.y4m", "testsrc2=size=64x48:rate=25", 5);
+    ASSERT_EQ(test::Run(prog + Quote(good) + " -o " + Quote(out) + " --tv pal").status, 0);
+    const auto whole = test::ReadFileBytes(out);
+    r = test::Run(prog + Quote(in) + " -o " + Quote(out) + " --tv pal");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(test::ReadFileBytes(out), whole);
+    EXPECT_EQ(Probe(out + ".partial", "stream=nb_read_frames -count_frames"), "nb_read_frames=2\n");
+
     r = test::Run(prog + Quote(in) + " -o " + Quote(out) + " --inter-matrix 1234");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("quantiser matrix text"), std::string::npos) << r.output;
