@@ -62,6 +62,7 @@ public:
         }
         return def;
     }
+    bool Has(const std::string& section) const { return sections_.count(section) != 0; }
 
 private:
     std::vector<std::string> lines_;
@@ -90,7 +91,9 @@ bool ReadProject(const std::string& file, CSlideShowList& list, CProgress* progr
     CSlideShowList loaded;
     if (progress && photos > 0) progress->SetCaption(GetText(text::kPhotosProgressTitle));
     for (int i = 1; i <= photos; ++i) {
+        // The count is only a claim: photos are the sections the file holds.
         const std::string s = Section("Photo", i);
+        if (!profile.Has(s)) continue;
         const std::string path = profile.Get(s, "Path", "");
         loaded.AddPhoto(path);
         const size_t row = loaded.PhotoCount() - 1;
@@ -102,6 +105,7 @@ bool ReadProject(const std::string& file, CSlideShowList& list, CProgress* progr
         if (progress) progress->Update(i, photos, GetText(text::kLoadingProgress));
     }
     for (int j = 1; j <= music; ++j) {
+        if (!profile.Has(Section("Music", j))) continue;
         const std::string path = profile.Get(Section("Music", j), "Path", "None");
         if (probeMusic)
             loaded.AddMusicFile(path);

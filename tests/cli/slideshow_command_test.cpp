@@ -263,6 +263,15 @@ TEST(SlideShowCommand, PhotosThatAreNoFilesBecomeBlackSlides) {
                   " -y -o " + Quote(dir / "dvd"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(dir / "dvd/VIDEO_TS/VTS_02_1.VOB")) << r.output;
+    // A count far above the sections present makes no extra slides.
+    std::string claim = test::ReadFileText(project);
+    claim.replace(claim.find("PhotoCount=3"), 12, "PhotoCount=800");
+    test::WriteFileText(dir / "claim.qxs", claim);
+    r = test::Run("timeout 120 " + Lumivale() + " slideshow " + Quote(dir / "claim.qxs") + " -y -o " +
+                  Quote(dir / "dvd3"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Slide show: 3 photos"), std::string::npos) << r.output;
+
     r = test::Run("timeout 60 " + Lumivale() + " slideshow /dev/zero -y -o " + Quote(dir / "dvd2"));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Unable to open the slide-show project /dev/zero"), std::string::npos) << r.output;
