@@ -84,15 +84,33 @@ bool CAc3Framer::Sync(CPcmSupply& supply) {
     return false;
 }
 
+// The source has ended: a last frame shorter than its header says is
+// dropped, so that the stream ends on a whole frame.
+void CAc3Framer::DropTornFrame() {
+    int64_t at = nextFrameAt_;
+    const int64_t end = bytesSoFar_ + static_cast<int64_t>(pending_.size());
+    while (at < end) {
+        const size_t offset = static_cast<size_t>(at - bytesSoFar_);
+        const Ac3Header h = offset + 8 <= pending_.size() ? ParseAc3Header(&pending_[offset]) : Ac3Header{};
+        if (h.frameBytes <= 0 || at + h.frameBytes > end) {
+            pending_.resize(offset);  // torn (or no frame at all): not handed out
+            return;
+        }
+        at += h.frameBytes;
+    }
+}
+
 int CAc3Framer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
     frameCount_ = 0;
     firstAccessUnit_ = -1;
     if (!synced_ && !failed_ && !Sync(supply)) failed_ = true;
     int n = 0;
     if (!failed_ && maxBytes > 0) {
-        // Eight bytes beyond the packet so that the header of a frame starting
-        // near its end can be read.
-        Fill(supply, static_cast<size_t>(maxBytes) + 8);
+        // A whole frame beyond the packet: the header of a frame starting
+        // near its end can be read, and at the end of the stream a frame
+        // that was cut off is seen before any of it goes out.
+        Fill(supply, static_cast<size_t>(maxBytes) + kMaxFrameBytes);
+        if (ended_) DropTornFrame();
         n = static_cast<int>(std::min<size_t>(maxBytes, pending_.size()));
     }
     int64_t end = bytesSoFar_ + n;

@@ -24,6 +24,8 @@ public:
     static constexpr uint32_t kTicksPerFrame = 2880;
     // Bytes searched for the first sync word before the stream is refused.
     static constexpr int kSyncSearchBytes = 2016;
+    // The longest AC-3 frame: 640 kbit/s at 32 kHz.
+    static constexpr int kMaxFrameBytes = 3840;
 
     void Open(int start, int delayMs);
     // Copies up to maxBytes of the AC-3 stream into dest and frames them.
@@ -42,6 +44,7 @@ public:
 
 private:
     void Fill(CPcmSupply& supply, size_t want);
+    void DropTornFrame();
     bool Sync(CPcmSupply& supply);
 
     std::vector<uint8_t> pending_;  // read from the supply, not yet handed out

@@ -141,6 +141,33 @@ TEST(Ac3Framer, FrameSizesComeFromEachHeader) {
     EXPECT_EQ(framer.ChannelCount(), 6);
 }
 
+// A source cut inside its last frame: the stream ends on the last whole
+// frame, whatever the packet sizes.
+TEST(Ac3Framer, ATornLastFrameIsDropped) {
+    for (const int packet : {2013, 700, 4000}) {
+        SCOPED_TRACE(packet);
+        std::vector<uint8_t> stream;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<uint8_t> f = Ac3Frame(28, uint8_t(i + 1));
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        const size_t whole = stream.size();
+        const std::vector<uint8_t> last = Ac3Frame(28, 9);
+        stream.insert(stream.end(), last.begin(), last.begin() + long(last.size() / 2));
+        MemorySupply supply(stream, false);
+        CAc3Framer framer;
+        framer.Open(0, 0);
+        std::vector<uint8_t> out, buf(4096);
+        int frames = 0;
+        for (int n; (n = framer.ReadCoded(supply, buf.data(), packet)) > 0;) {
+            out.insert(out.end(), buf.begin(), buf.begin() + n);
+            frames += framer.FrameCount();
+        }
+        EXPECT_EQ(out, std::vector<uint8_t>(stream.begin(), stream.begin() + long(whole)));
+        EXPECT_EQ(frames, 4);
+    }
+}
+
 TEST(Ac3Framer, HeaderFields) {
     Ac3Header h = ParseAc3Header(Ac3Frame(28, 0).data());
     EXPECT_EQ(h.frameBytes, 1536);  // 448 kbit/s
