@@ -73,6 +73,7 @@ constexpr TextEntry kTexts[] = {
     {3023, "A build starting at title %d needs titles 1 to %d in the folder first: title %d is missing."},
     {3024, "The range of %s starts at %d s, but it lasts only %.1f s."},
     {3025, "Another build is writing into %s; try again when it has finished."},
+    {3026, "%s ended after %.1f s, short of its length of %.0f s; its title was kept as it is."},
     // Slide-show task
     {3300, "Lumivale: Create Photo Slide Shows on DVDs"},
     {3301, "No photo is in the list!"},

@@ -81,6 +81,7 @@ inline constexpr int kDvdSourceNoTitle = 3022;
 inline constexpr int kStartTitleGap = 3023;
 inline constexpr int kRangePastEnd = 3024;
 inline constexpr int kDvdFolderBusy = 3025;
+inline constexpr int kSourceEndedEarly = 3026;
 inline constexpr int kSubtitleUnreadable = 3400;
 inline constexpr int kSubtitleNoFont = 3401;
 inline constexpr int kSlideShowTaskTitle = 3300;

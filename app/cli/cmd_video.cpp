@@ -20,6 +20,9 @@ namespace lumivale::cli {
 
 namespace {
 
+// The DVD was made, but a source ended early (see the footer).
+constexpr int kShortTitleStatus = 3;
+
 struct VideoOptions {
     std::vector<std::string> sources;
     std::string output;
@@ -151,7 +154,8 @@ int RunVideo(const VideoOptions& o) {
         PrintMessage(FormatText(text::kDvdMuxWarnings, std::to_string(build.MultiplexerWarnings())));
     if (!ok) return 1;
     PrintMessage(GetText(text::kReadyToBurnCaption));
-    return 0;
+    // Made, but a source ended early: a status of its own for scripts.
+    return build.ShortTitles() > 0 ? kShortTitleStatus : 0;
 }
 
 }  // namespace
@@ -167,7 +171,9 @@ void AddVideoCommand(CLI::App& app, int& exitCode) {
         "its titles, or only the one --title N names (a range then applies to that title).\n"
         "A slide-show project (.qxs, see `lumivale slideshow`) is a source too, built whole.\n"
         "A subtitle file beside a source (same name, .srt, .srt.txt or .sub) is taken unless\n"
-        "--no-auto-subtitles; --subtitle 2:film.srt gives the second source its own.");
+        "--no-auto-subtitles; --subtitle 2:film.srt gives the second source its own.\n"
+        "Exit status: 0 made, 1 failed, 2 usage, 3 made but a source ended more than a second\n"
+        "before its length (a damaged or cut file).");
     cmd->add_option("sources", o->sources, "Media files (PATH or PATH@START-END)")->required();
     cmd->add_option("-o,--output", o->output, "The DVD folder: receives VIDEO_TS and AUDIO_TS")->required();
     AddDvdOptions(*cmd, o->dvd, "Title-set number of the first source; earlier ones stay");

@@ -232,6 +232,14 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
         user_.ShowMessage(FormatText(text::kDvdNotFinished, mux.ErrorText()));
         return false;
     }
+    // A source whose pictures stop well before its announced length (a file
+    // cut short, or cut while being read) gives a short title: kept, but said.
+    const double made = double(mux.Cell(mux.CellCount() - 1).endPts - mux.Cell(0).startPts) / 90000.0;
+    const int expected = entry.endSeconds - entry.startSeconds;
+    if (expected > 0 && made < expected - 1.0) {
+        ++shortTitles_;
+        user_.ShowMessage(FormatText(text::kSourceEndedEarly, entry.path.c_str(), made, double(expected)));
+    }
     return true;
 }
 

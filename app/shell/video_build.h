@@ -63,6 +63,8 @@ public:
 
     // Warnings of the multiplexer over all titles ("Error 1173!" and others).
     int MultiplexerWarnings() const { return warnings_; }
+    // Titles whose source ended more than a second before its length.
+    int ShortTitles() const { return shortTitles_; }
     const CDVDParams& Params() const { return params_; }
 
 private:
@@ -73,6 +75,7 @@ private:
     CVideoBuildUser& user_;
     CProgress* progress_;
     int warnings_ = 0;
+    int shortTitles_ = 0;
 };
 
 }  // namespace lumivale

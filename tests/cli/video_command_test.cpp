@@ -445,6 +445,18 @@ TEST_F(VideoCommand, FailuresEndWithAMessageAndNonZeroStatus) {
 
     auto badRange = test::Run(Lumivale() + " video " + Quote(clip + "@5-2") + " -o " + Quote(out));
     EXPECT_EQ(badRange.status, 2);
+    // A file cut in half still announces its whole length: the short title is
+    // kept and said, with a status of its own.
+    const std::string ten = dir / "ten.mkv";
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 10 -c:v mpeg4 " +
+                        Quote(ten)).status, 0);
+    const auto size = fs::file_size(ten);
+    fs::resize_file(ten, size / 2);
+    auto cut = test::Run(Lumivale() + " video -y " + Quote(ten) + " -o " + Quote(dir / "CUT"));
+    EXPECT_EQ(cut.status, 3) << cut.output;
+    EXPECT_NE(cut.output.find("short of its length of 10 s; its title was kept"), std::string::npos) << cut.output;
+    EXPECT_EQ(ListTitles(dir / "CUT").size(), 1u);
+
     // A range past the end of its source is refused before anything is built.
     auto pastEnd = test::Run(Lumivale() + " video " + Quote(clip + "@20-30") + " -o " + Quote(out));
     EXPECT_EQ(pastEnd.status, 1);
