@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -234,9 +235,13 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     }
     // A source whose pictures stop well before its announced length (a file
     // cut short, or cut while being read) gives a short title: kept, but said.
+    // The pictures' end on the source's clock: a source whose pictures start
+    // late (after its sound) ends that much later too.
     const double made = double(mux.Cell(mux.CellCount() - 1).endPts - mux.Cell(0).startPts) / 90000.0;
+    const double lateStart =
+        decoder.FirstVideoTime() > 0 ? std::max(0.0, decoder.FirstVideoTime() / 1e7 - entry.startSeconds) : 0.0;
     const int expected = entry.endSeconds - entry.startSeconds;
-    if (expected > 0 && made < expected - 1.0) {
+    if (expected > 0 && made + lateStart < expected - 1.0) {
         ++shortTitles_;
         user_.ShowMessage(FormatText(text::kSourceEndedEarly, entry.path.c_str(), made, double(expected)));
     }

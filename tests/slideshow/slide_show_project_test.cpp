@@ -132,9 +132,10 @@ TEST(SlideShowProject, DamagedFilesLoadWhatTheyCanWithoutTrustingCounts) {
         {"no id", "[General]\nPhotoCount=1\n", false, 0, 0},
         {"empty file", "", false, 0, 0},
         {"no counts", head, true, 0, 0},
-        {"more photos than sections", head + "PhotoCount=5\n\n[Photo1]\nPath=/a.jpg\n", true, 5, 0},
-        {"huge counts", head + "PhotoCount=4000000000\nMusicCount=2147483647\n", true, kMaxSlides, kMaxMusicFiles},
-        {"counts past the limits", head + "PhotoCount=801\nMusicCount=100\n", true, kMaxSlides, kMaxMusicFiles},
+        // A count is only a claim: the sections present are the photos.
+        {"more photos than sections", head + "PhotoCount=5\n\n[Photo1]\nPath=/a.jpg\n", true, 1, 0},
+        {"huge counts", head + "PhotoCount=4000000000\nMusicCount=2147483647\n", true, 0, 0},
+        {"counts past the limits", head + "PhotoCount=801\nMusicCount=100\n\n[Music1]\nPath=/m.mp3\n", true, 0, 1},
         {"negative counts", head + "PhotoCount=-3\nMusicCount=-2147483648\n", true, 0, 0},
         {"counts that are not numbers", head + "PhotoCount=many\nMusicCount=\n", true, 0, 0},
     };
@@ -174,22 +175,20 @@ TEST(SlideShowProject, MissingKeysTakeTheDefaults) {
                   "[Photo3]\nPath=/three.jpg\nKenBurns=Not an effect\n");
     CSlideShowList list;
     ASSERT_EQ(Load(file, list), "");
-    ASSERT_EQ(list.PhotoCount(), 3u);
+    // Photo2 and Music1 have no section: they are not there.
+    ASSERT_EQ(list.PhotoCount(), 2u);
     const CSlideShowList::PhotoRow first = {"one.jpg", "3.5", "x", "-1", "4", "NONE", "/one.jpg"};
-    const CSlideShowList::PhotoRow second = {"", "5", "2", "999", "999", "NONE", ""};  // no section: a black slide
     const CSlideShowList::PhotoRow third = {"three.jpg", "5", "2", "999", "-1", "NONE", "/three.jpg"};
     EXPECT_EQ(list.Photo(0), first);
-    EXPECT_EQ(list.Photo(1), second);
-    EXPECT_EQ(list.Photo(2), third);
+    EXPECT_EQ(list.Photo(1), third);
     EXPECT_EQ(list.ShowSeconds(0), 3);  // 3.5 reads as 3
     EXPECT_EQ(list.TransitionSeconds(0), 0);
-    ASSERT_EQ(list.MusicCount(), 1u);
-    EXPECT_EQ(list.Music(0)[kColMusicPath], "None");
+    EXPECT_EQ(list.MusicCount(), 0u);
 
     int seconds = 0;
     std::string error;
     ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, error)) << error;
-    EXPECT_EQ(seconds, 3 + 0 + 7 + 7);
+    EXPECT_EQ(seconds, 3 + 0 + 7);
 }
 
 // The look-ups follow the profile reader's rules, not a looser reading.
