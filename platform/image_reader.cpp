@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -232,21 +233,48 @@ bool ReadGif(const std::string& path, RgbImage& out, std::string* error) {
             DGifCloseFile(g, &e);
         }
     } closer{gif};
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
-        return Fail(error, "GIF: cannot decode");
-    const SavedImage& frame = gif->SavedImages[0];
-    const GifImageDesc& d = frame.ImageDesc;
+    // Only the first frame is shown: records are read up to it, and the rest
+    // of an animation is never decoded.
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) != GIF_OK || type == TERMINATE_RECORD_TYPE)
+            return Fail(error, "GIF: cannot decode");
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) return Fail(error, "GIF: cannot decode");
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &gcb);
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) return Fail(error, "GIF: cannot decode");
+            }
+            continue;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif) != GIF_OK) return Fail(error, "GIF: cannot decode");
+    const GifImageDesc& d = gif->Image;
     int w = gif->SWidth, h = gif->SHeight;
     if (w <= 0 || h <= 0) {
         w = d.Left + d.Width;
         h = d.Top + d.Height;
     }
-    if (!SizeAcceptable(w, h) || !frame.RasterBits) return Fail(error, "GIF: bad picture size");
+    if (!SizeAcceptable(w, h) || !SizeAcceptable(d.Width, d.Height)) return Fail(error, "GIF: bad picture size");
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map || !map->Colors) return Fail(error, "GIF: no colour table");
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &gcb);
+    // The frame's rows, in the order an interlaced GIF stores them.
+    std::vector<GifPixelType> raster(size_t(d.Width) * size_t(d.Height));
+    auto row = [&](int y) { return raster.data() + size_t(y) * size_t(d.Width); };
+    if (d.Interlace) {
+        static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kStart[pass]; y < d.Height; y += kStep[pass])
+                if (DGifGetLine(gif, row(y), d.Width) != GIF_OK) return Fail(error, "GIF: cannot decode");
+    } else {
+        for (int y = 0; y < d.Height; ++y)
+            if (DGifGetLine(gif, row(y), d.Width) != GIF_OK) return Fail(error, "GIF: cannot decode");
+    }
     out.width = w;
     out.height = h;
     out.rgb.assign(size_t(w) * h * 3, 0);  // the first frame is shown on black
@@ -256,7 +284,7 @@ bool ReadGif(const std::string& path, RgbImage& out, std::string* error) {
         for (int x = 0; x < d.Width; ++x) {
             const int ox = d.Left + x;
             if (ox < 0 || ox >= w) continue;
-            const int index = frame.RasterBits[size_t(y) * d.Width + x];
+            const int index = row(y)[x];
             if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
             uint8_t* p = &out.rgb[(size_t(oy) * w + ox) * 3];
             p[0] = map->Colors[index].Red;

@@ -73,6 +73,25 @@ TEST(ImageReader, DecodesEveryFormatLikeFfmpeg) {
     }
 }
 
+// Only an animation's first frame is decoded: a GIF cut after it (or one of
+// thousands of frames) still reads, without touching the rest.
+TEST(ImageReader, AnAnimatedGifGivesItsFirstFrameAlone) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    const std::string gif = dir / "anim.gif";
+    ASSERT_EQ(test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=10 -t 4 " + test::Quote(gif)).status,
+              0);
+    RgbImage whole;
+    ASSERT_EQ(ReadImageFile(gif, whole), 1);
+    auto bytes = test::ReadFileBytes(gif);
+    bytes.resize(bytes.size() / 2);  // the later frames cut off
+    WriteFileBytes(dir / "cut.gif", bytes);
+    RgbImage first;
+    std::string error;
+    ASSERT_EQ(ReadImageFile(dir / "cut.gif", first, &error), 1) << error;
+    EXPECT_EQ(first.rgb, whole.rgb);
+}
+
 TEST(ImageReader, TopDownBmpIsReadTopRowFirst) {
     // A 2 x 2 top-down (negative height) 24-bit BMP: red, green / blue, white.
     std::vector<uint8_t> f(54 + 16, 0);
