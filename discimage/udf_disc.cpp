@@ -128,6 +128,7 @@ int CUDF_DVDFiles::Scan(const std::string& folder) {
     }
     for (int slot : {1, 2})
         if (probe(slot) < 0) return 0;
+    int titleSets = 0;
     for (int t = 1; t <= 99; ++t) {
         const int base = 3 + 12 * (t - 1);
         const int r = probe(base);
@@ -135,6 +136,17 @@ int CUDF_DVDFiles::Scan(const std::string& folder) {
         if (r == 0) break;
         for (int j = 1; j <= 11; ++j)
             if (probe(base + j) < 0) return 0;
+        titleSets = t;
+    }
+    // The table of contents says how many title sets the disc has: one of
+    // them missing would leave its titles out of the image without a word.
+    const int listed = ListedTitleSets();
+    if (listed > titleSets) {
+        char name[16];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSets + 1);
+        error_ = folder_ + name + ": missing or unreadable, but VIDEO_TS.IFO lists " + std::to_string(listed) +
+                 " title sets";
+        return 0;
     }
 
     uint64_t total = 0;
@@ -152,6 +164,17 @@ int CUDF_DVDFiles::Scan(const std::string& folder) {
     totalSectors_ = uint32_t(total);
     presentCount_ = int(present_.size());
     return 1;
+}
+
+int CUDF_DVDFiles::ListedTitleSets() const {
+    const int fd = ::open((folder_ + FileName(0)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint8_t mat[0x40] = {};
+    const bool read = ::pread(fd, mat, sizeof mat, 0) == ssize_t(sizeof mat);
+    ::close(fd);
+    if (!read || std::memcmp(mat, "DVDVIDEO-VMG", 12) != 0) return 0;
+    const int count = mat[0x3E] << 8 | mat[0x3F];
+    return count <= 99 ? count : 0;
 }
 
 int CUDF_DVDFiles::OpenPresent(int k) {

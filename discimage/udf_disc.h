@@ -58,6 +58,9 @@ public:
 
 private:
     int OpenPresent(int k);
+    // The title sets VIDEO_TS.IFO lists (VMG_NR_OF_TITLE_SETS); 0 when it is
+    // no DVD-Video table of contents.
+    int ListedTitleSets() const;
     void CloseCached();
 
     std::vector<uint32_t> sizes_;          // per slot, in sectors

@@ -171,6 +171,19 @@ TEST(IsoCommandReal, LsdvdListsTheSameTitlesFromFolderAndImage) {
     EXPECT_NE(folder.find("Title: 02"), std::string::npos) << folder;
     EXPECT_NE(folder.find("Chapter: 01"), std::string::npos) << folder;
     EXPECT_EQ(listing(tmp / "dvd.iso"), folder);
+
+    // A title set the table of contents lists but the folder lacks: the image
+    // and the recording are refused, naming it, instead of leaving it out.
+    std::filesystem::remove(tmp / "dvd/VIDEO_TS/VTS_02_0.IFO");
+    for (const std::string& command :
+         {lumivale + " iso -y " + Quote(tmp / "dvd") + " -o " + Quote(tmp / "cut.iso"),
+          lumivale + " burn " + Quote(tmp / "dvd") + " --device " + Quote("simulate:dvd-r:" + (tmp / "disc.bin"))}) {
+        const auto r = test::Run(command);
+        EXPECT_EQ(r.status, 1) << command << "\n" << r.output;
+        EXPECT_NE(r.output.find("VTS_02_0.IFO: missing or unreadable, but VIDEO_TS.IFO lists 2 title sets"),
+                  std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "cut.iso"));
 }
 
 }  // namespace
