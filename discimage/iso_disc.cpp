@@ -47,6 +47,24 @@ int ISO_Disc::Open(const std::string& imagePath) {
         ::close(fd);
         return 0;
     }
+    // A disc image starts its ISO 9660 volume descriptors at sector 16; the
+    // primary one says how many sectors the volume has (both byte orders).
+    uint8_t pvd[kSector] = {};
+    const bool read = ::pread(fd, pvd, kSector, off_t(16) * kSector) == ssize_t(kSector);
+    const uint32_t volume = uint32_t(pvd[80]) | uint32_t(pvd[81]) << 8 | uint32_t(pvd[82]) << 16 |
+                            uint32_t(pvd[83]) << 24;
+    const uint32_t volumeBe = uint32_t(pvd[84]) << 24 | uint32_t(pvd[85]) << 16 | uint32_t(pvd[86]) << 8 | pvd[87];
+    if (!read || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0 || volume != volumeBe || volume < 17) {
+        error_ = imagePath + ": not a disc image (no ISO 9660 volume descriptor)";
+        ::close(fd);
+        return 0;
+    }
+    if (uint64_t(volume) > sectors) {
+        error_ = imagePath + ": the image is cut short: its volume has " + std::to_string(volume) +
+                 " sectors, the file " + std::to_string(sectors);
+        ::close(fd);
+        return 0;
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     fd_ = fd;
     bytes_ = uint64_t(st.st_size);

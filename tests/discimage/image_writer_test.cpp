@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,22 +124,27 @@ TEST(DataSizeText, MegabytesKilobytesAndShareOfADvd) {
 
 TEST(IsoDisc, ServesTheSectorsOfAnImageFile) {
     TempDir tmp;
-    std::vector<uint8_t> bytes(2 * kSector + 100);
+    // 17 whole sectors (a volume descriptor at 16 saying so) and 100 bytes more.
+    std::vector<uint8_t> bytes(17 * kSector + 100);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + 1);
+    uint8_t* pvd = bytes.data() + 16 * kSector;
+    pvd[0] = 1;
+    std::memcpy(pvd + 1, "CD001", 5);
+    for (int i = 0; i < 4; ++i) pvd[80 + i] = pvd[87 - i] = uint8_t(i == 0 ? 17 : 0);
     test::WriteFileBytes(tmp / "a.iso", bytes);
     ISO_Disc iso;
-    ASSERT_EQ(iso.Open(tmp / "a.iso"), 3);
-    EXPECT_EQ(iso.SectorCount(), 3u);
-    std::vector<uint8_t> all(3 * kSector, 0xEE);
-    ASSERT_TRUE(iso.ReadSectors(0, 3, all.data()));
+    ASSERT_EQ(iso.Open(tmp / "a.iso"), 18) << iso.LastError();
+    EXPECT_EQ(iso.SectorCount(), 18u);
+    std::vector<uint8_t> all(18 * kSector, 0xEE);
+    ASSERT_TRUE(iso.ReadSectors(0, 18, all.data()));
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), all.begin()));
     EXPECT_TRUE(std::all_of(all.begin() + long(bytes.size()), all.end(), [](uint8_t b) { return b == 0; }));
     uint8_t sector[kSector];
     EXPECT_EQ(iso.ReadSector(sector, 1), 2048);
     EXPECT_EQ(sector[0], bytes[kSector]);
-    EXPECT_EQ(iso.ReadSector(sector, 3), 0);
+    EXPECT_EQ(iso.ReadSector(sector, 18), 0);
     EXPECT_EQ(iso.ReadSector(sector, -1), 0);
-    EXPECT_FALSE(iso.ReadSectors(2, 2, all.data()));
+    EXPECT_FALSE(iso.ReadSectors(17, 2, all.data()));
 
     EXPECT_EQ(iso.Open(tmp / "missing.iso"), 0);
     EXPECT_EQ(iso.SectorCount(), 0u);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -195,11 +196,48 @@ TEST_F(BurnCommand, FailuresEndWithTheirMessage) {
     }
 }
 
+// A sparse image file of `sectors` (no disk space used) whose primary volume
+// descriptor says so.
+void SparseImage(const std::string& path, uint32_t sectors) {
+    std::vector<uint8_t> head(17 * 2048, 0);
+    uint8_t* pvd = head.data() + 16 * 2048;
+    pvd[0] = 1;
+    std::memcpy(pvd + 1, "CD001", 5);
+    for (int i = 0; i < 4; ++i) {
+        pvd[80 + i] = uint8_t(sectors >> (8 * i));
+        pvd[87 - i] = uint8_t(sectors >> (8 * i));
+    }
+    test::WriteFileBytes(path, head);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(sectors) * 2048), 0);
+}
+
+// What is given as an image must be one: random bytes and a cut image are
+// refused before anything is recorded.
+TEST_F(BurnCommand, OnlyWholeDiscImagesAreRecorded) {
+    const std::string iso = dir_ / "good.iso";
+    ASSERT_EQ(Lumivale("iso " + Quote(dir_ / "disc") + " -o " + Quote(iso)).status, 0);
+    auto bytes = test::ReadFileBytes(iso);
+    bytes.resize(bytes.size() / 2);
+    test::WriteFileBytes(dir_ / "cut.iso", bytes);
+    std::vector<uint8_t> noise(64 * 2048);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 131 + i / 7);
+    test::WriteFileBytes(dir_ / "noise.iso", noise);
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {{"cut.iso", "the image is cut short"}, {"noise.iso", "no ISO 9660 volume descriptor"}};
+    for (const auto& c : cases) {
+        const auto r = Lumivale("burn " + Quote(dir_ / c.file) + " --device " + Quote("simulate:dvd-r:" + (dir_ / "n.bin")));
+        EXPECT_EQ(r.status, 1) << c.file << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_TRUE(test::ReadFileBytes(dir_ / "n.bin").empty()) << c.file;
+    }
+}
+
 TEST_F(BurnCommand, SourceSizeLimitOfA47GBDisc) {
-    // Sparse image files: no disk space is used.
     const std::string big = dir_ / "big.iso", fits = dir_ / "fits.iso";
-    ASSERT_EQ(::truncate((test::WriteFileText(big, ""), big).c_str(), 2297888LL * 2048), 0);
-    ASSERT_EQ(::truncate((test::WriteFileText(fits, ""), fits).c_str(), 2297887LL * 2048), 0);
+    SparseImage(big, 2297888);
+    SparseImage(fits, 2297887);
     const auto refused = Lumivale("burn " + Quote(big) + " --device " + Quote("simulate:dvd-r:" + (dir_ / "b.bin")));
     EXPECT_NE(refused.status, 0);
     EXPECT_EQ(LastLine(refused.output), "The source data size is too big to fit in a 4.7GB DVD disc.");
