@@ -18,6 +18,8 @@ packages=(
 )
 # The reference readers and tools the tests and benchmarks check our output with.
 test_packages=(ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox)
+# clang and its libFuzzer for the fuzz targets.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 install_packages() {
   local missing=()
@@ -47,7 +49,7 @@ case "$mode" in
     ls -l out/SampleDVD/VIDEO_TS
     ;;
   test)
-    install_packages "${packages[@]}" "${test_packages[@]}"
+    install_packages "${packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
     # Tests are turned on explicitly: an earlier `run` may have cached them off.
     build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=ON
     ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
@@ -55,6 +57,12 @@ case "$mode" in
     build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF -DLUMIVALE_TESTS=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE slow
+    # Every reader of outside data fuzzed from its seed corpus for 20 s
+    # (longer runs: tests/fuzz/run_fuzz.sh build-fuzz/bin 600).
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF \
+      -DLUMIVALE_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+    tests/fuzz/run_fuzz.sh build-fuzz/bin 20 build-fuzz/findings
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -271,15 +271,22 @@ std::string GetText(int id) {
 
 namespace {
 
-// The conversion letters of a printf format, in order ("%3.1f%%" -> "f").
+// The conversions of a printf format, in order, with their size letters:
+// what each takes from the argument list ("%3.1f%% %ls" -> "f ls ").
 std::string Conversions(const std::string& format) {
     std::string out;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') continue;
         size_t j = i + 1;
-        while (j < format.size() && std::string("-+ #0123456789.lhz").find(format[j]) != std::string::npos)
-            ++j;
-        if (j < format.size() && format[j] != '%') out += format[j];
+        while (j < format.size() && std::string("-+ #0123456789.").find(format[j]) != std::string::npos) ++j;
+        if (j < format.size() && format[j] == '%') {
+            i = j;
+            continue;
+        }
+        while (j < format.size() && std::string("hlLqjzt").find(format[j]) != std::string::npos)
+            out += format[j++];
+        if (j < format.size()) out += format[j];
+        out += ' ';
         i = j;
     }
     return out;

@@ -442,7 +442,7 @@ int UDF_Disc::BuildFromFolder(const std::string& folder, const std::string& labe
     std::mt19937 rng{FixedBuildClock() ? uint32_t(*FixedBuildClock()) : std::random_device{}()};
     const int volumeSetNumber = std::uniform_int_distribution<int>(0, 999999)(rng);
     char volumeSet[17];
-    std::snprintf(volumeSet, sizeof volumeSet, "%06d%s", volumeSetNumber, "4029051B000000A0" + 6);
+    std::snprintf(volumeSet, sizeof volumeSet, "%06d%s", volumeSetNumber, "1B000000A0");
     for (int32_t base : {LAYOUT::MAIN_VDS, LAYOUT::RESERVE_VDS}) {
         uint8_t* d = m.Sector(base);  // Primary Volume Descriptor
         PutLE32(d, PVD::VOLUME_DESCRIPTOR_SEQUENCE_NUMBER, 0);

@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint8_t kStatusGood = 0x00;
 constexpr uint8_t kStatusCheckCondition = 0x02;
-// driver_status carries DRIVER_SENSE (08h) beside real driver errors.
-constexpr unsigned kDriverSense = 0x08;
+// driver_status carries DRIVER_SENSE (08h) beside real driver errors, which
+// are its low three bits.
 constexpr unsigned kDriverErrorMask = 0x07;
 
 // Descriptor-format sense (response codes 72h/73h) in the fixed format that
