@@ -23,6 +23,7 @@
 #include "core/ui_text.h"
 #include "discimage/iso_disc.h"
 #include "discimage/udf_disc.h"
+#include "dvdvideo/ifo_reader.h"
 #include "platform/sg_io_transport.h"
 #include "recorder/burner.h"
 #include "recorder/simulated_recorder.h"
@@ -87,6 +88,11 @@ int RunBurn(const BurnOptions& o) {
         }
         std::string label = o.labelGiven ? o.label : GetText(text::kDefaultDiscLabel);
         if (label.empty()) label = GetText(text::kEmptyDiscLabel);
+        std::string damaged;
+        if (!CheckFolderNavigation(videoTs, damaged)) {
+            PrintMessage(FormatText(text::kIsoFolderUnusable, damaged));
+            return 1;
+        }
         folderImage = std::make_unique<UDF_Disc>();
         if (!folderImage->BuildFromFolder(videoTs, label)) {
             PrintMessage(folderImage->LastError());

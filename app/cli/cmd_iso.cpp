@@ -13,6 +13,7 @@
 #include "core/ui_text.h"
 #include "discimage/disc_image_writer.h"
 #include "discimage/udf_disc.h"
+#include "dvdvideo/ifo_reader.h"
 
 namespace lumivale::cli {
 
@@ -29,6 +30,13 @@ int RunIso(const IsoOptions& o) {
     std::string videoTs;
     if (!FindVideoTsFolder(o.folder, videoTs)) {
         PrintMessage(GetText(text::kIsoNotDvdFolder));
+        return 1;
+    }
+    // Every IFO of the folder has to make sense before its image is worth
+    // writing: one a player cannot read gives a disc that does not play.
+    std::string damaged;
+    if (!CheckFolderNavigation(videoTs, damaged)) {
+        PrintMessage(FormatText(text::kIsoFolderUnusable, damaged));
         return 1;
     }
     UDF_Disc disc;

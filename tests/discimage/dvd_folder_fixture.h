@@ -18,5 +18,10 @@ void MakeDvdFolder(const std::string& dir, const FileList& files);
 // VIDEO_TS.IFO/VOB/BUP and `titleSets` title sets of IFO, VOB 0..9 and BUP,
 // each file `bytes` long.
 FileList FullFolder(int titleSets, uint64_t bytes);
+// Overwrites the start of VIDEO_TS.IFO and of VTS_01_0.IFO..VTS_nn_0.IFO in
+// `dir` with the smallest tables that read as a DVD of `titleSets` one-title
+// title sets (no cells), keeping each file's length and the rest of its
+// bytes. VIDEO_TS.IFO needs 2 sectors, each VTS IFO 3.
+void WriteMinimalNavigation(const std::string& dir, int titleSets);
 
 }  // namespace lumivale::test

@@ -35,6 +35,7 @@ class IsoCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         test::MakeDvdFolder(tmp_ / "disc/VIDEO_TS", kFolder);
+        test::WriteMinimalNavigation(tmp_ / "disc/VIDEO_TS", 2);
         std::filesystem::create_directories(tmp_ / "disc/AUDIO_TS");
     }
     test::CommandResult Iso(const std::string& args) {
@@ -105,6 +106,29 @@ TEST_F(IsoCommand, ReferenceToolsReadEveryFile) {
         EXPECT_EQ(test::Run("cmp " + Quote(tmp_ / ("disc/VIDEO_TS/" + name)) + " " + Quote(out)).status, 0) << name;
     }
     EXPECT_TRUE(std::filesystem::is_directory(tmp_ / "x/AUDIO_TS"));
+}
+
+// IFOs a player cannot read make an image that does not play: refused,
+// naming the file, before anything is written.
+TEST_F(IsoCommand, RefusesFoldersWhoseIfosDoNotRead) {
+    const std::string vts2 = tmp_ / "disc/VIDEO_TS/VTS_02_0.IFO";
+    const auto good = test::ReadFileBytes(vts2);
+    auto bad = good;
+    bad[0xCF] = 0x40;  // program chains "in sector 64", outside the file
+    test::WriteFileBytes(vts2, bad);
+    const auto r = Iso(Quote(tmp_ / "disc") + " -o " + Quote(tmp_ / "x.iso"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("VTS_02_0.IFO: its program chain table lies outside the file"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Done!"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "x.iso"));
+
+    test::WriteFileBytes(vts2, good);
+    test::WriteFileText(tmp_ / "disc/VIDEO_TS/VIDEO_TS.IFO", std::string(12288, 'x'));
+    const auto vmg = Iso(Quote(tmp_ / "disc") + " -o " + Quote(tmp_ / "x.iso"));
+    EXPECT_NE(vmg.status, 0);
+    EXPECT_NE(vmg.output.find("VIDEO_TS.IFO: not a DVD-Video table of contents"), std::string::npos) << vmg.output;
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "x.iso"));
 }
 
 TEST_F(IsoCommand, RefusesFoldersWithoutDvdFiles) {

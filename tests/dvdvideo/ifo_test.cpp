@@ -10,6 +10,7 @@
 #include "core/byte_io.h"
 #include "dvdvideo/chapter_plan.h"
 #include "dvdvideo/dvd_ifo.h"
+#include "dvdvideo/ifo_reader.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
 #include "tests/dvdvideo/dvd_test_util.h"
@@ -236,6 +237,62 @@ TEST(VideoManager, ADamagedTitleSetIsNamedNotDropped) {
     fix.SetDropDamaged(true);
     ASSERT_TRUE(fix.WriteVideoManager(dir.Path())) << fix.ErrorText();
     EXPECT_EQ(TitleCount(ReadFileBytes(dir / "VIDEO_TS.IFO")), 1u);
+}
+
+// The reader gives back what the writer put in our own folder, and refuses
+// each kind of damage with its reason instead of reading outside the file.
+TEST(IfoReader, ReadsOurFolderAndRefusesEachDamage) {
+    TempDir dir;
+    for (int t = 0; t < 2; ++t) ASSERT_TRUE(BuildSlideTitle(dir.Path(), t, 2 + t, t == 0 ? 30 : 25));
+    std::string error;
+    ASSERT_TRUE(CheckFolderNavigation(dir.Path(), error)) << error;
+
+    IfoVideoManager vmg;
+    std::string why;
+    ASSERT_TRUE(ParseVideoManager(ReadFileBytes(dir / "VIDEO_TS.IFO"), vmg, why)) << why;
+    EXPECT_EQ(vmg.titleSetCount, 2);
+    ASSERT_EQ(vmg.titles.size(), 2u);
+    EXPECT_EQ(vmg.titles[1].titleSet, 2);
+
+    const auto vts = ReadFileBytes(dir / "VTS_02_0.IFO");
+    IfoTitleSet set;
+    ASSERT_TRUE(ParseTitleSet(vts, set, why)) << why;
+    EXPECT_EQ(set.frameRate, 25.0);
+    ASSERT_EQ(set.programChains.size(), 1u);
+    const IfoProgramChain& pgc = set.programChains[0];
+    ASSERT_FALSE(pgc.cells.empty());
+    EXPECT_EQ(pgc.cells[0].firstSector, 0u);
+    EXPECT_NEAR(pgc.seconds, 3.0, 0.5);
+    EXPECT_EQ(pgc.postCommandsFileOffset, kVtsPostCommandsFileOffset);
+    EXPECT_EQ(set.lastSector + 1, std::filesystem::file_size(dir / "VTS_02_1.VOB") / 2048 + 2 * vts.size() / 2048);
+
+    // (file offset, new big-endian 32-bit value, what the refusal says)
+    struct Damage {
+        size_t at;
+        uint32_t value;
+        const char* why;
+    };
+    const size_t pgcit = size_t(GetBE32(vts.data(), VTSI_MAT::VTS_PGCIT)) * 2048;
+    const size_t pgc0 = pgcit + GetBE32(vts.data(), pgcit + 12);
+    for (const Damage& d : {Damage{0, 0x44564458, "not a DVD-Video title set"},
+                            Damage{VTSI_MAT::VTS_PTT_SRPT, 0x00FFFFFF, "chapter table lies outside"},
+                            Damage{VTSI_MAT::VTS_PGCIT, 0, "program chain table lies outside"},
+                            Damage{pgcit + 12, 0x7FFFFFF0, "program chain lies outside"},
+                            Damage{pgc0 + PGC::CELL_PLAYBACK_OFFSET - 2, 0x0000FFF0, "cell table lies outside"},
+                            Damage{VTSI_MAT::VTS_VOBU_ADMAP, 0x00100000, "VOBU address map lies outside"}}) {
+        auto bad = vts;
+        PutBE32(bad.data(), d.at, d.value);
+        EXPECT_FALSE(ParseTitleSet(bad, set, why)) << d.why;
+        EXPECT_NE(why.find(d.why), std::string::npos) << why;
+    }
+    auto bad = ReadFileBytes(dir / "VIDEO_TS.IFO");
+    bad[size_t(GetBE32(bad.data(), VMGI_MAT::TT_SRPT)) * 2048 + 8 + 12 + TT_SRPT::TITLE_SET_NR] = 7;
+    EXPECT_FALSE(ParseVideoManager(bad, vmg, why));
+    EXPECT_NE(why.find("title 2 names title set 7 of 2"), std::string::npos) << why;
+
+    test::WriteFileBytes(dir / "VTS_02_0.IFO", std::vector<uint8_t>(vts.begin(), vts.begin() + 4096));
+    EXPECT_FALSE(CheckFolderNavigation(dir.Path(), error));
+    EXPECT_NE(error.find("VTS_02_0.IFO: its program chain table lies outside the file"), std::string::npos) << error;
 }
 
 TEST(VideoManager, AFolderWithoutTitleSetsIsRefused) {

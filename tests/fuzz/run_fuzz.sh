@@ -23,7 +23,7 @@ run_one() {
   cp "$here/corpus/$t/"* "$dir/corpus/" 2>/dev/null || true
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$bin/$t" "$dir/corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
-      -max_len=65536 -artifact_prefix="$dir/" -print_final_stats=1 >"$dir/log" 2>&1
+      -artifact_prefix="$dir/" -print_final_stats=1 >"$dir/log" 2>&1
   local rc=$?
   local runs; runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$')"
   local cov; cov="$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1)"

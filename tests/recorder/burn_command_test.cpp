@@ -13,14 +13,15 @@
 #include <sstream>
 
 #include "tests/common/test_util.h"
+#include "tests/discimage/dvd_folder_fixture.h"
 
 namespace lumivale {
 namespace {
 
 using test::Quote;
 
-// A small DVD-Video folder of random bytes; 1151 sectors of image, so the
-// last write is short.
+// A small DVD-Video folder of random bytes under IFO tables that read; 1151
+// sectors of image, so the last write is short.
 const std::pair<const char*, size_t> kFiles[] = {
     {"VIDEO_TS.IFO", 12288}, {"VIDEO_TS.BUP", 12288}, {"VTS_01_0.IFO", 20000},
     {"VTS_01_1.VOB", 622593}, {"VTS_01_0.BUP", 20000},
@@ -36,6 +37,7 @@ protected:
             random.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
             test::WriteFileBytes(dir_ / ("disc/VIDEO_TS/" + std::string(name)), bytes);
         }
+        test::WriteMinimalNavigation(dir_ / "disc/VIDEO_TS", 1);
     }
     // A fixed build time makes two images of one folder byte-identical.
     test::CommandResult Lumivale(const std::string& args) {
@@ -232,6 +234,12 @@ TEST_F(BurnCommand, OnlyWholeDiscImagesAreRecorded) {
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         EXPECT_TRUE(test::ReadFileBytes(dir_ / "n.bin").empty()) << c.file;
     }
+    // A folder is recorded only when its IFOs read.
+    test::WriteFileText(dir_ / "disc/VIDEO_TS/VTS_01_0.IFO", "not an IFO");
+    const auto r = Burn("simulate:dvd-r:" + (dir_ / "f.bin"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("VTS_01_0.IFO: not a DVD-Video title set"), std::string::npos) << r.output;
+    EXPECT_TRUE(test::ReadFileBytes(dir_ / "f.bin").empty());
 }
 
 TEST_F(BurnCommand, SourceSizeLimitOfA47GBDisc) {

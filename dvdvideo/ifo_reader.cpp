@@ -1,0 +1,267 @@
+#include "dvdvideo/ifo_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/byte_io.h"
+#include "dvdvideo/ifo_layout.h"
+
+namespace lumivale {
+
+namespace {
+
+constexpr size_t kSector = 2048;
+
+// Bounds-checked big-endian reads over one file's bytes: a read outside the
+// file sets `bad` and gives 0, so a parser checks once per table.
+class CIfoBytes {
+public:
+    explicit CIfoBytes(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+    bool Has(size_t at, size_t n) const { return at <= b_.size() && n <= b_.size() - at; }
+    uint8_t U8(size_t at) { return Has(at, 1) ? b_[at] : Miss(); }
+    uint16_t U16(size_t at) { return Has(at, 2) ? uint16_t(GetBE16(b_.data(), at)) : Miss(); }
+    uint32_t U32(size_t at) { return Has(at, 4) ? GetBE32(b_.data(), at) : Miss(); }
+    const uint8_t* At(size_t at) const { return b_.data() + at; }
+    bool bad = false;
+
+private:
+    uint8_t Miss() {
+        bad = true;
+        return 0;
+    }
+    const std::vector<uint8_t>& b_;
+};
+
+int FromBcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+// hh mm ss ff in BCD; the frame byte's top two bits give its rate (01 is 25,
+// 11 is 29.97).
+double PlaybackSeconds(const uint8_t* p) {
+    double seconds = (FromBcd(p[0]) * 60 + FromBcd(p[1])) * 60 + FromBcd(p[2]);
+    const int rateFlag = p[3] >> 6;
+    if (rateFlag == 1) seconds += FromBcd(p[3] & 0x3F) / 25.0;
+    else if (rateFlag == 3) seconds += FromBcd(p[3] & 0x3F) * 1001.0 / 30000.0;
+    return seconds;
+}
+
+// The byte offset of a table whose sector the management table gives.
+bool TableAt(CIfoBytes& f, size_t matField, size_t minBytes, size_t& at, const char* name, std::string& why) {
+    const uint32_t sector = f.U32(matField);
+    at = size_t(sector) * kSector;
+    if (sector == 0 || !f.Has(at, minBytes)) {
+        why = std::string("its ") + name + " table lies outside the file";
+        return false;
+    }
+    return true;
+}
+
+bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::string& why) {
+    if (!f.Has(pgc, PGC::SIZE)) {
+        why = "a program chain lies outside the file";
+        return false;
+    }
+    out.programs = f.U8(pgc + PGC::NR_OF_PROGRAMS);
+    out.seconds = PlaybackSeconds(f.At(pgc + PGC::PLAYBACK_TIME));
+    const int cells = f.U8(pgc + PGC::NR_OF_CELLS);
+    if (cells > 0) {
+        const size_t table = pgc + f.U16(pgc + PGC::CELL_PLAYBACK_OFFSET);
+        if (f.U16(pgc + PGC::CELL_PLAYBACK_OFFSET) == 0 || !f.Has(table, size_t(cells) * CELL_PLAYBACK::SIZE)) {
+            why = "a program chain's cell table lies outside the file";
+            return false;
+        }
+        for (int c = 0; c < cells; ++c) {
+            const size_t e = table + size_t(c) * CELL_PLAYBACK::SIZE;
+            IfoCell cell;
+            cell.seconds = PlaybackSeconds(f.At(e + CELL_PLAYBACK::PLAYBACK_TIME));
+            cell.firstSector = f.U32(e + CELL_PLAYBACK::FIRST_SECTOR);
+            cell.lastVobuStartSector = f.U32(e + CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
+            cell.lastSector = f.U32(e + CELL_PLAYBACK::LAST_SECTOR);
+            if (cell.firstSector > cell.lastSector || cell.lastVobuStartSector > cell.lastSector ||
+                cell.lastVobuStartSector < cell.firstSector) {
+                why = "a cell ends before it starts";
+                return false;
+            }
+            out.cells.push_back(cell);
+        }
+    }
+    const uint16_t commandOffset = f.U16(pgc + PGC::COMMAND_TBL_OFFSET);
+    if (commandOffset != 0) {
+        const size_t tbl = pgc + commandOffset;
+        const size_t pre = f.U16(tbl + PGC_COMMAND_TBL::NR_OF_PRE);
+        const size_t post = f.U16(tbl + PGC_COMMAND_TBL::NR_OF_POST);
+        const size_t cellCommands = f.U16(tbl + PGC_COMMAND_TBL::NR_OF_CELL);
+        const size_t all = (pre + post + cellCommands) * PGC_COMMAND_TBL::COMMAND_SIZE;
+        if (f.bad || !f.Has(tbl + PGC_COMMAND_TBL::COMMANDS, all)) {
+            why = "a program chain's command table lies outside the file";
+            return false;
+        }
+        const size_t first = tbl + PGC_COMMAND_TBL::COMMANDS + pre * PGC_COMMAND_TBL::COMMAND_SIZE;
+        if (post > 0) {
+            out.postCommands.assign(f.At(first), f.At(first) + post * PGC_COMMAND_TBL::COMMAND_SIZE);
+            out.postCommandsFileOffset = first;
+        }
+    }
+    return !f.bad;
+}
+
+}  // namespace
+
+bool ReadIfoFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              uint64_t(st.st_size) <= kMaxIfoBytes;
+    if (!ok) why = "not a regular file of a sane size";
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ok = done == bytes.size();
+        if (!ok) why = "it cannot be read whole";
+    }
+    ::close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, std::string& why) {
+    out = IfoVideoManager{};
+    CIfoBytes f(ifo);
+    if (!f.Has(0, kSector) || std::memcmp(f.At(VMGI_MAT::VMG_IDENTIFIER), "DVDVIDEO-VMG", 12) != 0) {
+        why = "not a DVD-Video table of contents";
+        return false;
+    }
+    out.titleSetCount = f.U16(VMGI_MAT::VMG_NR_OF_TITLE_SETS);
+    if (out.titleSetCount < 1 || out.titleSetCount > 99) {
+        why = "it lists " + std::to_string(out.titleSetCount) + " title sets";
+        return false;
+    }
+    size_t table = 0;
+    if (!TableAt(f, VMGI_MAT::TT_SRPT, TT_SRPT::TITLES, table, "title", why)) return false;
+    const int titles = f.U16(table + TT_SRPT::NR_OF_SRPTS);
+    if (titles < 1 || titles > 99 || !f.Has(table + TT_SRPT::TITLES, size_t(titles) * TT_SRPT::TITLE_SIZE)) {
+        why = "its title table is damaged";
+        return false;
+    }
+    for (int t = 0; t < titles; ++t) {
+        const size_t e = table + TT_SRPT::TITLES + size_t(t) * TT_SRPT::TITLE_SIZE;
+        IfoTitle title;
+        title.chapters = f.U16(e + TT_SRPT::NR_OF_PTTS);
+        title.titleSet = f.U8(e + TT_SRPT::TITLE_SET_NR);
+        title.vtsTitle = f.U8(e + TT_SRPT::VTS_TTN);
+        title.titleSetSector = f.U32(e + TT_SRPT::TITLE_SET_SECTOR);
+        if (title.titleSet < 1 || title.titleSet > out.titleSetCount || title.vtsTitle < 1) {
+            why = "its title " + std::to_string(t + 1) + " names title set " + std::to_string(title.titleSet) +
+                  " of " + std::to_string(out.titleSetCount);
+            return false;
+        }
+        out.titles.push_back(title);
+    }
+    const uint32_t firstPlay = f.U32(VMGI_MAT::FIRST_PLAY_PGC);
+    if (firstPlay != 0) {
+        IfoProgramChain chain;
+        if (!ParseProgramChain(f, firstPlay, chain, why)) {
+            why = "its first-play chain: " + why;
+            return false;
+        }
+    }
+    return !f.bad;
+}
+
+bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::string& why) {
+    out = IfoTitleSet{};
+    CIfoBytes f(ifo);
+    if (!f.Has(0, kSector) || std::memcmp(f.At(VTSI_MAT::VTS_IDENTIFIER), "DVDVIDEO-VTS", 12) != 0) {
+        why = "not a DVD-Video title set";
+        return false;
+    }
+    out.lastSector = f.U32(VTSI_MAT::VTS_LAST_SECTOR);
+    std::memcpy(out.attributes.data(), f.At(VTSI_MAT::ATTRIBUTES), out.attributes.size());
+    const int standard = (f.U8(VTSI_MAT::VTS_VIDEO_ATTR) >> 4) & 3;
+    out.frameRate = standard == 0 ? 30000.0 / 1001.0 : standard == 1 ? 25.0 : 0.0;
+
+    // VTS_PTT_SRPT: a title count, then one offset per title to its list of
+    // 4-byte chapter entries; the last ends at the table's last byte.
+    size_t ptt = 0;
+    if (!TableAt(f, VTSI_MAT::VTS_PTT_SRPT, 8, ptt, "chapter", why)) return false;
+    const int titles = f.U16(ptt + VTS_PTT_SRPT::NR_OF_SRPTS);
+    const size_t end = size_t(f.U32(ptt + VTS_PTT_SRPT::LAST_BYTE)) + 1;
+    if (titles < 1 || titles > 99 || !f.Has(ptt, end) || end < 8 + 4 * size_t(titles)) {
+        why = "its chapter table is damaged";
+        return false;
+    }
+    for (int t = 0; t < titles; ++t) {
+        const size_t from = f.U32(ptt + VTS_PTT_SRPT::TITLE_OFFSET + 4 * size_t(t));
+        const size_t to = t + 1 < titles ? f.U32(ptt + VTS_PTT_SRPT::TITLE_OFFSET + 4 * size_t(t + 1)) : end;
+        if (from < 8 + 4 * size_t(titles) || to > end || to <= from || (to - from) % 4 != 0) {
+            why = "its chapter table is damaged";
+            return false;
+        }
+        out.chaptersPerTitle.push_back(int((to - from) / 4));
+    }
+
+    // VTS_PGCIT: a count, then 8-byte search pointers whose second half is
+    // the chain's offset from the table.
+    size_t pgcit = 0;
+    if (!TableAt(f, VTSI_MAT::VTS_PGCIT, 8, pgcit, "program chain", why)) return false;
+    const int chains = f.U16(pgcit);
+    if (chains < 1 || !f.Has(pgcit + 8, size_t(chains) * 8)) {
+        why = "its program chain table is damaged";
+        return false;
+    }
+    for (int c = 0; c < chains; ++c) {
+        IfoProgramChain chain;
+        if (!ParseProgramChain(f, pgcit + f.U32(pgcit + 8 + 8 * size_t(c) + 4), chain, why)) return false;
+        out.programChains.push_back(std::move(chain));
+    }
+    for (size_t field : {VTSI_MAT::VTS_C_ADT, VTSI_MAT::VTS_VOBU_ADMAP}) {
+        const uint32_t sector = f.U32(field);
+        if (sector != 0 && !f.Has(size_t(sector) * kSector, 8)) {
+            why = field == VTSI_MAT::VTS_C_ADT ? "its cell address table lies outside the file"
+                                               : "its VOBU address map lies outside the file";
+            return false;
+        }
+    }
+    return !f.bad;
+}
+
+bool CheckFolderNavigation(const std::string& videoTsFolder, std::string& error) {
+    std::string folder = videoTsFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::vector<uint8_t> bytes;
+    std::string why;
+    IfoVideoManager vmg;
+    if (!ReadIfoFile(folder + "VIDEO_TS.IFO", bytes, why) || !ParseVideoManager(bytes, vmg, why)) {
+        error = folder + "VIDEO_TS.IFO: " + why;
+        return false;
+    }
+    for (int t = 1; t <= vmg.titleSetCount; ++t) {
+        char name[24];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", t);
+        IfoTitleSet vts;
+        if (!ReadIfoFile(folder + name, bytes, why)) {
+            error = folder + name + ": missing or unreadable, but VIDEO_TS.IFO lists " +
+                    std::to_string(vmg.titleSetCount) + " title sets (" + why + ")";
+            return false;
+        }
+        if (!ParseTitleSet(bytes, vts, why)) {
+            error = folder + name + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace lumivale

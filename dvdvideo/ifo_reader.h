@@ -1,0 +1,74 @@
+#pragma once
+// Reads the IFO files of a DVD-Video folder, ours or anyone's: every table
+// pointer and count is checked against the file before it is followed, so a
+// damaged or hostile IFO is an error with a reason, never a read outside it.
+// The records mirror the tables they come from, reduced to what the program
+// uses: the video manager's title table, and per title set its size,
+// attributes, chapters and program chains with their cells.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumivale {
+
+// One TT_SRPT entry.
+struct IfoTitle {
+    int chapters = 0;
+    int titleSet = 0;   // VTS number, 1..99
+    int vtsTitle = 0;   // title number inside the title set
+    uint32_t titleSetSector = 0;
+};
+
+// VIDEO_TS.IFO.
+struct IfoVideoManager {
+    int titleSetCount = 0;
+    std::vector<IfoTitle> titles;
+};
+
+// One C_PBI entry.
+struct IfoCell {
+    uint32_t firstSector = 0;
+    uint32_t lastVobuStartSector = 0;
+    uint32_t lastSector = 0;
+    double seconds = 0;   // its playback time, frames included
+};
+
+struct IfoProgramChain {
+    int programs = 0;
+    double seconds = 0;   // playback time, frames included
+    std::vector<IfoCell> cells;
+    // The post commands, 8 bytes each, and where the first one lies in the
+    // file (0 when the chain has none).
+    std::vector<uint8_t> postCommands;
+    size_t postCommandsFileOffset = 0;
+};
+
+// VTS_nn_0.IFO.
+struct IfoTitleSet {
+    uint32_t lastSector = 0;   // VTS_LAST_SECTOR: the title set's size less one
+    std::array<uint8_t, 0x300> attributes{};   // as VTS_ATRT copies them
+    std::vector<int> chaptersPerTitle;          // from VTS_PTT_SRPT
+    std::vector<IfoProgramChain> programChains; // VTS_PGCIT, in order
+    double frameRate = 0;   // 25 or 29.97 from the video attributes; 0 unknown
+};
+
+// The largest IFO we read: far above any real one (VIDEO_TS.IFO of 99 title
+// sets and menus stays under a few MB).
+inline constexpr size_t kMaxIfoBytes = size_t(16) << 20;
+
+// The whole file, when it is a regular file of at most kMaxIfoBytes.
+bool ReadIfoFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why);
+
+// Parse a whole IFO file's bytes. False with the reason when a table is
+// missing, outside the file or inconsistent.
+bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, std::string& why);
+bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::string& why);
+
+// The VIDEO_TS folder's VIDEO_TS.IFO and every title set IFO it lists parse.
+// On failure `error` names the file and what is wrong with it.
+bool CheckFolderNavigation(const std::string& videoTsFolder, std::string& error);
+
+}  // namespace lumivale
