@@ -1,5 +1,8 @@
 #include "dvdvideo/dvd_ifo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "core/media_time.h"
 #include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
+#include "dvdvideo/ifo_reader.h"
 
 namespace lumivale {
 
@@ -32,44 +36,32 @@ int CDVDIFO::Fail(const std::string& message) {
 
 CDVDIFO::EScan CDVDIFO::ScanTitleSet(int i) {
     const std::string path = folder_ + VtsName(i + 1, "IFO");
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) f = std::fopen(path.c_str(), "rb");
-    if (!f) return EScan::kMissing;
-    uint8_t mat[kSectorSize];
-    bool ok = std::fread(mat, 1, sizeof mat, f) == sizeof mat && std::memcmp(mat, "DVDVIDEO-VTS", 12) == 0;
-    uint8_t ptt[16];
-    if (ok) {
-        const long pttAt = long(GetBE32(mat, VTSI_MAT::VTS_PTT_SRPT)) * kSectorSize;
-        ok = std::fseek(f, pttAt, SEEK_SET) == 0 && std::fread(ptt, 1, sizeof ptt, f) == sizeof ptt;
-    }
-    if (!ok) {
-        std::fclose(f);
-        return EScan::kDamaged;
-    }
-    vtsSectors_[size_t(i)] = GetBE32(mat, VTSI_MAT::VTS_LAST_SECTOR) + 1;
-    std::memcpy(vtsAttributes_[size_t(i)].data(), mat + VTSI_MAT::ATTRIBUTES, VTSI_MAT::ATTRIBUTES_SIZE);
-    const uint32_t lastByte = GetBE32(ptt, VTS_PTT_SRPT::LAST_BYTE);
-    const uint32_t titleOffset = GetBE32(ptt, VTS_PTT_SRPT::TITLE_OFFSET);
-    chapterCount_[size_t(i)] = lastByte >= titleOffset ? int((lastByte - titleOffset + 1) / 4) : 0;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (::access(path.c_str(), F_OK) != 0) return EScan::kMissing;
+    if (!ReadIfoFile(path, bytes, why)) return EScan::kDamaged;
+    IfoTitleSet titleSet;
+    if (!ParseTitleSet(bytes, titleSet, why)) return EScan::kDamaged;
+    vtsSectors_[size_t(i)] = titleSet.lastSector + 1;
+    vtsAttributes_[size_t(i)] = titleSet.attributes;
+    chapterCount_[size_t(i)] = titleSet.chaptersPerTitle.front();
 
     // Our own title sets end with "call title menu"; make the call name this
     // title so that the menu chain continues with the next one.
-    uint8_t post[16];
-    if (std::fseek(f, long(kVtsPostCommandsFileOffset), SEEK_SET) == 0 &&
-        std::fread(post, 1, sizeof post, f) == sizeof post) {
-        static const uint8_t kPattern[16] = {0x53, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                             0x30, 0x08, 0x00, 0x00, 0x01, 0x42, 0x00, 0x00};
-        bool match = true;
-        for (int k = 0; k < 16; ++k)
-            if (k != 3 && post[k] != kPattern[k]) match = false;
-        if (match && post[3] != uint8_t(i + 1)) {
-            const uint8_t title = uint8_t(i + 1);
-            if (std::fseek(f, long(kVtsPostCommandsFileOffset) + 3, SEEK_SET) != 0 ||
-                std::fwrite(&title, 1, 1, f) != 1)
-                Fail(FormatText(text::kDvdCannotWrite, path));
+    const IfoProgramChain& chain = titleSet.programChains.front();
+    if (chain.postCommands.size() >= kTitleSetPostCommands.size()) {
+        bool ours = true;
+        for (size_t k = 0; k < kTitleSetPostCommands.size(); ++k)
+            if (k != kPostCommandTitleByte && chain.postCommands[k] != kTitleSetPostCommands[k]) ours = false;
+        const uint8_t title = uint8_t(i + 1);
+        if (ours && chain.postCommands[kPostCommandTitleByte] != title) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            const bool written =
+                fd >= 0 && ::pwrite(fd, &title, 1, off_t(chain.postCommandsFileOffset + kPostCommandTitleByte)) == 1;
+            if (fd >= 0 && ::close(fd) != 0) Fail(FormatText(text::kDvdCannotWrite, path));
+            else if (!written) Fail(FormatText(text::kDvdCannotWrite, path));
         }
     }
-    if (std::fclose(f) != 0) Fail(FormatText(text::kDvdCannotWrite, path));
     return EScan::kFound;
 }
 

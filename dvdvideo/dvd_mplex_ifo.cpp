@@ -17,9 +17,6 @@ namespace {
 
 uint32_t SectorsFor(size_t bytes) { return uint32_t((bytes + kSectorSize - 1) / kSectorSize); }
 
-constexpr uint8_t kVtsPostCommands[16] = {0x53, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-                                          0x30, 0x08, 0x00, 0x00, 0x01, 0x42, 0x00, 0x00};
-
 int WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
@@ -112,7 +109,7 @@ int CDVDMplex::WriteTitleSetIfo() {
     uint8_t* cmd = pgc + PGC::SIZE;
     PutBE16(cmd, PGC_COMMAND_TBL::NR_OF_POST, 2);
     PutBE16(cmd, PGC_COMMAND_TBL::LAST_BYTE, 0x17);
-    std::memcpy(cmd + PGC_COMMAND_TBL::COMMANDS, kVtsPostCommands, sizeof kVtsPostCommands);
+    std::memcpy(cmd + PGC_COMMAND_TBL::COMMANDS, kTitleSetPostCommands.data(), kTitleSetPostCommands.size());
     for (size_t i = 0; i < cellCount; ++i) {
         const CCELL& c = cells_[i];
         pgc[programMapOffset + i] = uint8_t(i + 1);

@@ -2,7 +2,9 @@
 // Offsets of the DVD-Video tables this writer fills, named after their
 // DVD-Video fields. Values are big-endian and written through core/byte_io.h.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace lumivale {
 
@@ -159,8 +161,15 @@ inline constexpr size_t LAST_BYTE = 0x4;
 inline constexpr size_t TITLE_OFFSET = 0x8;
 }  // namespace VTS_PTT_SRPT
 
-// The program chain's two post commands, as a file offset in VTS_nn_0.IFO:
-// VTS_PGCIT sector 2, its first PGC at 0x10, the command table at 0xEC.
+// The two post commands that end each of our title sets: set GPRM0 to the
+// title's number (byte 3, written as 1 and set to the title set's number by
+// the table-of-contents rewrite), then call the title menu, whose chain
+// jumps to the next title. The rewrite knows our title sets by these bytes.
+inline constexpr std::array<uint8_t, 16> kTitleSetPostCommands = {
+    0x53, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x30, 0x08, 0x00, 0x00, 0x01, 0x42, 0x00, 0x00};
+inline constexpr size_t kPostCommandTitleByte = 3;
+// Where the writer puts them in VTS_nn_0.IFO: VTS_PGCIT sector 2, its first
+// PGC at 0x10, the command table at 0xEC.
 inline constexpr size_t kVtsPostCommandsFileOffset = 0x1104;
 
 // VIDEO_TS layout in sectors.

@@ -4,17 +4,14 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
-#include "core/byte_io.h"
+#include "dvdvideo/ifo_reader.h"
 
 namespace lumivale {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kSector = 2048;
 
 // The file `name` in `folder`, in upper or lower case as the disc has it.
 std::string FindName(const fs::path& folder, const std::string& upper) {
@@ -50,31 +47,21 @@ bool ListDvdTitles(const std::string& path, std::vector<CDvdTitle>& titles, std:
     error.clear();
     const std::string vmg = VideoManagerOf(path);
     if (vmg.empty()) return false;
-    std::ifstream in(vmg, std::ios::binary);
-    std::vector<uint8_t> mat(kSector);
-    if (!in.read(reinterpret_cast<char*>(mat.data()), std::streamsize(kSector)) ||
-        std::string(reinterpret_cast<const char*>(mat.data()), 12) != "DVDVIDEO-VMG") {
-        error = vmg + ": not a DVD-Video table of contents";
+    std::vector<uint8_t> bytes;
+    std::string why;
+    IfoVideoManager manager;
+    if (!ReadIfoFile(vmg, bytes, why) || !ParseVideoManager(bytes, manager, why)) {
+        error = vmg + ": not a DVD-Video table of contents (" + why + ")";
         return true;
     }
-    // TT_SRPT: its sector in the VMGI_MAT, then the title count and 12-byte
-    // entries (title set number at offset 6).
-    const uint32_t sector = GetBE32(mat.data(), 0xC4);
-    std::vector<uint8_t> table(kSector);
-    in.seekg(std::streamoff(sector) * std::streamoff(kSector));
-    if (sector == 0 || sector > 1024 || !in.read(reinterpret_cast<char*>(table.data()), std::streamsize(kSector))) {
-        error = vmg + ": its title table cannot be read";
-        return true;
-    }
-    const int count = std::min<int>(int(GetBE16(table.data(), 0)), int((kSector - 8) / 12));
     const fs::path folder = fs::path(vmg).parent_path();
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* e = table.data() + 8 + 12 * size_t(i);
-        char name[16];
-        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", e[6]);
-        const std::string ifo = e[6] >= 1 && e[6] <= 99 ? FindName(folder, name) : std::string();
+    for (size_t i = 0; i < manager.titles.size(); ++i) {
+        const int titleSet = manager.titles[i].titleSet;
+        char name[24];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet);
+        const std::string ifo = FindName(folder, name);
         if (ifo.empty()) continue;  // a title whose title set is missing
-        titles.push_back({i + 1, e[6], ifo});
+        titles.push_back({int(i) + 1, titleSet, ifo});
     }
     if (titles.empty()) error = vmg + ": the DVD lists no title that is present";
     return true;

@@ -6,26 +6,12 @@
 
 #include "core/byte_io.h"
 #include "core/media_time.h"
+#include "dvdvideo/ifo_reader.h"
 #include "media/video_source_tester.h"
 
 namespace lumivale {
 
 namespace {
-
-constexpr size_t kPgcitReadBytes = 48000;
-
-// VTSI_MAT: start sector of the title set's program-chain table.
-constexpr size_t kVtsPgcitSector = 0xCC;
-// VTS_PGCIT: the first search pointer's PGC start byte (from the table start).
-constexpr size_t kPgcitFirstPgcOffset = 12;
-// PGC: cell count, playback time (BCD hh mm ss ff), cell playback table.
-constexpr size_t kPgcCellCount = 3;
-constexpr size_t kPgcPlaybackTime = 4;
-constexpr size_t kPgcCellPlaybackOffset = 0xE8;
-// C_PBI entry: first VOBU start sector.
-constexpr size_t kCellFirstVobuStart = 8;
-
-int FromBcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
 
 bool NameEndsWithVideoTs(const std::string& path) {
     std::string name = FileNamePart(path);
@@ -59,38 +45,19 @@ size_t ReadAcross(const std::vector<VobPart>& parts, int64_t offset, uint8_t* de
     return done;
 }
 
-// Reads what the first program chain of the title set's IFO says: the
-// title's playback time and the first cell's start sector (-1 when absent).
+// What the first program chain of the title set's IFO says: the title's
+// playback time and the first cell's start sector (-1 when absent, as for an
+// IFO that does not read).
 void ReadFirstProgramChain(const std::string& ifoPath, double& seconds, int64_t& firstSector) {
     seconds = -1;
     firstSector = -1;
-    FILE* f = std::fopen(ifoPath.c_str(), "rb");
-    if (!f) return;
-    uint8_t mat[2048] = {};
-    size_t got = std::fread(mat, 1, sizeof mat, f);
-    std::vector<uint8_t> pgcit(kPgcitReadBytes);
-    size_t pgcitBytes = 0;
-    if (got == sizeof mat) {
-        int64_t at = static_cast<int64_t>(GetBE32(mat, kVtsPgcitSector)) * kSectorSize;
-        if (at > 0 && std::fseek(f, static_cast<long>(at), SEEK_SET) == 0)
-            pgcitBytes = std::fread(pgcit.data(), 1, pgcit.size(), f);
-    }
-    std::fclose(f);
-    if (pgcitBytes < 16 || GetBE16(pgcit.data(), 0) == 0) return;
-    size_t pgc = GetBE32(pgcit.data(), kPgcitFirstPgcOffset);
-    if (pgc + 0xEC > pgcitBytes) return;
-    const uint8_t* p = pgcit.data() + pgc;
-    seconds = (FromBcd(p[kPgcPlaybackTime]) * 60 + FromBcd(p[kPgcPlaybackTime + 1])) * 60 +
-              FromBcd(p[kPgcPlaybackTime + 2]);
-    // The frame count's top two bits give its rate: 01 is 25, 11 is 29.97.
-    uint8_t frames = p[kPgcPlaybackTime + 3];
-    int rateFlag = frames >> 6;
-    if (rateFlag == 1) seconds += FromBcd(frames & 0x3F) / 25.0;
-    else if (rateFlag == 3) seconds += FromBcd(frames & 0x3F) * 1001.0 / 30000.0;
-    if (p[kPgcCellCount] == 0) return;
-    size_t cells = pgc + GetBE16(p, kPgcCellPlaybackOffset);
-    if (GetBE16(p, kPgcCellPlaybackOffset) == 0 || cells + 24 > pgcitBytes) return;
-    firstSector = GetBE32(pgcit.data(), cells + kCellFirstVobuStart);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    IfoTitleSet titleSet;
+    if (!ReadIfoFile(ifoPath, bytes, why) || !ParseTitleSet(bytes, titleSet, why)) return;
+    const IfoProgramChain& first = titleSet.programChains.front();
+    seconds = first.seconds;
+    if (!first.cells.empty()) firstSector = first.cells.front().firstSector;
 }
 
 }  // namespace

@@ -28,12 +28,18 @@ void MakeParts(const TempDir& dir, const std::vector<int>& sizes) {
     }
 }
 
-// A VTS IFO holding just what the reader uses: the program-chain table at
-// sector 1 with one chain of the given playback time and first cell sector.
+// A VTS IFO holding what the reader checks and uses: a one-chapter table at
+// sector 2 and the program-chain table at sector 1 with one chain of the
+// given playback time and first cell sector.
 void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, uint32_t firstCellSector) {
-    std::vector<uint8_t> ifo(4096, 0);
+    std::vector<uint8_t> ifo(6144, 0);
     std::memcpy(ifo.data(), "DVDVIDEO-VTS", 12);
+    PutBE32(ifo.data(), 0xC8, 2);                 // VTS_PTT_SRPT sector
     PutBE32(ifo.data(), 0xCC, 1);                 // VTS_PGCIT sector
+    uint8_t* ptt = ifo.data() + 4096;
+    PutBE16(ptt, 0, 1);                            // one title
+    PutBE32(ptt, 4, 15);                           // last byte
+    PutBE32(ptt, 8, 12);                           // its one chapter entry
     uint8_t* pgcit = ifo.data() + 2048;
     PutBE16(pgcit, 0, 1);                          // one program chain
     PutBE32(pgcit, 12, 16);                        // its start within the table
@@ -46,6 +52,8 @@ void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, uint32_t first
     pgc[7] = 0x40 | 0x12;                          // 12 frames at 25 per second
     PutBE16(pgc, 0xE8, 0xEC);                      // cell playback table
     PutBE32(pgc, 0xEC + 8, firstCellSector);       // first VOBU start sector
+    PutBE32(pgc, 0xEC + 16, firstCellSector);      // last VOBU start sector
+    PutBE32(pgc, 0xEC + 20, firstCellSector + 10); // last sector
     test::WriteFileBytes(dir / "VTS_01_0.IFO", ifo);
 }
 
