@@ -26,8 +26,8 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-bool SizeAcceptable(int64_t w, int64_t h) {
-    return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxImagePixels;
+bool SizeAcceptable(int64_t w, int64_t h, int64_t maxPixels) {
+    return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= maxPixels;
 }
 
 // A picture file larger than this is no photo we can show.
@@ -89,7 +89,7 @@ struct JpegJob {
     bool cmyk = false;
 };
 
-bool DecodeJpeg(JpegJob& job, const std::vector<uint8_t>& bytes, RgbImage& out) {
+bool DecodeJpeg(JpegJob& job, const std::vector<uint8_t>& bytes, int64_t maxPixels, RgbImage& out) {
     jpeg_decompress_struct& cinfo = job.cinfo;
     cinfo.err = jpeg_std_error(&job.err.mgr);
     job.err.mgr.error_exit = JpegErrorExit;
@@ -102,6 +102,13 @@ bool DecodeJpeg(JpegJob& job, const std::vector<uint8_t>& bytes, RgbImage& out) 
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    // Refused before any decoding buffer (a progressive picture's is the
+    // whole picture) is made.
+    if (!SizeAcceptable(cinfo.image_width, cinfo.image_height, maxPixels)) {
+        std::strcpy(job.err.message, "picture too large");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
             job.orientation = ExifOrientation(m->data, m->data_length);
@@ -111,7 +118,7 @@ bool DecodeJpeg(JpegJob& job, const std::vector<uint8_t>& bytes, RgbImage& out) 
     job.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = job.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    if (!SizeAcceptable(cinfo.output_width, cinfo.output_height)) {
+    if (!SizeAcceptable(cinfo.output_width, cinfo.output_height, maxPixels)) {
         std::strcpy(job.err.message, "picture too large");
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -144,22 +151,22 @@ bool DecodeJpeg(JpegJob& job, const std::vector<uint8_t>& bytes, RgbImage& out) 
     return true;
 }
 
-bool ReadJpeg(const std::vector<uint8_t>& bytes, RgbImage& out, std::string* error) {
+bool ReadJpeg(const std::vector<uint8_t>& bytes, int64_t maxPixels, RgbImage& out, std::string* error) {
     auto job = std::make_unique<JpegJob>();
-    if (!DecodeJpeg(*job, bytes, out)) return Fail(error, std::string("JPEG: ") + job->err.message);
+    if (!DecodeJpeg(*job, bytes, maxPixels, out)) return Fail(error, std::string("JPEG: ") + job->err.message);
     ApplyOrientation(out, job->orientation);
     return true;
 }
 
 // ---- PNG ------------------------------------------------------------------
 
-bool ReadPng(const std::vector<uint8_t>& bytes, RgbImage& out, std::string* error) {
+bool ReadPng(const std::vector<uint8_t>& bytes, int64_t maxPixels, RgbImage& out, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return Fail(error, std::string("PNG: ") + image.message);
-    if (!SizeAcceptable(image.width, image.height)) {
+    if (!SizeAcceptable(image.width, image.height, maxPixels)) {
         png_image_free(&image);
         return Fail(error, "PNG: picture too large");
     }
@@ -192,7 +199,7 @@ bool ReadPng(const std::vector<uint8_t>& bytes, RgbImage& out, std::string* erro
 
 // ---- TIFF -----------------------------------------------------------------
 
-bool ReadTiff(const std::string& path, RgbImage& out, std::string* error) {
+bool ReadTiff(const std::string& path, int64_t maxPixels, RgbImage& out, std::string* error) {
     // libtiff prints to stderr by default; failures are reported to our caller instead.
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
@@ -201,7 +208,7 @@ bool ReadTiff(const std::string& path, RgbImage& out, std::string* error) {
     uint32_t w = 0, h = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    if (!SizeAcceptable(w, h)) {
+    if (!SizeAcceptable(w, h, maxPixels)) {
         TIFFClose(tif);
         return Fail(error, "TIFF: bad picture size");
     }
@@ -222,7 +229,7 @@ bool ReadTiff(const std::string& path, RgbImage& out, std::string* error) {
 
 // ---- GIF ------------------------------------------------------------------
 
-bool ReadGif(const std::string& path, RgbImage& out, std::string* error) {
+bool ReadGif(const std::string& path, int64_t maxPixels, RgbImage& out, std::string* error) {
     int err = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
     if (!gif) return Fail(error, std::string("GIF: ") + (GifErrorString(err) ? GifErrorString(err) : "cannot open"));
@@ -260,7 +267,8 @@ bool ReadGif(const std::string& path, RgbImage& out, std::string* error) {
         w = d.Left + d.Width;
         h = d.Top + d.Height;
     }
-    if (!SizeAcceptable(w, h) || !SizeAcceptable(d.Width, d.Height)) return Fail(error, "GIF: bad picture size");
+    if (!SizeAcceptable(w, h, maxPixels) || !SizeAcceptable(d.Width, d.Height, maxPixels))
+        return Fail(error, "GIF: bad picture size");
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map || !map->Colors) return Fail(error, "GIF: no colour table");
     // The frame's rows, in the order an interlaced GIF stores them.
@@ -312,7 +320,7 @@ uint8_t MaskValue(uint32_t v, uint32_t mask) {
     return uint8_t(((v & mask) >> s) * 255u / m);
 }
 
-bool ReadBmp(const std::vector<uint8_t>& b, RgbImage& out, std::string* error) {
+bool ReadBmp(const std::vector<uint8_t>& b, int64_t maxPixels, RgbImage& out, std::string* error) {
     if (b.size() < 26) return Fail(error, "BMP: file too short");
     const uint32_t dataOffset = Get32(&b[10], true);
     const uint32_t headerSize = Get32(&b[14], true);
@@ -342,7 +350,7 @@ bool ReadBmp(const std::vector<uint8_t>& b, RgbImage& out, std::string* error) {
     }
     const bool topDown = h < 0;
     if (topDown) h = -h;
-    if (!SizeAcceptable(w, h)) return Fail(error, "BMP: bad picture size");
+    if (!SizeAcceptable(w, h, maxPixels)) return Fail(error, "BMP: bad picture size");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return Fail(error, "BMP: unsupported bit depth");
     if (compression == 0 && bpp == 16) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
@@ -522,7 +530,7 @@ int ResizeRgb(const RgbImage& src, int width, int height, RgbImage& dst) {
 
 namespace {
 
-int ReadImageFileUnguarded(const std::string& path, RgbImage& out, std::string* error) {
+int ReadImageFileUnguarded(const std::string& path, int64_t maxPixels, RgbImage& out, std::string* error) {
     out = RgbImage{};
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
@@ -533,11 +541,11 @@ int ReadImageFileUnguarded(const std::string& path, RgbImage& out, std::string* 
     const auto starts = [&](const char* magic, size_t n) {
         return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
     };
-    if (starts("\xFF\xD8\xFF", 3)) ok = ReadJpeg(bytes, out, error);
-    else if (starts("\x89PNG\r\n\x1A\n", 8)) ok = ReadPng(bytes, out, error);
-    else if (starts("II*\0", 4) || starts("MM\0*", 4)) ok = ReadTiff(path, out, error);
-    else if (starts("GIF87a", 6) || starts("GIF89a", 6)) ok = ReadGif(path, out, error);
-    else if (starts("BM", 2)) ok = ReadBmp(bytes, out, error);
+    if (starts("\xFF\xD8\xFF", 3)) ok = ReadJpeg(bytes, maxPixels, out, error);
+    else if (starts("\x89PNG\r\n\x1A\n", 8)) ok = ReadPng(bytes, maxPixels, out, error);
+    else if (starts("II*\0", 4) || starts("MM\0*", 4)) ok = ReadTiff(path, maxPixels, out, error);
+    else if (starts("GIF87a", 6) || starts("GIF89a", 6)) ok = ReadGif(path, maxPixels, out, error);
+    else if (starts("BM", 2)) ok = ReadBmp(bytes, maxPixels, out, error);
     else ok = Fail(error, "not a JPEG, PNG, TIFF, GIF or BMP picture");
     if (!ok) out = RgbImage{};
     return ok ? 1 : 0;
@@ -545,11 +553,11 @@ int ReadImageFileUnguarded(const std::string& path, RgbImage& out, std::string* 
 
 }  // namespace
 
-int ReadImageFile(const std::string& path, RgbImage& out, std::string* error) {
+int ReadImageFile(const std::string& path, RgbImage& out, std::string* error, int64_t maxPixels) {
     // The libraries below may throw (memory) or fail in ways of their own;
     // whatever happens, a picture that cannot be read is only a failure.
     try {
-        return ReadImageFileUnguarded(path, out, error);
+        return ReadImageFileUnguarded(path, maxPixels, out, error);
     } catch (const std::exception& e) {
         out = RgbImage{};
         return Fail(error, e.what());

@@ -14,13 +14,17 @@ struct RgbImage {
     std::vector<uint8_t> rgb;  // width * height * 3 bytes, R G B, top row first
 };
 
-// Pictures larger than this are refused rather than risking a huge allocation.
-inline constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
+// Pictures with more pixels than this are refused before they are decoded
+// rather than risking a huge allocation: 128 megapixels, above the largest
+// camera photos and most panoramas (384 MB as RGB).
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 27;
 
 // Decodes the file by its content (not its name). JPEG photos are turned
 // upright by their EXIF orientation. Returns 1 on success, 0 on failure with a
-// short reason in *error when given; `out` is empty after a failure.
-int ReadImageFile(const std::string& path, RgbImage& out, std::string* error = nullptr);
+// short reason in *error when given; `out` is empty after a failure. Pictures
+// of more than `maxPixels` are refused.
+int ReadImageFile(const std::string& path, RgbImage& out, std::string* error = nullptr,
+                  int64_t maxPixels = kMaxImagePixels);
 
 // The EXIF orientation (1..8) stored in a JPEG's APP1 segment payload
 // ("Exif\0\0" + TIFF structure), or 1 when absent or unreadable.

@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteFile("photo", data, size);
     RgbImage image;
     std::string error;
-    if (ReadImageFile(path, image, &error) && image.width * image.height <= 4096 * 4096) {
+    // A budget of 4 megapixels keeps each run short; the refusal above it is
+    // the same code at any budget.
+    if (ReadImageFile(path, image, &error, int64_t(1) << 22)) {
         ApplyOrientation(image, 6);
         RgbImage small;
         (void)ResizeRgb(image, 64, 48, small);

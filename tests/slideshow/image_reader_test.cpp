@@ -207,6 +207,23 @@ TEST(ImageReader, BrokenFilesFailCleanly) {
     EXPECT_EQ(ReadImageFile(dir / "missing.jpg", image), 0);
 }
 
+// Every decoder refuses a picture above the pixel budget (before decoding
+// it) and reads one exactly at it.
+TEST(ImageReader, EveryFormatKeepsToThePixelBudget) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    TempDir dir;
+    for (const char* name : {"a.jpg", "a.png", "a.bmp", "a.tif", "a.gif"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(MakePicture("testsrc2=size=64x48", dir / name));
+        RgbImage image;
+        std::string error;
+        EXPECT_EQ(ReadImageFile(dir / name, image, &error, 64 * 48 - 1), 0);
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(image.rgb.empty());
+        EXPECT_EQ(ReadImageFile(dir / name, image, &error, 64 * 48), 1) << error;
+    }
+}
+
 TEST(ImageReader, ShrinkingAveragesInsteadOfSkippingPixels) {
     // A 1-pixel black and white checkerboard shrunk 4:1 must come out mid grey;
     // a resampler that picks pixels would give black or white.
