@@ -20,10 +20,10 @@
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
 #include "app/cli/terminal_disc_wait.h"
+#include "authoring/folder_image.h"
 #include "core/ui_text.h"
 #include "discimage/iso_disc.h"
 #include "discimage/udf_disc.h"
-#include "dvdvideo/ifo_reader.h"
 #include "platform/sg_io_transport.h"
 #include "recorder/burner.h"
 #include "recorder/simulated_recorder.h"
@@ -81,22 +81,19 @@ int RunBurn(const BurnOptions& o) {
     CSectorSource* source = nullptr;
     struct stat st {};
     if (::stat(o.source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::string videoTs;
-        if (!FindVideoTsFolder(o.source, videoTs)) {
-            PrintMessage(FormatText(text::kNotBurnSource, o.source.c_str()));
-            return 1;
-        }
         std::string label = o.labelGiven ? o.label : GetText(text::kDefaultDiscLabel);
         if (label.empty()) label = GetText(text::kEmptyDiscLabel);
-        std::string damaged;
-        if (!CheckFolderNavigation(videoTs, damaged)) {
-            PrintMessage(FormatText(text::kIsoFolderUnusable, damaged));
-            return 1;
-        }
         folderImage = std::make_unique<UDF_Disc>();
-        if (!folderImage->BuildFromFolder(videoTs, label)) {
-            PrintMessage(folderImage->LastError());
-            return 1;
+        std::string videoTs, detail;
+        switch (BuildFolderImage(o.source, label, *folderImage, videoTs, detail)) {
+            case EFolderImage::kOk:
+                break;
+            case EFolderImage::kNotDvdFolder:
+                PrintMessage(FormatText(text::kNotBurnSource, o.source.c_str()));
+                return 1;
+            case EFolderImage::kUnusable:
+                PrintMessage(FormatText(text::kIsoFolderUnusable, detail));
+                return 1;
         }
         PrintMessage(FormatText(text::kBurnFolderSource, videoTs.c_str()));
         source = folderImage.get();

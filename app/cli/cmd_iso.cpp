@@ -10,10 +10,10 @@
 
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "authoring/folder_image.h"
 #include "core/ui_text.h"
 #include "discimage/disc_image_writer.h"
 #include "discimage/udf_disc.h"
-#include "dvdvideo/ifo_reader.h"
 
 namespace lumivale::cli {
 
@@ -27,22 +27,17 @@ struct IsoOptions {
 };
 
 int RunIso(const IsoOptions& o) {
-    std::string videoTs;
-    if (!FindVideoTsFolder(o.folder, videoTs)) {
-        PrintMessage(GetText(text::kIsoNotDvdFolder));
-        return 1;
-    }
-    // Every IFO of the folder has to make sense before its image is worth
-    // writing: one a player cannot read gives a disc that does not play.
-    std::string damaged;
-    if (!CheckFolderNavigation(videoTs, damaged)) {
-        PrintMessage(FormatText(text::kIsoFolderUnusable, damaged));
-        return 1;
-    }
     UDF_Disc disc;
-    if (!disc.BuildFromFolder(videoTs, o.label)) {
-        PrintMessage(FormatText(text::kIsoFolderUnusable, disc.LastError()));
-        return 1;
+    std::string videoTs, detail;
+    switch (BuildFolderImage(o.folder, o.label, disc, videoTs, detail)) {
+        case EFolderImage::kOk:
+            break;
+        case EFolderImage::kNotDvdFolder:
+            PrintMessage(GetText(text::kIsoNotDvdFolder));
+            return 1;
+        case EFolderImage::kUnusable:
+            PrintMessage(FormatText(text::kIsoFolderUnusable, detail));
+            return 1;
     }
     PrintMessage(DataSizeText(disc.SectorCount()));
 

@@ -14,7 +14,7 @@
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
 #include "app/cli/dvd_options.h"
-#include "app/shell/slide_show_build.h"
+#include "authoring/slide_show_build.h"
 #include "core/ui_text.h"
 #include "media/media_decoder.h"
 #include "platform/image_reader.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/video_job.h"
+#include "authoring/video_job.h"
 #include "core/dvd_params.h"
 #include "platform/folder_lock.h"
 

@@ -1,10 +1,10 @@
-#include "app/shell/video_job.h"
+#include "authoring/video_job.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/shell/dvd_folder.h"
+#include "authoring/dvd_folder.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {

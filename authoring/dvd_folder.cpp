@@ -1,4 +1,4 @@
-#include "app/shell/dvd_folder.h"
+#include "authoring/dvd_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

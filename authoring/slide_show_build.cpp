@@ -1,4 +1,4 @@
-#include "app/shell/slide_show_build.h"
+#include "authoring/slide_show_build.h"
 
 #include <memory>
 #include <utility>

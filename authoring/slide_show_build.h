@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/shell/video_build.h"
+#include "authoring/video_build.h"
 #include "core/dvd_params.h"
 
 namespace lumivale {

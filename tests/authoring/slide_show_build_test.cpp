@@ -1,7 +1,7 @@
 // The slide-show build flow: refusals, the folder checks of a one-title
 // build, the bit-rate limit, and projects as sources of a video job.
 
-#include "app/shell/slide_show_build.h"
+#include "authoring/slide_show_build.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/video_build.h"
-#include "app/shell/video_job.h"
+#include "authoring/video_build.h"
+#include "authoring/video_job.h"
 #include "slideshow/slide_show_list.h"
 #include "slideshow/slide_show_project.h"
 #include "tests/common/test_util.h"

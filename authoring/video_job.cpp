@@ -1,4 +1,4 @@
-#include "app/shell/video_job.h"
+#include "authoring/video_job.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/shell/video_build.h"
+#include "authoring/video_build.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/shell/dvd_folder.h"
-#include "app/shell/slide_show_build.h"
+#include "authoring/dvd_folder.h"
+#include "authoring/slide_show_build.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
