@@ -11,6 +11,7 @@
 
 #include "authoring/dvd_folder.h"
 #include "authoring/slide_show_build.h"
+#include "authoring/video_title_plan.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
@@ -224,8 +225,8 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
 
     CDVDMplex mux;
     mux.SetProgress(&progress);
-    const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::move(video),
-                                          std::move(audio), entry.path, entry.startSeconds, entry.endSeconds,
+    const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::move(video), std::move(audio),
+                                          PlanVideoTitle(entry.path, entry.startSeconds, entry.endSeconds),
                                           entry.subtitle.empty() ? nullptr : CreateSubtitleTrack(), entry.subtitle);
     warnings_ += mux.TotalWarnings();
     decoder.Stop();

@@ -18,6 +18,23 @@ std::vector<CChapterSpan> VideoFileChapters(int rangeStart, int rangeEnd);
 // Slide shows and camcorder tapes: chapters every `spacing` seconds.
 std::vector<CChapterSpan> IntervalChapters(int totalSeconds, int spacing = 120);
 
+// What the caller decided about a video-file title before it is built.
+struct CVideoTitlePlan {
+    int rangeStart = 0;     // seconds of the source where the title starts
+    int rangeEnd = 0;       // ... and ends (0: not known)
+    std::vector<CChapterSpan> chapters;  // empty: 180-second chapters over the range
+    int wide = -1;          // 1: the pictures are 16:9, 0: 4:3, -1: as the encoder decides
+    bool flipVertical = false;
+
+    // A plain range: automatic chapters, the aspect the encoder decides.
+    static CVideoTitlePlan Range(int start, int end) {
+        CVideoTitlePlan plan;
+        plan.rangeStart = start;
+        plan.rangeEnd = end;
+        return plan;
+    }
+};
+
 struct CSourceIfoChapters {
     std::vector<CChapterSpan> chapters;  // empty: use the automatic plan
     int wide = 0;                        // the source's display aspect is 16:9

@@ -81,24 +81,25 @@ int CDVDMplex::ClosePart() {
 }
 
 int CDVDMplex::BuildFromVideoFile(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
-                                  std::unique_ptr<CAudio> audio, const std::string& sourcePath,
-                                  int rangeStart, int rangeEnd, std::unique_ptr<CSubTitle> subtitle,
-                                  const std::string& subtitlePath, bool skipFirstSourceCell) {
+                                  std::unique_ptr<CAudio> audio, const CVideoTitlePlan& plan,
+                                  std::unique_ptr<CSubTitle> subtitle, const std::string& subtitlePath) {
     video_ = std::move(video);
     audio_ = std::move(audio);
     subtitle_ = std::move(subtitle);
     videoOffset_ += params.videoDelay * 90000.0;
     audioOffset_ += params.audioDelay * 90000.0;
     if (video_) {
-        video_->SetStartSeconds(rangeStart);
-        params.flipVertical = sourcePath.find("9876") != std::string::npos ? 1 : 0;
+        video_->SetStartSeconds(plan.rangeStart);
+        params.flipVertical = plan.flipVertical ? 1 : 0;
         video_->SetFlip(params.flipVertical);
     }
     CBuildJob job;
     job.titleIndex = titleIndex;
     job.params = &params;
-    job.plannedSeconds = rangeEnd > rangeStart ? rangeEnd - rangeStart : 0;
-    return RunBuild(job, true, sourcePath, rangeStart, rangeEnd, skipFirstSourceCell, subtitlePath);
+    job.chapters = !plan.chapters.empty() ? plan.chapters : VideoFileChapters(plan.rangeStart, plan.rangeEnd);
+    job.plannedSeconds = plan.rangeEnd > plan.rangeStart ? plan.rangeEnd - plan.rangeStart : 0;
+    job.wide = plan.wide;
+    return RunBuild(job, subtitlePath);
 }
 
 int CDVDMplex::BuildFromSlideShow(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
@@ -110,7 +111,7 @@ int CDVDMplex::BuildFromSlideShow(int titleIndex, CDVDParams& params, std::uniqu
     job.params = &params;
     job.chapters = IntervalChapters(totalSeconds, 120);
     job.plannedSeconds = totalSeconds;
-    return RunBuild(job, false, {}, 0, 0, false, {});
+    return RunBuild(job, {});
 }
 
 int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
@@ -122,12 +123,10 @@ int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::uniqu
     job.params = &params;
     job.chapters = IntervalChapters(totalSeconds, 120);
     job.plannedSeconds = totalSeconds;
-    return RunBuild(job, false, {}, 0, 0, false, {});
+    return RunBuild(job, {});
 }
 
-int CDVDMplex::RunBuild(CBuildJob& job, bool useSourceChapters, const std::string& sourcePath,
-                        int rangeStart, int rangeEnd, bool skipFirstSourceCell,
-                        const std::string& subtitlePath) {
+int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     CDVDParams& params = *job.params;
     error_.clear();
     warnings_ = {};
@@ -156,11 +155,7 @@ int CDVDMplex::RunBuild(CBuildJob& job, bool useSourceChapters, const std::strin
         unitBuffer_.assign(kSubpictureUnitCapacity, 0);
     }
 
-    if (useSourceChapters) {
-        const CSourceIfoChapters source = SourceIfoChapters(sourcePath, skipFirstSourceCell);
-        if (source.found) video_->SetWide(source.wide);
-        job.chapters = !source.chapters.empty() ? source.chapters : VideoFileChapters(rangeStart, rangeEnd);
-    }
+    if (job.wide >= 0) video_->SetWide(job.wide);
     cells_.clear();
     for (const CChapterSpan& span : job.chapters) {
         if (int(cells_.size()) >= kMaxCells) break;

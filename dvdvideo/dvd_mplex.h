@@ -49,16 +49,12 @@ public:
     CDVDMplex(const CDVDMplex&) = delete;
     CDVDMplex& operator=(const CDVDMplex&) = delete;
 
-    // A video file as title set titleIndex + 1. sourcePath finds the chapters
-    // of a DVD source (VTS_nn_k.VOB beside its VTS_nn_0.IFO) and the "9876"
-    // flip marker; rangeStart/rangeEnd (seconds) bound the automatic chapters.
-    // subtitle (may be null) is opened on subtitlePath. skipFirstSourceCell is
-    // the media side's flag for DVD sources whose first cell is skipped.
+    // A video file as title set titleIndex + 1, as `plan` says (its range,
+    // chapters, aspect and flip). subtitle (may be null) is opened on
+    // subtitlePath.
     int BuildFromVideoFile(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
-                           std::unique_ptr<CAudio> audio, const std::string& sourcePath,
-                           int rangeStart, int rangeEnd,
-                           std::unique_ptr<CSubTitle> subtitle = nullptr,
-                           const std::string& subtitlePath = {}, bool skipFirstSourceCell = false);
+                           std::unique_ptr<CAudio> audio, const CVideoTitlePlan& plan,
+                           std::unique_ptr<CSubTitle> subtitle = nullptr, const std::string& subtitlePath = {});
     // A photo slide show of totalSeconds as title set titleIndex + 1.
     int BuildFromSlideShow(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
                            std::unique_ptr<CAudio> audio, int totalSeconds);
@@ -91,12 +87,11 @@ private:
         CDVDParams* params = nullptr;
         std::vector<CChapterSpan> chapters;
         int plannedSeconds = 0;
+        int wide = -1;  // set on the video once it is open; -1 leaves it
     };
 
     // The shared build sequence after the sources are in place.
-    int RunBuild(CBuildJob& job, bool useSourceChapters, const std::string& sourcePath,
-                 int rangeStart, int rangeEnd, bool skipFirstSourceCell,
-                 const std::string& subtitlePath);
+    int RunBuild(CBuildJob& job, const std::string& subtitlePath);
     int Fail(const std::string& message);
     std::string VobPath(int part) const;
     int OpenPart(int part);

@@ -76,6 +76,7 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
             const size_t e = table + size_t(c) * CELL_PLAYBACK::SIZE;
             IfoCell cell;
             cell.seconds = PlaybackSeconds(f.At(e + CELL_PLAYBACK::PLAYBACK_TIME));
+            std::memcpy(cell.playbackTime.data(), f.At(e + CELL_PLAYBACK::PLAYBACK_TIME), 4);
             cell.firstSector = f.U32(e + CELL_PLAYBACK::FIRST_SECTOR);
             cell.lastVobuStartSector = f.U32(e + CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
             cell.lastSector = f.U32(e + CELL_PLAYBACK::LAST_SECTOR);
@@ -86,6 +87,14 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
             }
             out.cells.push_back(cell);
         }
+    }
+    if (out.programs > 0) {
+        const uint16_t mapOffset = f.U16(pgc + PGC::PROGRAM_MAP_OFFSET);
+        if (mapOffset == 0 || !f.Has(pgc + mapOffset, size_t(out.programs))) {
+            why = "a program chain's program map lies outside the file";
+            return false;
+        }
+        for (int p = 0; p < out.programs; ++p) out.programEntryCells.push_back(f.U8(pgc + mapOffset + size_t(p)));
     }
     const uint16_t commandOffset = f.U16(pgc + PGC::COMMAND_TBL_OFFSET);
     if (commandOffset != 0) {
@@ -191,6 +200,7 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
     std::memcpy(out.attributes.data(), f.At(VTSI_MAT::ATTRIBUTES), out.attributes.size());
     const int standard = (f.U8(VTSI_MAT::VTS_VIDEO_ATTR) >> 4) & 3;
     out.frameRate = standard == 0 ? 30000.0 / 1001.0 : standard == 1 ? 25.0 : 0.0;
+    out.wide = ((f.U8(VTSI_MAT::VTS_VIDEO_ATTR) >> 2) & 3) == 3;
 
     // VTS_PTT_SRPT: a title count, then one offset per title to its list of
     // 4-byte chapter entries; the last ends at the table's last byte.

@@ -34,10 +34,12 @@ struct IfoCell {
     uint32_t lastVobuStartSector = 0;
     uint32_t lastSector = 0;
     double seconds = 0;   // its playback time, frames included
+    std::array<uint8_t, 4> playbackTime{};  // as stored: BCD hh mm ss, rate and frames
 };
 
 struct IfoProgramChain {
     int programs = 0;
+    std::vector<int> programEntryCells;   // the program map: 1-based cell numbers
     double seconds = 0;   // playback time, frames included
     std::vector<IfoCell> cells;
     // The post commands, 8 bytes each, and where the first one lies in the
@@ -52,6 +54,7 @@ struct IfoTitleSet {
     std::array<uint8_t, 0x300> attributes{};   // as VTS_ATRT copies them
     std::vector<int> chaptersPerTitle;          // from VTS_PTT_SRPT
     std::vector<IfoProgramChain> programChains; // VTS_PGCIT, in order
+    bool wide = false;      // the display aspect is 16:9
     double frameRate = 0;   // 25 or 29.97 from the video attributes; 0 unknown
 };
 

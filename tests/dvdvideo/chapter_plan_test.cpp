@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/byte_io.h"
 #include "dvdvideo/chapter_plan.h"
 #include "tests/common/test_util.h"
@@ -50,10 +52,16 @@ namespace {
 // A source title set whose chain has three cells of 10, 20 and 30 s and two
 // programs entering at cells 1 and 3.
 void WriteSourceIfo(const std::string& path, uint32_t firstCellSector) {
-    std::vector<uint8_t> ifo(2 * 2048 + 1024, 0);
+    std::vector<uint8_t> ifo(3 * 2048, 0);
+    std::memcpy(ifo.data(), "DVDVIDEO-VTS", 12);
     ifo[0x200] = 0x4C;  // 16:9
+    PutBE32(ifo.data(), 0xC8, 2);  // one title of one chapter in sector 2
+    PutBE16(ifo.data(), 2 * 2048, 1);
+    PutBE32(ifo.data(), 2 * 2048 + 4, 15);
+    PutBE32(ifo.data(), 2 * 2048 + 8, 12);
     PutBE32(ifo.data(), 0xCC, 1);
     uint8_t* pgcit = ifo.data() + 2048;
+    PutBE16(pgcit, 0, 1);
     PutBE32(pgcit, 12, 0x10);
     uint8_t* pgc = pgcit + 0x10;
     pgc[2] = 2;
@@ -69,6 +77,8 @@ void WriteSourceIfo(const std::string& path, uint32_t firstCellSector) {
         cell[6] = seconds[i];
         cell[7] = 0xC0;
         PutBE32(cell, 8, sectors[i]);
+        PutBE32(cell, 16, sectors[i] + 5);
+        PutBE32(cell, 20, sectors[i] + 10);
     }
     test::WriteFileBytes(path, ifo);
 }

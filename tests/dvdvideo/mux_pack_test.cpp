@@ -325,7 +325,7 @@ TEST(MuxPacks, SubpictureUnitsAreWrittenWholeAtTheirTime) {
     CDVDParams params = test::ParamsFor(dir.Path());
     ASSERT_TRUE(mux->BuildFromVideoFile(0, params,
                                         std::unique_ptr<CVideo>(test::CGopVideoSource::Synthetic(8, 15, 2000)),
-                                        nullptr, dir / "clip.avi", 0, 4, std::make_unique<CTwoUnits>(),
+                                        nullptr, CVideoTitlePlan::Range(0, 4), std::make_unique<CTwoUnits>(),
                                         dir / "clip.srt"))
         << mux->ErrorText();
     const auto vob = ReadFileBytes(test::Vob(dir.Path(), 1, 1));
@@ -376,8 +376,9 @@ TEST(MuxPacks, VideoFileEntryHandsTheSourceItsSettingsAndDelays) {
     params.videoDelay = 0.5;
     auto* video = new CRecordingVideo;
     CDVDMplex mux;
-    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::unique_ptr<CVideo>(video), nullptr, dir / "trip9876.avi", 3, 5))
-        << mux.ErrorText();
+    CVideoTitlePlan plan = CVideoTitlePlan::Range(3, 5);
+    plan.flipVertical = true;
+    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::unique_ptr<CVideo>(video), nullptr, plan)) << mux.ErrorText();
     EXPECT_EQ(params.flipVertical, 1);
     EXPECT_EQ(video->flip_, 1);
     EXPECT_EQ(video->start_, 3);

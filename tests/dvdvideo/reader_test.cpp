@@ -88,7 +88,7 @@ protected:
         CDVDMplex mux;
         if (splitBytes) mux.SetPartSplitBytes(splitBytes);
         const int ok = mux.BuildFromVideoFile(titleIndex, params, std::unique_ptr<CVideo>(video),
-                                              std::unique_ptr<CAudio>(MakeAudio(sound)), m2v, 0, seconds);
+                                              std::unique_ptr<CAudio>(MakeAudio(sound)), CVideoTitlePlan::Range(0, seconds));
         EXPECT_TRUE(ok) << mux.ErrorText();
         EXPECT_EQ(mux.TotalWarnings(), 0);
         parts_ = mux.PartCount();

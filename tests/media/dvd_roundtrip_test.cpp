@@ -39,7 +39,7 @@ TEST(DvdRoundTrip, OurTitleSetReadsBackThroughTheProgramStreamReader) {
         params.compressAudio = 0;
         CDVDMplex mux;
         ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CVideoDecoded>(source),
-                                           std::make_unique<CAudioDecoded>(source, false), dir / "trip.mp4", 0, 3))
+                                           std::make_unique<CAudioDecoded>(source, false), CVideoTitlePlan::Range(0, 3)))
             << mux.ErrorText();
     }
 

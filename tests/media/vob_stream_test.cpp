@@ -50,6 +50,8 @@ void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, uint32_t first
     pgc[5] = m;
     pgc[6] = s;
     pgc[7] = 0x40 | 0x12;                          // 12 frames at 25 per second
+    PutBE16(pgc, 0xE6, 0xEC + 24);                 // program map: cell 1
+    pgc[0xEC + 24] = 1;
     PutBE16(pgc, 0xE8, 0xEC);                      // cell playback table
     PutBE32(pgc, 0xEC + 8, firstCellSector);       // first VOBU start sector
     PutBE32(pgc, 0xEC + 16, firstCellSector);      // last VOBU start sector

@@ -45,7 +45,7 @@ void BuildTitle(const TempDir& dir, const std::string& subtitlePath) {
     params.compressAudio = 0;
     CDVDMplex mux;
     ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CVideoDecoded>(source),
-                                       std::make_unique<CAudioDecoded>(source, false), dir / "clip.mp4", 0, 4,
+                                       std::make_unique<CAudioDecoded>(source, false), CVideoTitlePlan::Range(0, 4),
                                        CreateSubtitleTrack(), subtitlePath))
         << mux.ErrorText();
 }
