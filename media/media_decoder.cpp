@@ -13,7 +13,7 @@
 #include "core/ui_text.h"
 #include "media/video_source_tester.h"
 #include "media/vob_stream.h"
-#include "mpeg2enc/pixel_convert.h"
+#include "picture/pixel_convert.h"
 
 namespace lumivale {
 

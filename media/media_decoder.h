@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "audio/sample_buffer.h"
-#include "media/area_shrinker.h"
+#include "picture/area_shrinker.h"
 #include "media/frame_rate_converter.h"
 #include "media/title_set.h"
-#include "mpeg2enc/yuv_image.h"
+#include "picture/yuv_image.h"
 #include "platform/ffmpeg_decoder.h"
 #include "platform/resampler.h"
 

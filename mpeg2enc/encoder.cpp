@@ -18,7 +18,7 @@
 #include "core/ui_text.h"
 #include "core/video.h"
 #include "mpeg2enc/coefficient_coder.h"
-#include "mpeg2enc/pixel_convert.h"
+#include "picture/pixel_convert.h"
 #include "mpeg2enc/vlc_tables.h"
 
 namespace lumivale {

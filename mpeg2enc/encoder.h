@@ -28,7 +28,8 @@
 #include "mpeg2enc/primitives.h"
 #include "mpeg2enc/quant_tables.h"
 #include "mpeg2enc/rate_controller.h"
-#include "mpeg2enc/yuv_image.h"
+#include "mpeg2enc/frame.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "mpeg2enc/primitives.h"
-#include "mpeg2enc/yuv_image.h"
+#include "mpeg2enc/frame.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 

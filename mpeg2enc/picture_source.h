@@ -2,7 +2,8 @@
 // Where the encoder's pictures come from: the decoded media source, the slide
 // timeline, the camcorder and the y4m reader all implement this.
 
-#include "mpeg2enc/yuv_image.h"
+#include "mpeg2enc/frame.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mpeg2enc/picture_source.h"
-#include "mpeg2enc/pixel_convert.h"
+#include "picture/pixel_convert.h"
 
 namespace lumivale {
 

@@ -32,17 +32,20 @@ CpuFeatures DetectCpuFeatures() {
             f.ssse3 = c & bit_SSSE3;
             f.sse41 = c & bit_SSE4_1;
             const bool osxsave = c & bit_OSXSAVE;
-            if (maxLeaf >= 7 && osxsave && __get_cpuid_count(7, 0, &a, &b, &c, &d)) {
-                unsigned xcr0lo = 0, xcr0hi = 0;
-                __asm__("xgetbv" : "=a"(xcr0lo), "=d"(xcr0hi) : "c"(0));
-                f.avx2 = (b & bit_AVX2) && (xcr0lo & 6) == 6;
+            if (maxLeaf >= 7 && __get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+                f.bmi2 = b & bit_BMI2;
+                if (osxsave) {
+                    unsigned xcr0lo = 0, xcr0hi = 0;
+                    __asm__("xgetbv" : "=a"(xcr0lo), "=d"(xcr0hi) : "c"(0));
+                    f.avx2 = (b & bit_AVX2) && (xcr0lo & 6) == 6;
+                }
             }
         }
     }
 #endif
     const char* off = std::getenv("LUMIVALE_NO_SIMD");
     if (off && *off && std::strcmp(off, "0") != 0) {
-        f.sse = f.sse2 = f.ssse3 = f.sse41 = f.avx2 = false;
+        f.sse = f.sse2 = f.ssse3 = f.sse41 = f.avx2 = f.bmi2 = false;
     }
     return f;
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "mpeg2enc/pixel_convert.h"
-#include "mpeg2enc/primitives.h"
+#include "picture/pixel_convert.h"
+#include "picture/picture_kernels.h"
 #include "platform/image_reader.h"
 
 namespace lumivale {
@@ -165,7 +165,7 @@ void ResampleWindow(const uint8_t* src, int srcW, int srcH, double x, double y, 
         ix0[size_t(i)] = (ix0[size_t(i)] - first) * kFxPixelBytes;
         ix1[size_t(i)] = (ix1[size_t(i)] - first) * kFxPixelBytes;
     }
-    const EncoderPrimitives& prim = Primitives();
+    const PictureKernels& prim = PictureKernelTable();
     const size_t stride = size_t(srcW) * kFxPixelBytes;
     for (int j = 0; j < dstH; ++j) {
         const uint8_t* r0 = src + iy0[size_t(j)] * stride + size_t(first) * kFxPixelBytes;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mpeg2enc/yuv_image.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 

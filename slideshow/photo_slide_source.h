@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mpeg2enc/yuv_image.h"
+#include "picture/yuv_image.h"
 #include "slideshow/image_fx.h"
 
 namespace lumivale {

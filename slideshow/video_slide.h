@@ -12,7 +12,8 @@
 
 #include "mpeg2enc/encoded_video.h"
 #include "mpeg2enc/picture_source.h"
-#include "mpeg2enc/yuv_image.h"
+#include "mpeg2enc/frame.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mpeg2enc/y4m_reader.h"
-#include "mpeg2enc/yuv_image.h"
+#include "picture/yuv_image.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

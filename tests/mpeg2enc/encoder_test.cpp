@@ -11,7 +11,7 @@
 #include "core/video.h"
 #include "mpeg2enc/encoder.h"
 #include "mpeg2enc/motion_search.h"
-#include "mpeg2enc/pixel_convert.h"
+#include "picture/pixel_convert.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "mpeg2enc/pixel_convert.h"
-#include "mpeg2enc/yuv_image.h"
+#include "picture/pixel_convert.h"
+#include "mpeg2enc/frame.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mpeg2enc/yuv_image.h"
+#include "picture/yuv_image.h"
 
 namespace lumivale {
 

@@ -1,4 +1,4 @@
-#include "media/area_shrinker.h"
+#include "picture/area_shrinker.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ constexpr int kWeightOne = 1 << 14;
 
 }  // namespace
 
-CAreaShrinker::CAreaShrinker(const EncoderPrimitives& prim) : prim_(prim) {}
+CAreaShrinker::CAreaShrinker(const PictureKernels& prim) : prim_(prim) {}
 
 // Source sample i covers [i * dst, (i + 1) * dst) and output x covers
 // [x * src, (x + 1) * src), both in units of 1/dst of a source sample, so the

@@ -3,7 +3,7 @@
 // the mean of the source area it covers (partly covered samples weighted by
 // the part). Rows are shrunk across first, each source row once, into a
 // small ring of 16-bit rows (7 fractional bits); each output row then mixes
-// the up to four ring rows under it. The two steps are the primitives
+// the up to four ring rows under it. The two steps are the picture kernels
 // table's shrinkRow and shrinkColumns.
 //
 // Any size works whose every output sample covers at most four source
@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "core/aligned_buffer.h"
-#include "mpeg2enc/primitives.h"
+#include "picture/picture_kernels.h"
 
 namespace lumivale {
 
 class CAreaShrinker {
 public:
     // The kernels of `prim` (the process-wide table unless told).
-    explicit CAreaShrinker(const EncoderPrimitives& prim = Primitives());
+    explicit CAreaShrinker(const PictureKernels& prim = PictureKernelTable());
 
     // Non-zero when the sizes can be done; the shrinker is then ready.
     int Setup(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
@@ -44,7 +44,7 @@ private:
     };
     static bool Windows(int src, int dst, std::vector<Window>& out);
 
-    const EncoderPrimitives& prim_;
+    const PictureKernels& prim_;
     bool ready_ = false;
     int srcWidth_ = 0, srcHeight_ = 0, dstWidth_ = 0, dstHeight_ = 0;
     int groups_ = 0;

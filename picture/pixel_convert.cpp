@@ -1,10 +1,10 @@
-#include "mpeg2enc/pixel_convert.h"
+#include "picture/pixel_convert.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "mpeg2enc/primitives.h"
+#include "picture/picture_kernels.h"
 
 namespace lumivale {
 
@@ -12,7 +12,7 @@ void RgbToYuv420(const uint8_t* src, int srcStride, CYUV420Image& dst, int rows,
                  bool redFirst) {
     if (dst.Empty() || !src || (bytesPerPixel != 3 && bytesPerPixel != 4)) return;
     rows = std::min(rows, dst.height) & ~1;
-    const auto& prim = Primitives();
+    const auto& prim = PictureKernelTable();
     for (int y = 0; y < rows; y += 2) {
         // Output row y is source row rows - 1 - y: the source is bottom-up.
         const uint8_t* top = src + std::ptrdiff_t(rows - 1 - y) * srcStride;

@@ -1,6 +1,6 @@
 #pragma once
 // Planar 4:2:0 pictures: the buffer every picture lives in on its way into the
-// encoder, and the encoder's frame (a picture plus per-macroblock arrays).
+// encoder.
 
 #include <cstdint>
 
@@ -42,35 +42,6 @@ public:
 private:
     void Reset();
     AlignedPtr<uint8_t> storage_;
-};
-
-// Per-macroblock side arrays of a frame, one 32-bit entry per macroblock.
-enum MacroblockFlags : int32_t {
-    kMbIntra = 1,
-    kMbPattern = 2,
-    kMbForward = 8,
-};
-
-class CFrame {
-public:
-    CFrame() = default;
-    virtual ~CFrame() = default;
-    CFrame(const CFrame&) = delete;
-    CFrame& operator=(const CFrame&) = delete;
-
-    // Allocates the picture and the nine macroblock arrays (cleared to 0).
-    bool Allocate(int w, int h);
-
-    CYUV420Image image;
-    int macroblocks = 0;
-    int32_t* mbType = nullptr;
-    int32_t* vectorX = nullptr;   // half-pel units
-    int32_t* vectorY = nullptr;
-    int32_t* quantiser = nullptr;
-    int32_t* reserved[5] = {};    // work arrays of the same shape
-
-private:
-    AlignedPtr<int32_t> arrays_[9];
 };
 
 }  // namespace lumivale

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "media/area_shrinker.h"
+#include "picture/area_shrinker.h"
 
 namespace lumivale {
 namespace {
@@ -37,7 +37,7 @@ const Size kSizes[] = {{1280, 720, 720, 480}, {640, 360, 360, 240}, {1920, 1080,
 
 TEST(AreaShrinker, EveryKernelTierGivesTheExactAreaMean) {
     std::mt19937 rng(7);
-    const EncoderPrimitives plain = PlainPrimitives(), best = Primitives();
+    const PictureKernels plain = PlainPictureKernels(), best = PictureKernelTable();
     for (const Size& s : kSizes) {
         SCOPED_TRACE(std::to_string(s.sw) + "x" + std::to_string(s.sh) + " to " + std::to_string(s.dw) + "x" +
                      std::to_string(s.dh));

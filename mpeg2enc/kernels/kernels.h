@@ -1,0 +1,125 @@
+#pragma once
+// The encoder's kernels, one file per domain for the plain ones and one per
+// instruction set for the vector ones; primitives.cpp puts them in the table.
+// Also the DCT and IDCT bases every version shares.
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/cpu_features.h"
+
+
+namespace lumivale::mpeg2_kernels {
+
+// Forward DCT basis c(k)/2 * cos((2n + 1) k pi / 16), scaled by 2^13.
+struct FdctTable {
+    int16_t c[8][8];
+    FdctTable() {
+        for (int k = 0; k < 8; ++k)
+            for (int n = 0; n < 8; ++n) {
+                const double ck = k == 0 ? std::sqrt(0.5) : 1.0;
+                c[k][n] = int16_t(std::lround(8192.0 * ck / 2.0 * std::cos((2 * n + 1) * k * M_PI / 16.0)));
+            }
+    }
+};
+
+inline const FdctTable& Fdct() {
+    static const FdctTable t;
+    return t;
+}
+
+// The column pass keeps 3 fractional bits; the row pass removes them.
+constexpr int kFdctShift1 = 10, kFdctShift2 = 16;
+
+// IDCT basis in single precision, the same values for every kernel. Single
+// precision is far inside the accuracy a decoder's IDCT must keep, and twice
+// as many sums fit a vector register as in double.
+struct IdctTable {
+    alignas(32) float k[8][8];  // k[u][x] = c(u)/2 cos((2x + 1) u pi / 16)
+    IdctTable() {
+        for (int u = 0; u < 8; ++u)
+            for (int x = 0; x < 8; ++x) {
+                const double cu = u == 0 ? std::sqrt(0.5) : 1.0;
+                k[u][x] = float(cu / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0));
+            }
+    }
+};
+
+inline const IdctTable& Idct() {
+    static const IdctTable t;
+    return t;
+}
+
+constexpr int kMaxLevel = 2047;  // the largest level an escape can carry
+
+inline uint8_t Clip8(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// The basis is symmetric: c[k][7 - n] = c[k][n] for even k and -c[k][n] for
+// odd k. So out[k] = sum over n < 4 of c[k][n] * (in[n] +- in[7 - n]), the
+// same integer sums as the full product with half the multiplications (the
+// sums and differences of two inputs still fit 16 bits: the residual is at
+// most 255 in size, the column pass output at most 8160).
+// Coefficient pairs (c[k][2p], c[k][2p + 1]), p = 0, 1, as 32-bit words.
+struct FdctHalfPairs {
+    int32_t pair[8][2];
+    FdctHalfPairs() {
+        const auto& t = Fdct().c;
+        for (int k = 0; k < 8; ++k)
+            for (int p = 0; p < 2; ++p)
+                pair[k][p] = int32_t(uint16_t(t[k][2 * p])) | (int32_t(uint16_t(t[k][2 * p + 1])) << 16);
+    }
+};
+
+inline const FdctHalfPairs& FdctHalf() {
+    static const FdctHalfPairs c;
+    return c;
+}
+
+// motion_c.cpp
+uint32_t Sad16C(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Sad16HalfXC(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Sad16HalfYC(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Sad16HalfXYC(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Deviation16C(const uint8_t* p, int stride);
+void Sad16HalfRingC(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]);
+void PredictC(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY);
+int Residual8x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
+int Residual16x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
+
+// dct_c.cpp
+void FdctC(int16_t* block);
+void FdctPairC(int16_t* blocks);
+void IdctAddC(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride);
+
+// quant_c.cpp
+uint64_t QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* recip);
+uint64_t QuantNonIntraC(int16_t* block, const uint16_t* weight, const uint32_t* recip, const uint16_t*);
+
+// kernels_sse2.cpp
+uint32_t Sad16Sse2(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Sad16HalfXSse2(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Sad16HalfYSse2(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Sad16HalfXYSse2(const uint8_t* ref, const uint8_t* cur, int stride);
+uint32_t Deviation16Sse2(const uint8_t* p, int stride);
+void Sad16HalfRingSse2(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]);
+void PredictSse2(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY);
+int Residual8x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
+int Residual16x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
+void FdctSse2(int16_t* block);
+void FdctPairSse2(int16_t* blocks);
+void IdctAddSse2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride);
+uint64_t QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t* recip);
+uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
+                           const uint16_t* firstNonZero);
+uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product);
+uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels);
+
+// kernels_avx2.cpp
+LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride);
+LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks);
+LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride);
+LUMIVALE_AVX2_BMI2 uint64_t QuantIntraAvx2(int16_t* block, const uint16_t* product, const uint32_t* recip);
+LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
+                                              const uint16_t* firstNonZero);
+
+}  // namespace lumivale::mpeg2_kernels

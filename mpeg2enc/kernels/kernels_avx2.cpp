@@ -1,0 +1,246 @@
+// AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT) or four
+// columns (IDCT) at a time. No fused multiply-add, so every rounding step
+// matches the plain kernels. The quantisers also need BMI2.
+
+#include "mpeg2enc/kernels/kernels.h"
+#include "mpeg2enc/quant_tables.h"
+
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace lumivale::mpeg2_kernels {
+
+LUMIVALE_AVX2 inline void Transpose8x8Avx2(__m256i r[8]) {
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    r[0] = _mm256_unpacklo_epi64(b0, b4);
+    r[1] = _mm256_unpackhi_epi64(b0, b4);
+    r[2] = _mm256_unpacklo_epi64(b1, b5);
+    r[3] = _mm256_unpackhi_epi64(b1, b5);
+    r[4] = _mm256_unpacklo_epi64(b2, b6);
+    r[5] = _mm256_unpackhi_epi64(b2, b6);
+    r[6] = _mm256_unpacklo_epi64(b3, b7);
+    r[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+// Two rows per instruction.
+LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride) {
+    __m256i acc = _mm256_setzero_si256();
+    for (int y = 0; y < 16; y += 2, ref += 2 * stride, cur += 2 * stride) {
+        const __m256i r = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(ref + stride),
+                                              reinterpret_cast<const __m128i*>(ref));
+        const __m256i c = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(cur + stride),
+                                              reinterpret_cast<const __m128i*>(cur));
+        acc = _mm256_add_epi64(acc, _mm256_sad_epu8(r, c));
+    }
+    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    return uint32_t(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+}
+
+// The butterfly pass of FdctPassSse2 on two blocks at once.
+template <int Shift>
+LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const FdctHalfPairs& c) {
+    __m256i lo[2][2], hi[2][2];
+    for (int p = 0; p < 2; ++p) {
+        const __m256i s0 = _mm256_add_epi16(in[2 * p], in[7 - 2 * p]);
+        const __m256i s1 = _mm256_add_epi16(in[2 * p + 1], in[6 - 2 * p]);
+        const __m256i d0 = _mm256_sub_epi16(in[2 * p], in[7 - 2 * p]);
+        const __m256i d1 = _mm256_sub_epi16(in[2 * p + 1], in[6 - 2 * p]);
+        lo[0][p] = _mm256_unpacklo_epi16(s0, s1);
+        hi[0][p] = _mm256_unpackhi_epi16(s0, s1);
+        lo[1][p] = _mm256_unpacklo_epi16(d0, d1);
+        hi[1][p] = _mm256_unpackhi_epi16(d0, d1);
+    }
+    const __m256i round = _mm256_set1_epi32(1 << (Shift - 1));
+    for (int k = 0; k < 8; ++k) {
+        const int odd = k & 1;
+        const __m256i c0 = _mm256_set1_epi32(c.pair[k][0]), c1 = _mm256_set1_epi32(c.pair[k][1]);
+        const __m256i sl =
+            _mm256_add_epi32(_mm256_add_epi32(round, _mm256_madd_epi16(lo[odd][0], c0)), _mm256_madd_epi16(lo[odd][1], c1));
+        const __m256i sh =
+            _mm256_add_epi32(_mm256_add_epi32(round, _mm256_madd_epi16(hi[odd][0], c0)), _mm256_madd_epi16(hi[odd][1], c1));
+        out[k] = _mm256_packs_epi32(_mm256_srai_epi32(sl, Shift), _mm256_srai_epi32(sh, Shift));
+    }
+}
+
+LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks) {
+    const FdctHalfPairs& c = FdctHalf();
+    __m256i r[8], t[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 8 * i))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 64 + 8 * i)), 1);
+    FdctPassAvx2<kFdctShift1>(r, t, c);
+    Transpose8x8Avx2(t);
+    FdctPassAvx2<kFdctShift2>(t, r, c);
+    Transpose8x8Avx2(r);
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + 8 * i), _mm256_castsi256_si128(r[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + 64 + 8 * i), _mm256_extracti128_si256(r[i], 1));
+    }
+}
+
+// Adds eight 16-bit results (already saturated to -256..255) to a row.
+LUMIVALE_AVX2 inline void AddRow(uint8_t* dst, __m128i r) {
+    const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), _mm_setzero_si128());
+    const __m128i sum = _mm_add_epi16(pred, r);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+}
+
+// A row of eight coefficients as floats (exact).
+LUMIVALE_AVX2 inline __m256 RowToFloats(const int16_t* row) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))));
+}
+
+// Eight float results rounded to nearest even, saturated to -256..255.
+LUMIVALE_AVX2 inline __m128i IdctResult(__m256 a) {
+    const __m256i i = _mm256_cvtps_epi32(a);
+    const __m128i r = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+    return _mm_min_epi16(_mm_max_epi16(r, _mm_set1_epi16(-256)), _mm_set1_epi16(255));
+}
+
+LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
+    const auto& K = Idct().k;
+    alignas(32) float fdRow[8];
+    // Two common shapes come out of the full sums below term for term, so
+    // they give the same floats with less work. Only the first row: every
+    // column gets K[0][y] = sqrt(0.5) / 2 times the same row result, so all
+    // eight output rows are equal.
+    if ((mask >> 8) == 0) {
+        __m256 a = _mm256_setzero_ps();
+        _mm256_store_ps(fdRow, RowToFloats(coef));
+        // (Every term in order: the zero ones add nothing to the sums.)
+        for (int v = 0; v < 8; ++v)
+            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
+        const __m128i r = IdctResult(_mm256_mul_ps(_mm256_set1_ps(K[0][0]), a));
+        for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, r);
+        return;
+    }
+    // Only the first column: each row's result is its coefficient times
+    // K[0][x], the same for every x, so each output row is one value.
+    if ((mask & ~uint64_t(0x0101010101010101)) == 0) {
+        __m256 a = _mm256_setzero_ps();
+        const __m256 k0 = _mm256_set1_ps(K[0][0]);
+        for (int u = 0; u < 8; ++u) {
+            const __m256 t = _mm256_mul_ps(_mm256_set1_ps(float(coef[u * 8])), k0);
+            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_load_ps(&K[u][0]), t));
+        }
+        alignas(16) int16_t v[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), IdctResult(a));
+        for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, _mm_set1_epi16(v[y]));
+        return;
+    }
+    __m256 tmp[8];
+    int rows[8], nrows = 0;
+    for (int u = 0; u < 8; ++u) {
+        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
+        if (!bits) continue;
+        __m256 a = _mm256_setzero_ps();
+        _mm256_store_ps(fdRow, RowToFloats(coef + u * 8));
+        const unsigned twoCleared = (bits & (bits - 1)) & ((bits & (bits - 1)) - 1);
+        if (twoCleared) {
+            // Three or more levels: all eight terms in order without a branch
+            // per level (the zero ones add nothing, so the sum is the same).
+            for (int v = 0; v < 8; ++v)
+                a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
+        } else {
+            for (; bits; bits &= bits - 1) {
+                const int v = __builtin_ctz(bits);
+                a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
+            }
+        }
+        tmp[nrows] = a;
+        rows[nrows++] = u;
+    }
+    for (int y = 0; y < 8; ++y, dst += stride) {
+        __m256 a = _mm256_setzero_ps();
+        for (int i = 0; i < nrows; ++i) a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_set1_ps(K[rows[i]][y]), tmp[i]));
+        AddRow(dst, IdctResult(a));
+    }
+}
+
+// (t * r) >> Shift for eight unsigned 32-bit lanes, through 64-bit products.
+template <int Shift>
+LUMIVALE_AVX2 inline __m256i MulShiftAvx2(__m256i t, __m256i r) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(t, r), Shift);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(t, 32), _mm256_srli_epi64(r, 32)), Shift);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// The quantisers' terms 32|F| + (3 P) >> 2 and 16|F| + W / 2 for eight lanes.
+LUMIVALE_AVX2 inline __m256i IntraTerm(__m128i a8, __m128i p8) {
+    const __m256i pw = _mm256_cvtepu16_epi32(p8);
+    const __m256i c = _mm256_srli_epi32(_mm256_add_epi32(pw, _mm256_slli_epi32(pw, 1)), 2);
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu16_epi32(a8), 5), c);
+}
+
+LUMIVALE_AVX2 inline __m256i NonIntraTerm(__m128i a8, __m128i w8) {
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu16_epi32(a8), 4), _mm256_cvtepu16_epi32(w8));
+}
+
+// Sixteen levels from their magnitudes' terms t (two halves of eight 32-bit
+// lanes), clamped to 2047, signed like f; their non-zero bits into mask.
+template <int Shift>
+LUMIVALE_AVX2_BMI2 inline void FinishLevels(int16_t* out, __m256i f, __m256i tlo, __m256i thi, const uint32_t* recip,
+                                       uint64_t& mask, int k) {
+    const __m256i qlo = MulShiftAvx2<Shift>(tlo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recip)));
+    const __m256i qhi = MulShiftAvx2<Shift>(thi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recip + 8)));
+    __m256i q = _mm256_permute4x64_epi64(_mm256_packs_epi32(qlo, qhi), 0xD8);
+    q = _mm256_min_epi16(q, _mm256_set1_epi16(kMaxLevel));
+    const __m256i zero = _mm256_cmpeq_epi16(q, _mm256_setzero_si256());
+    const uint32_t z = uint32_t(_mm256_movemask_epi8(zero));
+    mask |= uint64_t(_pext_u32(~z, 0x55555555u)) << k;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sign_epi16(q, f));
+}
+
+LUMIVALE_AVX2_BMI2 uint64_t QuantIntraAvx2(int16_t* block, const uint16_t* product, const uint32_t* recip) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i a = _mm256_abs_epi16(f);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(product + k));
+        const __m256i tlo = IntraTerm(_mm256_castsi256_si128(a), _mm256_castsi256_si128(p));
+        const __m256i thi = IntraTerm(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(p, 1));
+        FinishLevels<18>(block + k, f, tlo, thi, recip + k, mask, k);
+    }
+    return mask;
+}
+
+LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
+                                              const uint16_t* firstNonZero) {
+    // Most residual blocks quantise to nothing: compare |F| with the first
+    // non-zero magnitude before any multiplication.
+    __m256i big = _mm256_setzero_si256();
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i a = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k)));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstNonZero + k));
+        // a >= t (both 0..32768 read as unsigned)
+        big = _mm256_or_si256(big, _mm256_cmpeq_epi16(_mm256_max_epu16(a, t), a));
+    }
+    if (_mm256_testz_si256(big, big)) {
+        for (int k = 0; k < 64; k += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + k), _mm256_setzero_si256());
+        return 0;
+    }
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i a = _mm256_abs_epi16(f);
+        const __m256i w = _mm256_srli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + k)), 1);
+        const __m256i tlo = NonIntraTerm(_mm256_castsi256_si128(a), _mm256_castsi256_si128(w));
+        const __m256i thi = NonIntraTerm(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(w, 1));
+        FinishLevels<17>(block + k, f, tlo, thi, recip + k, mask, k);
+    }
+    return mask;
+}
+
+}  // namespace lumivale::mpeg2_kernels
