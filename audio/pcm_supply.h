@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "audio/sample_buffer.h"
+#include "core/sample_buffer.h"
 
 namespace lumivale {
 

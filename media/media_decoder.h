@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/sample_buffer.h"
+#include "core/sample_buffer.h"
 #include "picture/area_shrinker.h"
 #include "media/frame_rate_converter.h"
 #include "media/title_set.h"

@@ -11,7 +11,7 @@
 #include "audio/mp2_psycho.h"
 #include "audio/mp2_tables.h"
 #include "audio/pcm_audio.h"
-#include "audio/sample_buffer.h"
+#include "core/sample_buffer.h"
 #include "core/media_time.h"
 #include "tests/audio/memory_supply.h"
 

@@ -1,4 +1,4 @@
-#include "audio/sample_buffer.h"
+#include "core/sample_buffer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/sample_buffer.h"
+#include "core/sample_buffer.h"
 
 namespace lumivale {
 namespace {
