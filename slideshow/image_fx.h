@@ -35,8 +35,8 @@ struct FxName {
     const char* name;
 };
 
-// Both tables end with {-1, nullptr}.
-extern const FxName kTransitionNames[];
+// Ends with {-1, nullptr}. The transitions' names are in their own table
+// (transitions.h).
 extern const FxName kPanZoomNames[];
 
 // Exact-match look-ups; -1 for a name that is not in the table.
@@ -103,9 +103,6 @@ private:
     void LoadPhoto(const std::string& path);
     void RenderPanZoom(double t);
     void ConvertFitted(CYUV420Image& dst);
-    void CopySpan(const CYUV420Image& src, int row, int x0, int x1);
-    void CopyShiftedSpan(const CYUV420Image& src, int row, int x0, int x1, int d);
-    void CopyRow(const CYUV420Image& src, int row) { CopySpan(src, row, 0, width_); }
 
     int width_ = 0, height_ = 0;
     CYUV420Image output_, black_, current_, next_;

@@ -19,6 +19,7 @@
 #include "media/media_decoder.h"
 #include "platform/image_reader.h"
 #include "slideshow/image_fx.h"
+#include "slideshow/transitions.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/slide_show_list.h"
 #include "slideshow/slide_show_project.h"
@@ -48,7 +49,9 @@ struct SlideShowOptions {
 };
 
 // The names a user may give: the table's, and "None" (no effect).
-std::vector<std::string> EffectNames(const FxName* table) {
+// The named entries of an effect table (they come first), then "None".
+template <class Entry>
+std::vector<std::string> EffectNames(const Entry* table) {
     std::vector<std::string> names;
     for (; table->name; ++table) names.emplace_back(table->name);
     names.emplace_back("None");
@@ -56,7 +59,8 @@ std::vector<std::string> EffectNames(const FxName* table) {
 }
 
 // The id of a name in any case (the option accepts "zoomin" for "ZoomIn").
-int32_t EffectId(const std::string& name, const FxName* table) {
+template <class Entry>
+int32_t EffectId(const std::string& name, const Entry* table) {
     const auto same = [&](const char* other) {
         return std::equal(name.begin(), name.end(), other, other + std::strlen(other),
                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
@@ -125,7 +129,7 @@ int RunSlideShow(const SlideShowOptions& o) {
     }
 
     // Photos from the command line, each with the chosen settings.
-    const int32_t transition = EffectId(o.transition, kTransitionNames);
+    const int32_t transition = EffectId(o.transition, kTransitions);
     const int32_t motion = EffectId(o.motion, kPanZoomNames);
     for (const std::string& photo : o.photos) {
         if (!IsReadableFile(photo)) {
@@ -239,7 +243,7 @@ void AddSlideShowCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--transition-time", o->transitionSeconds, "Transition time of each photo given, in seconds")
         ->check(CLI::Range(0, kMaxPhaseSeconds))->capture_default_str();
     cmd->add_option("--transition", o->transition, "Transition of each photo given (Auto cycles through them)")
-        ->check(CLI::IsMember(EffectNames(kTransitionNames), CLI::ignore_case))->capture_default_str();
+        ->check(CLI::IsMember(EffectNames(kTransitions), CLI::ignore_case))->capture_default_str();
     cmd->add_option("--motion", o->motion, "Pan/zoom motion of each photo given (Auto cycles; None keeps it still)")
         ->check(CLI::IsMember(EffectNames(kPanZoomNames), CLI::ignore_case))->capture_default_str();
     cmd->add_option("--narration", o->narrations, "Narration of a photo: PHOTO=WAV (PHOTO: its path as given, or its number)");

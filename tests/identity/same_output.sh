@@ -18,6 +18,11 @@ done
 ffmpeg -v error -f lavfi -i "sine=f=330:d=12" "$work/in/song.wav" -y
 ffmpeg -v error -f lavfi -i "testsrc2=size=720x480:r=30000/1001:d=2" -pix_fmt yuv420p "$work/in/clip.y4m" -y
 
+transitions=(Blend FadeInOut BoxIn BoxOut CircleIn CircleOut WipeUp WipeDown WipeRight WipeLeft VerticalBlinds
+  HorizontalBlinds CheckboardAcross CheckboardDown SplitVerticalIn SplitVerticalOut SplitHorizontalIn
+  SplitHorizontalOut StripsLeftDown StripsLeftUp StripsRightDown StripsRightUp IrisCross IrisDiamond ClockWipe
+  RadialWipe PinwheelWipe WedgeWipe Inset Slide Push BandSlide SwinIn SwinOut)
+
 run_jobs() {
   local bin="$1" out="$2"
   mkdir -p "$out"
@@ -27,6 +32,17 @@ run_jobs() {
   "$bin" video "$out/ntsc" -o "$out/from_dvd" --yes >/dev/null 2>&1
   "$bin" slideshow --photos "$work/in/photo1.jpg" "$work/in/photo2.jpg" "$work/in/photo3.jpg" \
     --music "$work/in/song.wav" -o "$out/slides" --yes >/dev/null 2>&1
+  # Every named transition but the random one, each into the next photo.
+  {
+    printf '[General]\nID=QXPhotoShow\nPhotoCount=%d\nMusicCount=0\n' "${#transitions[@]}"
+    local i=1
+    for t in "${transitions[@]}"; do
+      printf '\n[Photo%d]\nPath=%s\nWavePath=None\nShowingTime=1\nTransitionTime=1\nKenBurns=None\nTransitionType=%s\n' \
+        "$i" "$work/in/photo$(( i % 3 + 1 )).jpg" "$t"
+      i=$(( i + 1 ))
+    done
+  } > "$out/all.qxs"
+  "$bin" slideshow "$out/all.qxs" -o "$out/transitions" --resolution low --yes >/dev/null 2>&1
   "$bin" iso "$out/ntsc" -o "$out/ntsc.iso" >/dev/null 2>&1
   cp -r "$out/two" "$out/fixed"
   "$bin" fix-toc "$out/fixed" >/dev/null 2>&1

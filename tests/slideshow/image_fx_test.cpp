@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "slideshow/image_fx.h"
+#include "slideshow/transitions.h"
 #include "tests/slideshow/fx_test_util.h"
 
 using namespace lumivale;
@@ -87,12 +88,18 @@ bool ImageFxTest::ok_ = false;
 
 TEST(ImageFxNames, TablesLookUpEveryNameAndRejectOthers) {
     int transitions = 0;
-    for (const FxName* e = kTransitionNames; e->name; ++e, ++transitions) {
+    for (const TransitionEntry* e = kTransitions; e->name; ++e, ++transitions) {
         EXPECT_EQ(LookupTransition(e->name), e->id);
         EXPECT_STREQ(TransitionName(e->id), e->name);
     }
     EXPECT_EQ(transitions, 36);  // "Auto" and the 35 named drawings
-    EXPECT_STREQ(kTransitionNames[0].name, "Auto");
+    EXPECT_STREQ(kTransitions[0].name, "Auto");
+    // The two unnamed swings draw, but a project cannot name them.
+    for (int32_t id : {42, 43}) {
+        ASSERT_NE(FindTransition(id), nullptr);
+        EXPECT_NE(FindTransition(id)->render, nullptr);
+        EXPECT_EQ(TransitionName(id), nullptr);
+    }
     EXPECT_EQ(LookupTransition("SwinOut"), 37);
     EXPECT_EQ(LookupTransition("ClockWipe"), 27);
     int motions = 0;
@@ -256,10 +263,8 @@ TEST_F(ImageFxTest, EveryTransitionRunsFromTheFirstPictureToTheNextWhole) {
     CImageFx fx;
     ASSERT_EQ(fx.Setup(160, 120, 29.97), 1);
     std::vector<int32_t> types;
-    for (const FxName* e = kTransitionNames; e->name; ++e)
-        if (e->id != kTransitionAuto) types.push_back(e->id);
-    types.push_back(42);
-    types.push_back(43);
+    for (const TransitionEntry* e = kTransitions; e->id != -1; ++e)
+        if (e->render) types.push_back(e->id);
     std::FILE* sheet = std::fopen("transition_contact_sheet.yuv", "wb");
     ASSERT_NE(sheet, nullptr);
     for (int32_t type : types) {
