@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ifo_reader.h"
 #include "dvdvideo/ps_syntax.h"
 
@@ -70,7 +71,7 @@ CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFir
     bool skipCell1 = skipFirstCell;
     // A first cell placed after the second one (beyond any title set's
     // sectors) is an introduction the disc plays elsewhere.
-    if (cells >= 2 && chain.cells[0].firstSector > 2000007 && chain.cells[1].firstSector < chain.cells[0].firstSector)
+    if (cells >= 2 && chain.cells[0].firstSector > kMaxFirstCellSector && chain.cells[1].firstSector < chain.cells[0].firstSector)
         skipCell1 = true;
 
     double previous = 0.0;

@@ -172,6 +172,13 @@ inline constexpr size_t kPostCommandTitleByte = 3;
 // PGC at 0x10, the command table at 0xEC.
 inline constexpr size_t kVtsPostCommandsFileOffset = 0x1104;
 
+// The last sector a title's first cell can plausibly start at: about 4 GB
+// into the title set, more than one title set of a single-layer disc holds.
+// Some discs give their first cell a start beyond it (an introduction played
+// from elsewhere); a source DVD's reader and its chapter plan then start the
+// title at the second cell instead.
+inline constexpr uint32_t kMaxFirstCellSector = 2000007;
+
 // VIDEO_TS layout in sectors.
 inline constexpr unsigned kVmgLastSector = 105;
 inline constexpr unsigned kVmgiLastSector = 52;

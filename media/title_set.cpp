@@ -6,6 +6,7 @@
 
 #include "core/byte_io.h"
 #include "core/media_time.h"
+#include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ifo_reader.h"
 #include "media/video_source_tester.h"
 
@@ -124,7 +125,7 @@ int OpenTitleSet(const std::string& pathIn, CTitleSet& out, bool forceSecondCand
     int64_t firstSector = -1;
     ReadFirstProgramChain(ifo, out.durationSeconds, firstSector);
     out.frameRate = TitleSetFrameRate(ifo);
-    if (!forceSecondCandidate && firstSector > 0 && firstSector <= CTitleSet::kMaxCellSector &&
+    if (!forceSecondCandidate && firstSector > 0 && firstSector <= int64_t(kMaxFirstCellSector) &&
         firstSector * kSectorSize < out.totalSize)
         out.startOffset = firstSector * kSectorSize;
 

@@ -17,8 +17,6 @@ struct VobPart {
 struct CTitleSet {
     static constexpr int kMaxParts = 10;
     static constexpr int kFirstBlockBytes = 65536;
-    // A cell start beyond this many sectors cannot be right for one title set.
-    static constexpr int64_t kMaxCellSector = 2000007;
 
     std::vector<VobPart> parts;
     int64_t totalSize = 0;      // sum of the part sizes less the start offset

@@ -15,6 +15,7 @@
 #include "mpeg2enc/encoder.h"
 #include "mpeg2enc/quant_tables.h"
 #include "mpeg2enc/y4m_reader.h"
+#include "platform/regular_file.h"
 
 namespace lumivale::cli {
 
@@ -30,9 +31,11 @@ struct EncodeOptions {
     std::string tv = "ntsc";
     std::string aspect = "16:9";
     int threads = 1;
+    std::string settings;  // a settings file whose section "QXMPG" configures the encoder
 };
 
-int RunEncode(const EncodeOptions& o) {
+int RunEncode(const EncodeOptions& opts) {
+    EncodeOptions o = opts;
     CDVDParams params;
     SetTvFormat(params, 0, o.aspect == "16:9" ? 1 : 0, o.tv == "pal" ? 1 : 0);
     if (o.bitRate >= 0) params.videoBitRate = o.bitRate;
@@ -58,12 +61,26 @@ int RunEncode(const EncodeOptions& o) {
     }
 
     CEncoder encoder;
-    if (!encoder.InitFromParams(params)) {
-        PrintMessage(FormatText(text::kCannotWriteFile, o.output));
-        return 1;
+    if (!o.settings.empty()) {
+        // The settings file configures everything the coding options would,
+        // and names the output when -o does not.
+        if (!IsRegularFileUpTo(o.settings, uint64_t(1) << 20) || !encoder.InitFromSettings(o.settings)) {
+            PrintMessage(FormatText(text::kCannotOpenSlideShowFile, o.settings));
+            return 1;
+        }
+        if (o.output.empty()) o.output = encoder.OutputVideoFileName();
+    } else {
+        if (o.output.empty()) {
+            PrintMessage("encode-video: give the output file (-o) or a settings file (--settings)");
+            return 2;
+        }
+        if (!encoder.InitFromParams(params)) {
+            PrintMessage(FormatText(text::kCannotWriteFile, o.output));
+            return 1;
+        }
+        encoder.SetGopLength(o.gop);
     }
     if (!encoder.RateController().HasBudget()) PrintMessage(GetText(text::kNoVideoBudget));
-    encoder.SetGopLength(o.gop);
     encoder.SetThreads(o.threads);
     encoder.SetPictureSource(&reader);
     // The count from the file size is an estimate (frame headers may carry
@@ -132,7 +149,9 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode) {
         "Encode a YUV4MPEG2 4:2:0 file into a DVD-ready MPEG-2 video elementary stream. Pictures are "
         "fitted to the DVD picture size and coded one for one at the TV standard's frame rate.");
     cmd->add_option("input", opts->input, "YUV4MPEG2 4:2:0 input (.y4m, - for standard input)")->required();
-    cmd->add_option("-o,--output", opts->output, "MPEG-2 video elementary stream to write (.m2v)")->required();
+    cmd->add_option("-o,--output", opts->output,
+                    "MPEG-2 video elementary stream to write (.m2v); with --settings, its OutputVideoFileName "
+                    "when not given");
     cmd->add_option("--bitrate", opts->bitRate, "target video bit rate in bits per second (default 4800000)")
         ->check(CLI::Range(0.0, 15000000.0));
     cmd->add_option("--gop", opts->gop, "pictures per closed group of pictures (default 15)")
@@ -146,6 +165,11 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"ntsc", "pal"}, CLI::ignore_case));
     cmd->add_option("--aspect", opts->aspect, "display aspect ratio: 16:9 or 4:3 (default 16:9)")
         ->check(CLI::IsMember({"16:9", "4:3"}));
+    cmd->add_option("--settings", opts->settings,
+                    "a settings file whose section [QXMPG] configures the encoder (OutputWidth, OutputHeight, "
+                    "AspectRatio, VideoFormat, FrameRate, MaxKeyframeInterval, TargetBitRate, IntraQuantMatrix, "
+                    "InterQuantMatrix, OutputVideoFileName) in place of the coding options")
+        ->check(CLI::ExistingFile);
     cmd->add_option("--threads", opts->threads, "coding threads, 1 or 2 (the stream is the same)")
         ->check(CLI::Range(1, 2));
     cmd->callback([opts, &exitCode] {

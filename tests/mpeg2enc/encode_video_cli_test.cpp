@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +86,27 @@ TEST(EncodeVideoCommand, DecodesCleanlyWithTheChosenFormat) {
                       .output,
                   std::to_string((c.frames + 14) / 15) + "\n");
     }
+}
+
+// A settings file's section [QXMPG] configures the encoder in place of the
+// options, and names the output when -o does not.
+TEST(EncodeVideoCommand, SettingsFileConfiguresTheEncoder) {
+    LUMIVALE_REQUIRE_PROGRAM("ffprobe");
+    test::TempDir dir;
+    const std::string in = MakeY4m(dir, "in.y4m", "testsrc2=size=352x288:rate=25", 30);
+    const std::string out = dir / "from_settings.m2v";
+    test::WriteFileText(dir / "encoder.ini", "[QXMPG]\nOutputWidth=352\nOutputHeight=288\nVideoFormat=PAL\n"
+                                             "FrameRate=25\nAspectRatio=4:3\nMaxKeyframeInterval=6\n"
+                                             "TargetBitRate=2000000\nOutputVideoFileName=" + out + "\n");
+    const auto r = test::Run(Quote(test::BuiltProgram("lumivale")) + " encode-video " + Quote(in) + " --settings " +
+                             Quote(dir / "encoder.ini") + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Probe(out, "stream=width,height,r_frame_rate,display_aspect_ratio"),
+              "width=352\nheight=288\ndisplay_aspect_ratio=4:3\nr_frame_rate=25/1\n");
+    const std::string types = test::Run("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 " + Quote(out)).output;
+    EXPECT_EQ(std::count(types.begin(), types.end(), 'I'), 5) << types;  // one every 6 pictures
+    const auto missing = test::Run(Quote(test::BuiltProgram("lumivale")) + " encode-video " + Quote(in) + " 2>&1");
+    EXPECT_NE(missing.status, 0);
 }
 
 TEST(EncodeVideoCommand, ReportsBadInputAndKeepsNoPartialFile) {
