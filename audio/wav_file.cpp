@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/byte_io.h"
-#include "platform/regular_file.h"
+#include "core/regular_file.h"
 
 namespace lumivale {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/regular_file.h"
+#include "core/regular_file.h"
 
 namespace lumivale {
 

@@ -15,7 +15,7 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include "platform/regular_file.h"
+#include "core/regular_file.h"
 
 namespace lumivale {
 

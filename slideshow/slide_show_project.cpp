@@ -12,7 +12,7 @@
 #include "core/profile_text.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
-#include "platform/regular_file.h"
+#include "core/regular_file.h"
 #include "slideshow/image_fx.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/slide_show_list.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/regular_file.h"
+#include "core/regular_file.h"
 
 namespace lumivale {
 namespace {

@@ -15,7 +15,7 @@
 #include "mpeg2enc/encoder.h"
 #include "mpeg2enc/quant_tables.h"
 #include "mpeg2enc/y4m_reader.h"
-#include "platform/regular_file.h"
+#include "core/regular_file.h"
 
 namespace lumivale::cli {
 
