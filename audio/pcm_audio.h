@@ -18,11 +18,11 @@ public:
     // `supply` is not owned. `compressed` selects Layer II instead of LPCM.
     CPcmAudio(CPcmSupply& supply, bool compressed) : supply_(supply), compressed_(compressed) {}
 
-    int StreamKind() override { return kind_; }
+    AudioKind StreamKind() override { return kind_; }
     int FirstAccessUnit() override;
     int FrameCount() override;
     int ReadCoded(uint8_t* dest, int maxBytes) override;
-    int PendingFrameBytes() override { return kind_ == kStreamMpeg ? mpa_.PendingFrameBytes() : 0; }
+    int PendingFrameBytes() override { return kind_ == AudioKind::kMpeg ? mpa_.PendingFrameBytes() : 0; }
     uint32_t NextTime() override;
     uint32_t NextPts() override { return NextTime(); }
     int ChannelCount() override { return 2; }
@@ -35,7 +35,7 @@ public:
 private:
     CPcmSupply& supply_;
     bool compressed_;
-    int kind_ = kStreamNone;
+    AudioKind kind_ = AudioKind::kNone;
     CLpcmFramer lpcm_;
     CMP2Encoder encoder_;
     CMpaFramer mpa_;

@@ -177,7 +177,7 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
     for (int i = 0; i < count; ++i) {
         const JobEntry& e = entries[static_cast<size_t>(i)];
         params_.titleSeconds[static_cast<size_t>(i)] = e.endSeconds > e.startSeconds ? e.endSeconds - e.startSeconds : 0;
-        params_.titleAudioKind[static_cast<size_t>(i)] = e.audio == JobAudio::Ac3 ? kAudioAc3 : AudioKindFor(params_);
+        params_.titleAudioKind[static_cast<size_t>(i)] = e.audio == JobAudio::Ac3 ? AudioKind::kAc3 : AudioKindFor(params_);
     }
     params_.DeriveBitRate();
 

@@ -9,11 +9,13 @@
 
 namespace lumivale {
 
-enum AudioStreamKind : int {
-    kStreamAc3 = 0,    // private stream 1, sub-stream 0x80
-    kStreamLpcm = 1,   // private stream 1, sub-stream 0xA0
-    kStreamMpeg = 4,   // stream 0xC0
-    kStreamNone = 5,
+// How a title's sound is coded on the disc: the front end's choice, the
+// source's answer and the multiplexer's packets all use this one kind.
+enum class AudioKind : int {
+    kNone,
+    kAc3,    // AC-3 passed through: private stream 1, sub-stream 0x80
+    kMpeg,   // MPEG-1 Layer II: stream 0xC0
+    kLpcm,   // private stream 1, sub-stream 0xA0
 };
 
 class CAudio {
@@ -22,7 +24,7 @@ public:
 
     // The byte after the first-access-unit pointer of an LPCM packet header.
     virtual int LpcmFirstByte() { return 0; }
-    virtual int StreamKind() { return kStreamNone; }
+    virtual AudioKind StreamKind() { return AudioKind::kNone; }
     // Offset in the next packet's payload of the first frame starting there.
     virtual int FirstAccessUnit() { return 0; }
     // Number of frames that start in the next packet's payload.

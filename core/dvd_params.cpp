@@ -6,10 +6,10 @@ namespace lumivale {
 
 namespace {
 
-double AudioRate(int kind) {
+double AudioRate(AudioKind kind) {
     switch (kind) {
-    case kAudioAc3: return 448000.0;
-    case kAudioMpeg: return 671000.0;
+    case AudioKind::kAc3: return 448000.0;
+    case AudioKind::kMpeg: return 671000.0;
     default: return 1536000.0;
     }
 }

@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/audio.h"
+
 namespace lumivale {
 
 inline constexpr int kMaxTitles = 99;
-
-// Audio coding of a title, as the front ends decide it.
-enum TitleAudioKind : int {
-    kAudioAc3 = 0,    // AC-3 taken from the source
-    kAudioMpeg = 1,   // MPEG-1 Layer II
-    kAudioLpcm = 2,
-};
 
 inline constexpr const char* kDefaultInterMatrix =
     "101112131415161711121314151617181213141516171819131415161718191A"
@@ -40,7 +35,7 @@ public:
     std::string interMatrix = kDefaultInterMatrix;
     int titleCount = 0;
     std::array<int, kMaxTitles> titleSeconds{};
-    std::array<int, kMaxTitles> titleAudioKind{};
+    std::array<AudioKind, kMaxTitles> titleAudioKind{};  // as the front end decides it
     std::string outputFolder;  // the VIDEO_TS folder
     std::string caption;       // job name shown in the encoder's progress
     int64_t discBytes = 4700000000LL;
@@ -56,8 +51,8 @@ public:
 void SetTvFormat(CDVDParams& params, int resolutionIndex, int wide, int pal);
 
 // The audio kind of a title for a front end that has no AC-3 to pass through.
-inline int AudioKindFor(const CDVDParams& params) {
-    return params.compressAudio ? kAudioMpeg : kAudioLpcm;
+inline AudioKind AudioKindFor(const CDVDParams& params) {
+    return params.compressAudio ? AudioKind::kMpeg : AudioKind::kLpcm;
 }
 
 }  // namespace lumivale

@@ -143,8 +143,8 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     // 0 of the stream clock; the sound's time 0 belongs with it.
     audioOffset_ += video_->FramesPerSecond() == 25 ? 3600.0 : 3003.0;
     if (audio_ && !audio_->Open("A", 0, 0, 0)) return Fail(GetText(text::kDvdAudioOpenFailed));
-    audioKind_ = audio_ ? audio_->StreamKind() : kStreamNone;
-    if (audioKind_ != kStreamAc3 && audioKind_ != kStreamLpcm && audioKind_ != kStreamMpeg) audioKind_ = kStreamNone;
+    audioKind_ = audio_ ? audio_->StreamKind() : AudioKind::kNone;
+    if (audioKind_ != AudioKind::kAc3 && audioKind_ != AudioKind::kLpcm && audioKind_ != AudioKind::kMpeg) audioKind_ = AudioKind::kNone;
 
     subtitleOpen_ = 0;
     if (subtitle_ && !subtitlePath.empty())

@@ -151,7 +151,7 @@ private:
     std::unique_ptr<CAudio> audio_;
     std::unique_ptr<CSubTitle> subtitle_;
     int subtitleOpen_ = 0;
-    int audioKind_ = kStreamNone;
+    AudioKind audioKind_ = AudioKind::kNone;
     std::vector<uint8_t> unitBuffer_;
     CMuxBuffer videoModel_;
     CMuxBuffer audioModel_;

@@ -107,7 +107,7 @@ int CDVDMplex::RunMultiplexer() {
     framesPerSecond_ = video_->FramesPerSecond() == 25 ? 25 : 30;
     partSectors_ = {};
     cancelled_ = false;
-    const bool haveAudio = audioKind_ != kStreamNone;
+    const bool haveAudio = audioKind_ != AudioKind::kNone;
     uint64_t stalls = 0;
     uint32_t lastPicturePts = 0;
 
@@ -305,9 +305,9 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
     uint8_t* p = pack_.data();
     std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
     uint8_t* pes = p + kPackHeaderSize;
-    const bool mpeg = audioKind_ == kStreamMpeg;
+    const bool mpeg = audioKind_ == AudioKind::kMpeg;
     PutPesStart(pes, mpeg ? 0xC0 : 0xBD);
-    const bool extension = firstAudio_ || audioKind_ == kStreamLpcm;
+    const bool extension = firstAudio_ || audioKind_ == AudioKind::kLpcm;
     int header;
     if (extension) {
         pes[7] = 0x81;
@@ -323,16 +323,16 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
         PutTimeStamp(pes + 9, 2, pts);
         header = 14;
     }
-    const int substream = mpeg ? 0 : (audioKind_ == kStreamLpcm ? 7 : 4);
+    const int substream = mpeg ? 0 : (audioKind_ == AudioKind::kLpcm ? 7 : 4);
     const int used = kPackHeaderSize + header + substream;
     const int n = audio_->ReadCoded(p + used, std::min(kSectorSize - used, maxPayload));
     if (n <= 0) return 0;
     uint8_t* sub = pes + header;
-    if (audioKind_ == kStreamAc3) {
+    if (audioKind_ == AudioKind::kAc3) {
         sub[0] = 0x80;
         sub[1] = uint8_t(audio_->FrameCount());
         PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 1));
-    } else if (audioKind_ == kStreamLpcm) {
+    } else if (audioKind_ == AudioKind::kLpcm) {
         sub[0] = 0xA0;
         sub[1] = uint8_t(audio_->FrameCount());
         PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 4));

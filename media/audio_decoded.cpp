@@ -97,9 +97,9 @@ int CAudioDecoded::Open(const std::string& text, int start, int end, int delayMs
     return opened_ ? 1 : 0;
 }
 
-int CAudioDecoded::StreamKind() {
-    if (!opened_) return kStreamNone;
-    return ac3Mode_ ? kStreamAc3 : pcm_.StreamKind();
+AudioKind CAudioDecoded::StreamKind() {
+    if (!opened_) return AudioKind::kNone;
+    return ac3Mode_ ? AudioKind::kAc3 : pcm_.StreamKind();
 }
 
 int CAudioDecoded::FirstAccessUnit() { return ac3Mode_ ? ac3_.FirstAccessUnit() : pcm_.FirstAccessUnit(); }

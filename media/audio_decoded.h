@@ -21,14 +21,14 @@ public:
     // LPCM for PCM sources; AC-3 sources are always passed through.
     CAudioDecoded(CMediaDecoder& source, bool compressed);
 
-    int StreamKind() override;
+    AudioKind StreamKind() override;
     int FirstAccessUnit() override;
     int FrameCount() override;
     int ReadCoded(uint8_t* dest, int maxBytes) override;
     int PendingFrameBytes() override;
     uint32_t NextTime() override;
     uint32_t NextPts() override;
-    int QuantizationCode() override { return StreamKind() == kStreamAc3 ? 3 : 0; }
+    int QuantizationCode() override { return StreamKind() == AudioKind::kAc3 ? 3 : 0; }
     int SampleRateCode() override { return 0; }
     int ChannelCount() override;
     int IsMultichannel() override;

@@ -29,7 +29,7 @@ int CAudioSlide::Open(const std::string& text, int start, int end, int delayMs) 
     return 1;
 }
 
-int CAudioSlide::StreamKind() { return pcm_ ? pcm_->StreamKind() : kStreamNone; }
+AudioKind CAudioSlide::StreamKind() { return pcm_ ? pcm_->StreamKind() : AudioKind::kNone; }
 
 int CAudioSlide::FirstAccessUnit() { return pcm_ ? pcm_->FirstAccessUnit() : 0; }
 

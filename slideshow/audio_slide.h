@@ -23,7 +23,7 @@ public:
     explicit CAudioSlide(CPhotoSlideSource& source);
     ~CAudioSlide() override;
 
-    int StreamKind() override;
+    AudioKind StreamKind() override;
     int FirstAccessUnit() override;
     int FrameCount() override;
     int ReadCoded(uint8_t* dest, int maxBytes) override;

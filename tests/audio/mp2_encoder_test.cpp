@@ -210,7 +210,7 @@ TEST(PcmAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
     MemorySupply supply(TestPcm(1152 * 5), true);
     CPcmAudio audio(supply, true);
     ASSERT_TRUE(audio.Open("A", 0, 0, 100));
-    EXPECT_EQ(audio.StreamKind(), kStreamMpeg);
+    EXPECT_EQ(audio.StreamKind(), AudioKind::kMpeg);
     EXPECT_EQ(audio.NextPts(), 9000u);
     std::vector<uint8_t> buf(2048);
     int frames = 0;
@@ -227,9 +227,9 @@ TEST(PcmAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
 TEST(PcmAudio, LpcmPathReportsItsFraming) {
     MemorySupply supply(TestPcm(2000), true);
     CPcmAudio audio(supply, false);
-    EXPECT_EQ(audio.StreamKind(), kStreamNone);  // not opened yet
+    EXPECT_EQ(audio.StreamKind(), AudioKind::kNone);  // not opened yet
     ASSERT_TRUE(audio.Open("A", 0, 0, 0));
-    EXPECT_EQ(audio.StreamKind(), kStreamLpcm);
+    EXPECT_EQ(audio.StreamKind(), AudioKind::kLpcm);
     std::vector<uint8_t> buf(2048);
     EXPECT_EQ(audio.ReadCoded(buf.data(), 2013), 2006);
     EXPECT_EQ(audio.FrameCount(), 7);

@@ -73,7 +73,7 @@ TEST(SlideShowBuild, BitRateIsNeverAbove6500000) {
         SetSlideShowBudget(params, 300);
         EXPECT_EQ(params.titleCount, 1);
         EXPECT_EQ(params.titleSeconds[0], 300);
-        EXPECT_EQ(params.titleAudioKind[0], compress ? kAudioMpeg : kAudioLpcm);
+        EXPECT_EQ(params.titleAudioKind[0], compress ? AudioKind::kMpeg : AudioKind::kLpcm);
         CDVDParams derived = params;
         derived.DeriveBitRate();
         EXPECT_LE(params.videoBitRate, 6500000.0);
@@ -121,7 +121,7 @@ TEST(SlideShowBuild, WritesOneTitleSetAndRemovesLaterOnes) {
     for (const char* name : {"VTS_02_1.VOB", "VTS_02_0.IFO", "VTS_03_1.VOB"})
         EXPECT_FALSE(fs::exists(videoTs + "/" + name)) << name;
     EXPECT_EQ(build.Params().titleSeconds[0], 4);
-    EXPECT_EQ(build.Params().titleAudioKind[0], kAudioMpeg);
+    EXPECT_EQ(build.Params().titleAudioKind[0], AudioKind::kMpeg);
     EXPECT_LE(build.Params().videoBitRate, 6500000.0);
 }
 

@@ -5,7 +5,7 @@
 namespace lumivale {
 namespace {
 
-CDVDParams OneTitle(int seconds, int kind, const char* disc = "4700000000") {
+CDVDParams OneTitle(int seconds, AudioKind kind, const char* disc = "4700000000") {
     CDVDParams p;
     p.titleCount = 1;
     p.titleSeconds[0] = seconds;
@@ -17,17 +17,17 @@ CDVDParams OneTitle(int seconds, int kind, const char* disc = "4700000000") {
 TEST(DeriveBitRate, BudgetsFromTitlesAndDisc) {
     struct Case {
         int seconds;
-        int kind;
+        AudioKind kind;
         const char* disc;
         double rate;
         int64_t discBytes;
     } cases[] = {
-        {3600, kAudioLpcm, "4700000000", 5603748.9, 4529000000LL},  // capped
-        {7200, kAudioLpcm, "4700000000", 3291183.9, 4529000000LL},  // camcorder, LPCM
-        {7200, kAudioMpeg, "4700000000", 4134558.9, 4529000000LL},  // camcorder, Layer II
-        {3600, kAudioMpeg, "1470000000", 0.0, 1395900000LL},        // 0.97 for the MiniDVD preset
-        {3600, kAudioMpeg, "4700000001", 0.0, 4435000000LL},        // any other size: 0.95
-        {3600, 7, "4700000000", 5603748.9, 4529000000LL},           // unknown kind counts as LPCM
+        {3600, AudioKind::kLpcm, "4700000000", 5603748.9, 4529000000LL},  // capped
+        {7200, AudioKind::kLpcm, "4700000000", 3291183.9, 4529000000LL},  // camcorder, LPCM
+        {7200, AudioKind::kMpeg, "4700000000", 4134558.9, 4529000000LL},  // camcorder, Layer II
+        {3600, AudioKind::kMpeg, "1470000000", 0.0, 1395900000LL},        // 0.97 for the MiniDVD preset
+        {3600, AudioKind::kMpeg, "4700000001", 0.0, 4435000000LL},        // any other size: 0.95
+        {3600, AudioKind::kNone, "4700000000", 5603748.9, 4529000000LL},  // no kind yet counts as LPCM
     };
     for (const auto& c : cases) {
         CDVDParams p = OneTitle(c.seconds, c.kind, c.disc);
@@ -41,7 +41,7 @@ TEST(DeriveBitRate, BudgetsFromTitlesAndDisc) {
 
 TEST(DeriveBitRate, SmallDiscRatesFollowTheBudget) {
     // 1.47 GB, one hour of Layer II: below the cap, so the budget decides.
-    CDVDParams p = OneTitle(3600, kAudioMpeg, "1470000000");
+    CDVDParams p = OneTitle(3600, AudioKind::kMpeg, "1470000000");
     p.DeriveBitRate();
     const double audio = 3600.0 * 671000.0 * 2048.0 / 2012.0;
     const double nav = 3600.0 * 32768.0;
@@ -56,7 +56,7 @@ TEST(DeriveBitRate, NoTitlesKeepsDefaultsAndDisc) {
     EXPECT_DOUBLE_EQ(p.videoBitRate, 4800000.0);
     EXPECT_EQ(p.discBytes, 123);
 
-    CDVDParams zero = OneTitle(0, kAudioLpcm);
+    CDVDParams zero = OneTitle(0, AudioKind::kLpcm);
     zero.discBytes = 77;
     zero.DeriveBitRate();
     EXPECT_DOUBLE_EQ(zero.videoBitRate, 4800000.0);
@@ -64,11 +64,11 @@ TEST(DeriveBitRate, NoTitlesKeepsDefaultsAndDisc) {
 }
 
 TEST(DeriveBitRate, AudioBeyondTheDiscGivesZero) {
-    CDVDParams p = OneTitle(20000, kAudioLpcm, "681984000");
+    CDVDParams p = OneTitle(20000, AudioKind::kLpcm, "681984000");
     p.DeriveBitRate();
     EXPECT_EQ(p.videoBitRate, 0.0);
 
-    CDVDParams text = OneTitle(3600, kAudioMpeg, "lots");
+    CDVDParams text = OneTitle(3600, AudioKind::kMpeg, "lots");
     text.DeriveBitRate();
     EXPECT_EQ(text.videoBitRate, 0.0);
 }
@@ -79,7 +79,7 @@ TEST(DeriveBitRate, VeryLongBuildsDoNotWrap) {
     p.titleCount = 99;
     for (int i = 0; i < 99; ++i) {
         p.titleSeconds[i] = 43200;
-        p.titleAudioKind[i] = kAudioMpeg;
+        p.titleAudioKind[i] = AudioKind::kMpeg;
     }
     p.DeriveBitRate();
     EXPECT_EQ(p.videoBitRate, 0.0);

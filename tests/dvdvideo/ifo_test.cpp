@@ -150,8 +150,8 @@ TEST(TitleSetIfo, VideoAndAudioAttributes) {
     for (size_t i = 0; i < 10; ++i) starts.push_back(i * 768);
     Case cases[] = {
         {30, 720, 480, 1, new test::CLpcmSource(test::SyntheticPcm(0.5)), 0x4C, 0x00, 1, 0x80, 0x01},
-        {25, 352, 288, 0, new test::CFramedAudioSource(ac3, starts, kStreamMpeg, 2160), 0x53, 0x0C, 1, 0x40, 0x01},
-        {25, 352, 576, 1, new test::CFramedAudioSource(ac3, starts, kStreamAc3, 2880), 0x5C, 0x08, 1, 0x00, 0xC1},
+        {25, 352, 288, 0, new test::CFramedAudioSource(ac3, starts, AudioKind::kMpeg, 2160), 0x53, 0x0C, 1, 0x40, 0x01},
+        {25, 352, 576, 1, new test::CFramedAudioSource(ac3, starts, AudioKind::kAc3, 2880), 0x5C, 0x08, 1, 0x00, 0xC1},
         {30, 704, 480, 0, nullptr, 0x43, 0x04, 0, 0x00, 0x00},
     };
     for (const Case& c : cases) {

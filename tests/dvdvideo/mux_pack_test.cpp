@@ -166,7 +166,7 @@ TEST(MuxPacks, Ac3ShortReadsArePaddedOrStuffed) {
         ac3[i * 768] = 0x0B;
         ac3[i * 768 + 1] = 0x77;
     }
-    auto* audio = new test::CFramedAudioSource(ac3, starts, kStreamAc3, 2880);
+    auto* audio = new test::CFramedAudioSource(ac3, starts, AudioKind::kAc3, 2880);
     // Room: 2013 bytes in the first packet (with the extension), 2016 after.
     audio->shortReads = {2013, 2010, 2013, 2015, 2011};
     Built b = BuildSlide(dir.Path(), test::CGopVideoSource::Synthetic(4, 15, 2000), audio, 2);

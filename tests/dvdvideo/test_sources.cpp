@@ -145,7 +145,7 @@ int CLpcmSource::ReadCoded(uint8_t* dest, int maxBytes) {
     return n;
 }
 
-CFramedAudioSource::CFramedAudioSource(std::vector<uint8_t> data, std::vector<size_t> frameStarts, int kind,
+CFramedAudioSource::CFramedAudioSource(std::vector<uint8_t> data, std::vector<size_t> frameStarts, AudioKind kind,
                                        uint32_t ticksPerFrame)
     : data_(std::move(data)), frameStarts_(std::move(frameStarts)), kind_(kind), ticksPerFrame_(ticksPerFrame) {}
 
@@ -165,7 +165,7 @@ CFramedAudioSource* CFramedAudioSource::FromMp2File(const std::string& path) {
     }
     if (starts.empty()) return nullptr;
     data.resize(at);
-    return new CFramedAudioSource(std::move(data), std::move(starts), kStreamMpeg, 2160);
+    return new CFramedAudioSource(std::move(data), std::move(starts), AudioKind::kMpeg, 2160);
 }
 
 CFramedAudioSource* CFramedAudioSource::FromAc3File(const std::string& path) {
@@ -184,7 +184,7 @@ CFramedAudioSource* CFramedAudioSource::FromAc3File(const std::string& path) {
     }
     if (starts.empty()) return nullptr;
     data.resize(at);
-    return new CFramedAudioSource(std::move(data), std::move(starts), kStreamAc3, 2880);
+    return new CFramedAudioSource(std::move(data), std::move(starts), AudioKind::kAc3, 2880);
 }
 
 uint32_t CFramedAudioSource::NextTime() {

@@ -68,7 +68,7 @@ public:
     explicit CLpcmSource(std::vector<uint8_t> pcm) : pcm_(std::move(pcm)) {}
     static CLpcmSource* FromWav(const std::string& path);
 
-    int StreamKind() override { return kStreamLpcm; }
+    AudioKind StreamKind() override { return AudioKind::kLpcm; }
     int FirstAccessUnit() override { return firstAccessUnit_; }
     int FrameCount() override { return frameCount_; }
     int ReadCoded(uint8_t* dest, int maxBytes) override;
@@ -89,15 +89,15 @@ class CFramedAudioSource : public CAudio {
 public:
     static CFramedAudioSource* FromMp2File(const std::string& path);
     static CFramedAudioSource* FromAc3File(const std::string& path);
-    CFramedAudioSource(std::vector<uint8_t> data, std::vector<size_t> frameStarts, int kind, uint32_t ticksPerFrame);
+    CFramedAudioSource(std::vector<uint8_t> data, std::vector<size_t> frameStarts, AudioKind kind, uint32_t ticksPerFrame);
 
-    int StreamKind() override { return kind_; }
+    AudioKind StreamKind() override { return kind_; }
     int FirstAccessUnit() override { return firstAccessUnit_; }
     int FrameCount() override { return frameCount_; }
     int ReadCoded(uint8_t* dest, int maxBytes) override;
     uint32_t NextTime() override;
     uint32_t NextPts() override { return NextTime(); }
-    int QuantizationCode() override { return kind_ == kStreamAc3 ? 3 : 0; }
+    int QuantizationCode() override { return kind_ == AudioKind::kAc3 ? 3 : 0; }
 
     // Test hook: sizes the next reads hand out (fewer than asked), in order.
     std::vector<int> shortReads;
@@ -105,7 +105,7 @@ public:
 private:
     std::vector<uint8_t> data_;
     std::vector<size_t> frameStarts_;
-    int kind_;
+    AudioKind kind_;
     uint32_t ticksPerFrame_;
     size_t pos_ = 0;
     int frameCount_ = 0;

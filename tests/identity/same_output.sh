@@ -17,6 +17,7 @@ for i in 1 2 3; do
 done
 ffmpeg -v error -f lavfi -i "sine=f=330:d=12" "$work/in/song.wav" -y
 ffmpeg -v error -f lavfi -i "testsrc2=size=720x480:r=30000/1001:d=2" -pix_fmt yuv420p "$work/in/clip.y4m" -y
+ffmpeg -v error -i "$here/samples/sample.mp4" -c:v copy -c:a ac3 -b:a 192k "$work/in/ac3.mkv" -y
 
 transitions=(Blend FadeInOut BoxIn BoxOut CircleIn CircleOut WipeUp WipeDown WipeRight WipeLeft VerticalBlinds
   HorizontalBlinds CheckboardAcross CheckboardDown SplitVerticalIn SplitVerticalOut SplitHorizontalIn
@@ -30,6 +31,7 @@ run_jobs() {
   "$bin" video "$here/samples/sample.mp4" -o "$out/pal" --tv pal --aspect 4:3 --resolution low --yes >/dev/null 2>&1
   "$bin" video "$here/samples/sample.mp4@2-7" "$here/samples/sample.mp4" -o "$out/two" --audio lpcm --yes >/dev/null 2>&1
   "$bin" video "$out/ntsc" -o "$out/from_dvd" --yes >/dev/null 2>&1
+  "$bin" video "$work/in/ac3.mkv" -o "$out/ac3" --yes >/dev/null 2>&1
   "$bin" slideshow --photos "$work/in/photo1.jpg" "$work/in/photo2.jpg" "$work/in/photo3.jpg" \
     --music "$work/in/song.wav" -o "$out/slides" --yes >/dev/null 2>&1
   # Every named transition but the random one, each into the next photo.

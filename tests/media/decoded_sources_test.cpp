@@ -22,7 +22,7 @@ using test::TempDir;
 
 struct Coded {
     std::vector<uint8_t> video, audio;
-    int audioKind = -1;
+    AudioKind audioKind = AudioKind::kNone;
 };
 
 // Pulls both sources the way the multiplexer does: audio whenever its next
@@ -72,7 +72,7 @@ TEST(DecodedSources, PcmSourceBecomesMpeg2AndLpcm) {
                        Quote(dir / "clip.mp4"));
     ASSERT_EQ(r.status, 0) << r.output;
     Coded c = Pull(dir / "clip.mp4", true);
-    EXPECT_EQ(c.audioKind, kStreamLpcm);
+    EXPECT_EQ(c.audioKind, AudioKind::kLpcm);
     test::WriteFileBytes(dir / "video.m2v", c.video);
     EXPECT_NEAR(DecodedFrames(dir / "video.m2v", "-f mpegvideo"), 50, 1);
     // 48 kHz 16-bit stereo: 192 000 bytes a second.
@@ -87,7 +87,7 @@ TEST(DecodedSources, Ac3IsPassedThroughAndTheScanKept) {
                        Quote(dir / "clip.mpg"));
     ASSERT_EQ(r.status, 0) << r.output;
     Coded c = Pull(dir / "clip.mpg", false);
-    EXPECT_EQ(c.audioKind, kStreamAc3);
+    EXPECT_EQ(c.audioKind, AudioKind::kAc3);
     test::WriteFileBytes(dir / "audio.ac3", c.audio);
     test::WriteFileBytes(dir / "video.m2v", c.video);
     EXPECT_NEAR(DecodedFrames(dir / "video.m2v", "-f mpegvideo"), 30, 1);

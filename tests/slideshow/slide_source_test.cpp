@@ -396,7 +396,7 @@ TEST(AudioSlide, CodesTheTimelineOrSilenceAsLongAsThePictures) {
             src.SetCompressed(compressed);
             CAudioSlide audio(src);
             ASSERT_TRUE(audio.Open("A", 0, 0, 0)) << audio.ErrorText();
-            EXPECT_EQ(audio.StreamKind(), compressed ? kStreamMpeg : kStreamLpcm);
+            EXPECT_EQ(audio.StreamKind(), compressed ? AudioKind::kMpeg : AudioKind::kLpcm);
             EXPECT_EQ(audio.IsSilent(), !withMusic);
             std::vector<uint8_t> pack(2016);
             uint32_t lastTime = 0;
