@@ -22,8 +22,6 @@ class CAudio {
 public:
     virtual ~CAudio() = default;
 
-    // The byte after the first-access-unit pointer of an LPCM packet header.
-    virtual int LpcmFirstByte() { return 0; }
     virtual AudioKind StreamKind() { return AudioKind::kNone; }
     // Offset in the next packet's payload of the first frame starting there.
     virtual int FirstAccessUnit() { return 0; }

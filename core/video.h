@@ -31,7 +31,6 @@ public:
     virtual uint32_t NextDts() { return 0; }
     // Configures the encoder from the build record; non-zero on success.
     virtual int Open(const CDVDParams& /*params*/) { return 1; }
-    virtual int EncodeOther(void* /*arg*/) { return 1; }
     // 0 for width 720, 1 for 704, else 2 (3 for the half-height formats).
     virtual int ResolutionClass() { return 0; }
     virtual int FramesPerSecond() { return 30; }

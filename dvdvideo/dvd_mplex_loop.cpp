@@ -336,7 +336,7 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
         sub[0] = 0xA0;
         sub[1] = uint8_t(audio_->FrameCount());
         PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 4));
-        sub[4] = uint8_t(audio_->LpcmFirstByte());
+        sub[4] = 0;  // no emphasis, not muted, frame number 0
         sub[5] = 0x01;  // 16-bit, 48 kHz, 2 channels
         sub[6] = 0x80;  // dynamic range
     }
