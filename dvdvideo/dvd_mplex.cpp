@@ -114,16 +114,11 @@ int CDVDMplex::BuildFromSlideShow(int titleIndex, CDVDParams& params, std::uniqu
     return RunBuild(job, {});
 }
 
+// A tape is built like a slide show: chapters every 120 seconds of its
+// planned length.
 int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
                                   std::unique_ptr<CAudio> audio, int totalSeconds) {
-    video_ = std::move(video);
-    audio_ = std::move(audio);
-    CBuildJob job;
-    job.titleIndex = titleIndex;
-    job.params = &params;
-    job.chapters = IntervalChapters(totalSeconds, 120);
-    job.plannedSeconds = totalSeconds;
-    return RunBuild(job, {});
+    return BuildFromSlideShow(titleIndex, params, std::move(video), std::move(audio), totalSeconds);
 }
 
 int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
