@@ -86,16 +86,17 @@ int CDVDMplex::WriteTitleSetIfo() {
     PutBE32(ptt, VTS_PTT_SRPT::LAST_BYTE, uint32_t(4 * cellCount + 11));
     PutBE32(ptt, VTS_PTT_SRPT::TITLE_OFFSET, 0x0C);
     for (size_t i = 0; i < cellCount; ++i) {
-        PutBE16(ptt, 0x0C + 4 * i, 1);
-        PutBE16(ptt, 0x0E + 4 * i, uint32_t(i + 1));
+        uint8_t* chapter = ptt + 0x0C + VTS_PTT_SRPT::PTT_SIZE * i;
+        PutBE16(chapter, VTS_PTT_SRPT::PTT_PGCN, 1);
+        PutBE16(chapter, VTS_PTT_SRPT::PTT_PGN, uint32_t(i + 1));
     }
 
     // VTS_PGCIT with the title's one program chain.
     uint8_t* pgcit = ifo.data() + 2 * kSectorSize;
-    PutBE16(pgcit, 0, 1);
-    PutBE32(pgcit, 4, uint32_t(pgcitBytes - 1));
-    PutBE32(pgcit, 8, 0x81000000);
-    PutBE32(pgcit, 12, uint32_t(pgcStart));
+    PutBE16(pgcit, VTS_PGCIT::NR_OF_PGCI_SRP, 1);
+    PutBE32(pgcit, VTS_PGCIT::LAST_BYTE, uint32_t(pgcitBytes - 1));
+    PutBE32(pgcit, VTS_PGCIT::SRP + VTS_PGCIT::SRP_CATEGORY, VTS_PGCIT::kEntryTitle1);
+    PutBE32(pgcit, VTS_PGCIT::SRP + VTS_PGCIT::SRP_PGC_START, uint32_t(pgcStart));
     uint8_t* pgc = pgcit + pgcStart;
     pgc[PGC::NR_OF_PROGRAMS] = uint8_t(cellCount);
     pgc[PGC::NR_OF_CELLS] = uint8_t(cellCount);
@@ -120,19 +121,20 @@ int CDVDMplex::WriteTitleSetIfo() {
         PutBE32(cp, CELL_PLAYBACK::FIRST_SECTOR, uint32_t(c.firstSector));
         PutBE32(cp, CELL_PLAYBACK::LAST_VOBU_START_SECTOR, navPacks_[size_t(c.lastVobu)]->GetSector());
         PutBE32(cp, CELL_PLAYBACK::LAST_SECTOR, uint32_t(c.lastSector));
-        uint8_t* pos = pgc + cellPositionOffset + 4 * i;
-        PutBE16(pos, 0, 1);
-        pos[3] = uint8_t(i + 1);
+        uint8_t* pos = pgc + cellPositionOffset + CELL_POSITION::SIZE * i;
+        PutBE16(pos, CELL_POSITION::VOB_ID, 1);
+        pos[CELL_POSITION::CELL_ID] = uint8_t(i + 1);
     }
 
     // VTS_TMAPTI: one entry per second, each the VOBU playing at that time.
     uint8_t* tmap = ifo.data() + size_t(2 + pgcitSectors) * kSectorSize;
-    PutBE16(tmap, 0, 1);
-    PutBE32(tmap, 8, 0x0C);
-    PutBE32(tmap, 4, tmapLastByte);
+    PutBE16(tmap, VTS_TMAPTI::NR_OF_TMAPS, 1);
+    PutBE32(tmap, VTS_TMAPTI::TMAP_OFFSET, 0x0C);
+    PutBE32(tmap, VTS_TMAPTI::LAST_BYTE, tmapLastByte);
+    uint8_t* map = tmap + 0x0C;
     if (entries > 0) {
-        tmap[0x0C] = 1;
-        PutBE16(tmap, 0x0E, entries);
+        map[VTS_TMAPTI::TMAP_TIME_UNIT] = 1;
+        PutBE16(map, VTS_TMAPTI::TMAP_NR_OF_ENTRIES, entries);
         const uint32_t start = cells_.front().startPts;
         size_t idx = 0;
         size_t previousIdx = 0;
@@ -140,30 +142,31 @@ int CDVDMplex::WriteTitleSetIfo() {
             while (idx + 1 < navCount &&
                    navPacks_[idx + 1]->GetPci32(PCI::VOBU_S_PTM) - start < uint64_t(s) * 90000)
                 ++idx;
-            const size_t at = 0x10 + 4 * size_t(s - 1);
-            PutBE32(tmap, at, navPacks_[idx]->GetSector());
+            uint8_t* entry = map + VTS_TMAPTI::TMAP_ENTRIES + VTS_TMAPTI::ENTRY_SIZE * size_t(s - 1);
+            PutBE32(entry, 0, navPacks_[idx]->GetSector());
             if (s > 1 && navPacks_[idx]->Dsi()[DSI::VOBU_C_IDN] != navPacks_[previousIdx]->Dsi()[DSI::VOBU_C_IDN])
-                tmap[at - 4] |= 0x80;
+                entry[-int(VTS_TMAPTI::ENTRY_SIZE)] |= VTS_TMAPTI::kDiscontinuity;
             previousIdx = idx;
         }
     }
 
     // VTS_C_ADT.
     uint8_t* cadt = tmap + size_t(tmapSectors) * kSectorSize;
-    PutBE16(cadt, 0, 1);
-    PutBE32(cadt, 4, uint32_t(12 * cellCount + 7));
+    PutBE16(cadt, C_ADT::NR_OF_VOBS, 1);
+    PutBE32(cadt, C_ADT::LAST_BYTE, uint32_t(C_ADT::ENTRY_SIZE * cellCount + C_ADT::ENTRIES - 1));
     for (size_t i = 0; i < cellCount; ++i) {
-        uint8_t* e = cadt + 8 + 12 * i;
-        PutBE16(e, 0, 1);
-        e[2] = uint8_t(i + 1);
-        PutBE32(e, 4, uint32_t(cells_[i].firstSector));
-        PutBE32(e, 8, uint32_t(cells_[i].lastSector));
+        uint8_t* e = cadt + C_ADT::ENTRIES + C_ADT::ENTRY_SIZE * i;
+        PutBE16(e, C_ADT::VOB_ID, 1);
+        e[C_ADT::CELL_ID] = uint8_t(i + 1);
+        PutBE32(e, C_ADT::START_SECTOR, uint32_t(cells_[i].firstSector));
+        PutBE32(e, C_ADT::LAST_SECTOR, uint32_t(cells_[i].lastSector));
     }
 
     // VTS_VOBU_ADMAP.
     uint8_t* admap = cadt + size_t(cadtSectors) * kSectorSize;
-    PutBE32(admap, 0, uint32_t(4 * navCount + 3));
-    for (size_t i = 0; i < navCount; ++i) PutBE32(admap, 4 + 4 * i, navPacks_[i]->GetSector());
+    PutBE32(admap, VOBU_ADMAP::LAST_BYTE, uint32_t(VOBU_ADMAP::ENTRY_SIZE * navCount + VOBU_ADMAP::ENTRIES - 1));
+    for (size_t i = 0; i < navCount; ++i)
+        PutBE32(admap, VOBU_ADMAP::ENTRIES + VOBU_ADMAP::ENTRY_SIZE * i, navPacks_[i]->GetSector());
 
     char name[32];
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet_);

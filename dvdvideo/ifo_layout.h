@@ -154,12 +154,74 @@ inline constexpr size_t TITLE_SET_SECTOR = 0x8;
 inline constexpr size_t TITLE_SIZE = 12;
 }  // namespace TT_SRPT
 
-// Offsets within VTS_PTT_SRPT.
+// Offsets within VTS_PTT_SRPT (16-bit count, 32-bit last byte and title
+// offsets), then per title its chapters of 4 bytes.
 namespace VTS_PTT_SRPT {
 inline constexpr size_t NR_OF_SRPTS = 0x0;
 inline constexpr size_t LAST_BYTE = 0x4;
 inline constexpr size_t TITLE_OFFSET = 0x8;
+// One chapter: its program chain (16 bits) and program (16 bits).
+inline constexpr size_t PTT_PGCN = 0x0;
+inline constexpr size_t PTT_PGN = 0x2;
+inline constexpr size_t PTT_SIZE = 4;
 }  // namespace VTS_PTT_SRPT
+
+// VTS_PGCIT: a 16-bit count and 32-bit last byte, then 8-byte search
+// pointers (32-bit category, 32-bit program chain offset from the table).
+namespace VTS_PGCIT {
+inline constexpr size_t NR_OF_PGCI_SRP = 0x0;
+inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr size_t SRP = 0x8;
+inline constexpr size_t SRP_CATEGORY = 0x0;
+inline constexpr size_t SRP_PGC_START = 0x4;
+inline constexpr size_t SRP_SIZE = 8;
+// Category of a title's entry chain: entry flag and title number 1.
+inline constexpr uint32_t kEntryTitle1 = 0x81000000u;
+}  // namespace VTS_PGCIT
+
+// Cell position information, 4 bytes per cell: VOB id (16 bits), a reserved
+// byte, cell id (8 bits).
+namespace CELL_POSITION {
+inline constexpr size_t VOB_ID = 0x0;
+inline constexpr size_t CELL_ID = 0x3;
+inline constexpr size_t SIZE = 4;
+}  // namespace CELL_POSITION
+
+// VTS_TMAPTI: a 16-bit count and 32-bit last byte, then 32-bit offsets of
+// the maps. A map: time unit in seconds (8 bits), a reserved byte, a 16-bit
+// entry count, then 32-bit entries (a VOBU's sector; the top bit marks a
+// change of cell since the entry before).
+namespace VTS_TMAPTI {
+inline constexpr size_t NR_OF_TMAPS = 0x0;
+inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr size_t TMAP_OFFSET = 0x8;
+inline constexpr size_t TMAP_TIME_UNIT = 0x0;
+inline constexpr size_t TMAP_NR_OF_ENTRIES = 0x2;
+inline constexpr size_t TMAP_ENTRIES = 0x4;
+inline constexpr size_t ENTRY_SIZE = 4;
+inline constexpr uint8_t kDiscontinuity = 0x80;
+}  // namespace VTS_TMAPTI
+
+// VTS_C_ADT: 16-bit VOB count and 32-bit last byte, then 12-byte entries:
+// VOB id (16 bits), cell id (8 bits), a reserved byte, first and last
+// sector (32 bits each).
+namespace C_ADT {
+inline constexpr size_t NR_OF_VOBS = 0x0;
+inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr size_t ENTRIES = 0x8;
+inline constexpr size_t VOB_ID = 0x0;
+inline constexpr size_t CELL_ID = 0x2;
+inline constexpr size_t START_SECTOR = 0x4;
+inline constexpr size_t LAST_SECTOR = 0x8;
+inline constexpr size_t ENTRY_SIZE = 12;
+}  // namespace C_ADT
+
+// VTS_VOBU_ADMAP: 32-bit last byte, then each VOBU's first sector (32 bits).
+namespace VOBU_ADMAP {
+inline constexpr size_t LAST_BYTE = 0x0;
+inline constexpr size_t ENTRIES = 0x4;
+inline constexpr size_t ENTRY_SIZE = 4;
+}  // namespace VOBU_ADMAP
 
 // The two post commands that end each of our title sets: set GPRM0 to the
 // title's number (byte 3, written as 1 and set to the title set's number by

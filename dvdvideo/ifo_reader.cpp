@@ -226,19 +226,20 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
     // the chain's offset from the table.
     size_t pgcit = 0;
     if (!TableAt(f, VTSI_MAT::VTS_PGCIT, 8, pgcit, "program chain", why)) return false;
-    const int chains = f.U16(pgcit);
-    if (chains < 1 || !f.Has(pgcit + 8, size_t(chains) * 8)) {
+    const int chains = f.U16(pgcit + VTS_PGCIT::NR_OF_PGCI_SRP);
+    if (chains < 1 || !f.Has(pgcit + VTS_PGCIT::SRP, size_t(chains) * VTS_PGCIT::SRP_SIZE)) {
         why = "its program chain table is damaged";
         return false;
     }
     for (int c = 0; c < chains; ++c) {
         IfoProgramChain chain;
-        if (!ParseProgramChain(f, pgcit + f.U32(pgcit + 8 + 8 * size_t(c) + 4), chain, why)) return false;
+        const size_t pointer = pgcit + VTS_PGCIT::SRP + VTS_PGCIT::SRP_SIZE * size_t(c);
+        if (!ParseProgramChain(f, pgcit + f.U32(pointer + VTS_PGCIT::SRP_PGC_START), chain, why)) return false;
         out.programChains.push_back(std::move(chain));
     }
     for (size_t field : {VTSI_MAT::VTS_C_ADT, VTSI_MAT::VTS_VOBU_ADMAP}) {
         const uint32_t sector = f.U32(field);
-        if (sector != 0 && !f.Has(size_t(sector) * kSector, 8)) {
+        if (sector != 0 && !f.Has(size_t(sector) * kSector, C_ADT::ENTRIES)) {
             why = field == VTSI_MAT::VTS_C_ADT ? "its cell address table lies outside the file"
                                                : "its VOBU address map lies outside the file";
             return false;
