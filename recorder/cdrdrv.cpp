@@ -66,45 +66,11 @@ void CCDRDRV::WaitReady(int seconds) {
     }
 }
 
-// ---- the virtual operations ------------------------------------------------
-
-int CCDRDRV::PrepareHook() { return 0; }
-
-int CCDRDRV::EndWrite() {
-    if (SynchronizeCache() != 0) return 1;
-    WaitReady(300);
-    zeroBuffer_.clear();
-    zeroBuffer_.shrink_to_fit();
-    return 0;
-}
+// ---- single commands ---------------------------------------------------------
 
 int CCDRDRV::SynchronizeCache() {
     const uint8_t cdb[10] = {0x35};
     Send(cdb, 10);
-    return 0;
-}
-
-int CCDRDRV::WritePregap() {
-    ReadTrackInfo();
-    if (SetCdWriteParameters() != 0) return 1;
-    PrepareHook();
-    SendOpc();
-    int32_t lba = -150;
-    return WriteZeros(lba, 150);
-}
-
-int CCDRDRV::AllocZeroBuffer() {
-    zeroBuffer_.assign(size_t(blocksPerWrite_) * size_t(blockSize_), 0);
-    return 0;
-}
-
-int CCDRDRV::WriteZeros(int32_t& lba, int count) {
-    if (zeroBuffer_.empty()) AllocZeroBuffer();
-    while (count > 0) {
-        const int n = std::min(count, blocksPerWrite_);
-        if (Write(lba, zeroBuffer_.data(), n) != 0) return 1;
-        count -= n;
-    }
     return 0;
 }
 
@@ -185,30 +151,6 @@ int CCDRDRV::ReadDiscInfo() {
     }
     if ((data[2] & 0x03) != 0) return 1;  // not blank
     if (GetBE16(data, 0) < 33) SendOpc();
-    leadInMinute_ = data[17];
-    leadInSecond_ = data[18];
-    leadInFrame_ = data[19];
-    leadInFrames_ = (leadInMinute_ * 60 + leadInSecond_) * 75 + leadInFrame_;
-    remainingFrames_ = 450000 - leadInFrames_;
-    framesConstant_ = 6750;
-    return 0;
-}
-
-int CCDRDRV::SetCdWriteParameters() {
-    uint8_t page[kWriteParametersPageSize];
-    if (ModeSense10(0x05, page, sizeof page) != 0) {
-        ShowText(text::kCannotGetWriteParameters);
-        return 1;
-    }
-    page[0] &= 0x7F;
-    page[2] = uint8_t((page[2] & 0xE2) | 0x02 | (testWrite_ ? 0x10 : 0));
-    page[3] &= 0x3F;
-    page[4] = 8;
-    page[8] = 0;
-    if (ModeSelect10(page) != 0) {
-        ShowText(text::kCannotSetWriteParameters);
-        return 1;
-    }
     return 0;
 }
 
@@ -259,12 +201,6 @@ int CCDRDRV::Rezero() {
     return Send(cdb, 6) != kScsiGood ? 1 : 0;
 }
 
-int CCDRDRV::PreventRemoval(int on) {
-    const uint8_t cdb[6] = {0x1E, 0, 0, 0, uint8_t(on ? 1 : 0), 0};
-    Send(cdb, 6);
-    return 0;
-}
-
 int CCDRDRV::TestUnitReady() {
     const uint8_t cdb[6] = {0x00};
     const int rc = Send(cdb, 6);
@@ -273,51 +209,15 @@ int CCDRDRV::TestUnitReady() {
     return SenseKey(transport_.LastSense()) == kSenseNotReady ? 2 : 0;
 }
 
-int CCDRDRV::SetCdSpeed(int times) {
-    uint8_t cdb[12] = {0xBB, 0, 0xFF, 0xFF};
-    PutBE16(cdb, 4, times == 0 ? 0xFFFFu : uint32_t(times * 177));
-    if (Send(cdb, 12) != kScsiGood) {
-        ShowText(text::kCannotSetCdSpeed);
-        return 1;
-    }
-    return 0;
-}
-
 int CCDRDRV::LoadOrEject(int load) {
     const uint8_t cdb[6] = {0x1B, 0, 0, 0, uint8_t(load == 1 ? 3 : 2), 0};
     Send(cdb, 6);
     return 0;
 }
 
-int CCDRDRV::StartStop(int start) {
-    const uint8_t cdb[6] = {0x1B, 0, 0, 0, uint8_t(start ? 1 : 0), 0};
-    if (Send(cdb, 6) != kScsiGood) {
-        ShowText(text::kCannotStartStop);
-        return 1;
-    }
-    return 0;
-}
-
 int CCDRDRV::SendOpc() {
     const uint8_t cdb[10] = {0x54, 0x01};
     return Send(cdb, 10) != kScsiGood ? 1 : 0;
-}
-
-int CCDRDRV::ModeSelect6(const uint8_t* page, const uint8_t* header,
-                         const uint8_t* blockDescriptor) {
-    const size_t pageLength = size_t(page[1]) + 2;
-    std::vector<uint8_t> list(4, 0);
-    if (header) std::copy(header, header + 4, list.begin());
-    list[0] = 0;  // the mode data length is reserved in MODE SELECT
-    if (blockDescriptor) {
-        list[3] = 8;
-        list.insert(list.end(), blockDescriptor, blockDescriptor + 8);
-    } else {
-        list[3] = 0;
-    }
-    list.insert(list.end(), page, page + pageLength);
-    const uint8_t cdb[6] = {0x15, 0x10, 0, 0, uint8_t(list.size()), 0};
-    return Send(cdb, 6, nullptr, 0, list.data(), uint32_t(list.size())) == kScsiGood ? 0 : 1;
 }
 
 // ---- the DVD path ------------------------------------------------------------

@@ -38,39 +38,28 @@ public:
 
     // `messages` may be null: messages then go to the diagnostic log only.
     explicit CCDRDRV(CScsiTransport& transport, CRecorderMessages* messages = nullptr);
-    virtual ~CCDRDRV();
+    ~CCDRDRV();
     CCDRDRV(const CCDRDRV&) = delete;
     CCDRDRV& operator=(const CCDRDRV&) = delete;
 
-    // The virtual operations, in their slot order.
-    virtual int PrepareHook();
-    virtual int EndWrite();
-    virtual int SynchronizeCache();  // result ignored: returns 0
-    virtual int WritePregap();
-    virtual int AllocZeroBuffer();
-    virtual int WriteZeros(int32_t& lba, int count);
+    // Single commands.
+    int SynchronizeCache();  // result ignored: returns 0
     // Writes `count` blocks from `buffer` at `lba`, blocks-per-write at a
     // time, advancing `lba` by the blocks written.
-    virtual int Write(int32_t& lba, const uint8_t* buffer, int count);
+    int Write(int32_t& lba, const uint8_t* buffer, int count);
     // The next writable address of track 1 (0 on failure).
-    virtual int32_t ReadTrackInfo();
-    virtual int ReadDiscInfo();
-    virtual int SetCdWriteParameters();
-    virtual int ModeSelect10(const uint8_t* page);
+    int32_t ReadTrackInfo();
+    int ReadDiscInfo();
+    int ModeSelect10(const uint8_t* page);
     // 0, 1 on command failure or no page data, 2 when the page exceeds `size`.
-    virtual int ModeSense10(int code, uint8_t* buffer, int size);
-    virtual int ReadCapacity(uint32_t& blocks);
-    virtual int Rezero();
-    virtual int PreventRemoval(int on);  // result ignored: returns 0
+    int ModeSense10(int code, uint8_t* buffer, int size);
+    int ReadCapacity(uint32_t& blocks);
+    int Rezero();
     // 0 ready (also for sense keys other than NOT READY), 1 failure without
     // sense, 2 NOT READY.
-    virtual int TestUnitReady();
-    virtual int SetCdSpeed(int times);
-    virtual int LoadOrEject(int load);  // result ignored: returns 0
-    virtual int StartStop(int start);
-    virtual int SendOpc();
-    virtual int ModeSelect6(const uint8_t* page, const uint8_t* header,
-                            const uint8_t* blockDescriptor);
+    int TestUnitReady();
+    int LoadOrEject(int load);  // result ignored: returns 0
+    int SendOpc();
 
     // The DVD path.
     // The current profile (EMediaProfile), -1 when the command fails.
@@ -105,7 +94,6 @@ public:
     void SetNoPolling(bool on) { noPolling_ = on; }
     uint32_t FreeBlocks() const { return freeBlocks_; }
     int32_t NextWritableAddress() const { return nextWritable_; }
-    int RemainingFrames() const { return remainingFrames_; }
     const std::vector<uint8_t>& FormatCapacities() const { return formatCapacities_; }
 
     // How the driver waits (ms); tests replace it to run without delays.
@@ -128,14 +116,9 @@ private:
     bool testWrite_ = false;
     CScsiTransport& transport_;
     CRecorderMessages* messages_;
-    // Legacy capacity figures from the disc information (CD recording).
-    int remainingFrames_ = 0;
-    int framesConstant_ = 6750;
-    int leadInMinute_ = 0, leadInSecond_ = 0, leadInFrame_ = 0, leadInFrames_ = 0;
     int profile_ = -1;
     uint32_t freeBlocks_ = 0;
     int32_t nextWritable_ = 0;
-    std::vector<uint8_t> zeroBuffer_;
     int blockSize_ = kBlockSize;
     int blocksPerWrite_;
     bool noPolling_ = false;
