@@ -10,7 +10,7 @@
 
 #include "slideshow/image_fx.h"
 #include "slideshow/transitions.h"
-#include "tests/slideshow/fx_test_util.h"
+#include "tests/common/ffmpeg_pictures.h"
 
 using namespace lumivale;
 using namespace lumivale::test;

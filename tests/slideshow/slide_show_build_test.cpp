@@ -14,7 +14,7 @@
 #include "slideshow/audio_slide.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/video_slide.h"
-#include "tests/slideshow/fx_test_util.h"
+#include "tests/common/ffmpeg_pictures.h"
 
 namespace lumivale {
 namespace {

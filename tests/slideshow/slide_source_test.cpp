@@ -17,7 +17,7 @@
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/video_slide.h"
 #include "slideshow/wav_writer.h"
-#include "tests/slideshow/fx_test_util.h"
+#include "tests/common/ffmpeg_pictures.h"
 
 namespace lumivale {
 namespace {

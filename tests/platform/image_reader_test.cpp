@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/image_reader.h"
-#include "tests/slideshow/fx_test_util.h"
+#include "tests/common/ffmpeg_pictures.h"
 
 using namespace lumivale;
 using namespace lumivale::test;
