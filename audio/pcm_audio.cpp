@@ -2,7 +2,7 @@
 
 namespace lumivale {
 
-int CPcmAudio::Open(const std::string& /*text*/, int start, int /*end*/, int delayMs) {
+int CPcmAudio::Open(int delayMs) {
     if (compressed_) {
         if (!encoder_.Start(2, &supply_)) {
             kind_ = AudioKind::kNone;
@@ -11,7 +11,7 @@ int CPcmAudio::Open(const std::string& /*text*/, int start, int /*end*/, int del
         mpa_.Open(delayMs);
         kind_ = AudioKind::kMpeg;
     } else {
-        lpcm_.Open(start, delayMs);
+        lpcm_.Open(0, delayMs);
         kind_ = AudioKind::kLpcm;
     }
     return 1;

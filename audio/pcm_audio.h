@@ -28,7 +28,7 @@ public:
     int ChannelCount() override { return 2; }
     // start: first frame number; delayMs: audio delay. Non-zero on success;
     // on failure ErrorText() says why (the encoder could not start).
-    int Open(const std::string& text, int start, int end, int delayMs) override;
+    int Open(int delayMs) override;
 
     const std::string& ErrorText() const { return encoder_.ErrorText(); }
 

@@ -41,8 +41,9 @@ public:
     virtual int SampleRateCode() { return 0; }
     virtual int ChannelCount() { return 2; }
     virtual int IsMultichannel() { return 0; }
-    // Prepares decoding and chooses the stream kind; non-zero on success.
-    virtual int Open(const std::string& /*text*/, int /*start*/, int /*end*/, int /*delayMs*/) { return 1; }
+    // Prepares decoding and chooses the stream kind, the sound's time stamps
+    // delayMs later than the pictures'; non-zero on success.
+    virtual int Open(int /*delayMs*/) { return 1; }
 };
 
 }  // namespace lumivale

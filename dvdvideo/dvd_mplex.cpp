@@ -137,7 +137,7 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     // first picture (time 0 of the video) is on screen a period after time
     // 0 of the stream clock; the sound's time 0 belongs with it.
     audioOffset_ += video_->FramesPerSecond() == 25 ? 3600.0 : 3003.0;
-    if (audio_ && !audio_->Open("A", 0, 0, 0)) return Fail(GetText(text::kDvdAudioOpenFailed));
+    if (audio_ && !audio_->Open(0)) return Fail(GetText(text::kDvdAudioOpenFailed));
     audioKind_ = audio_ ? audio_->StreamKind() : AudioKind::kNone;
     if (audioKind_ != AudioKind::kAc3 && audioKind_ != AudioKind::kLpcm && audioKind_ != AudioKind::kMpeg) audioKind_ = AudioKind::kNone;
 

@@ -79,8 +79,7 @@ void CAudioDecoded::Align() {
 CAudioDecoded::CAudioDecoded(CMediaDecoder& source, bool compressed)
     : source_(source), pcmSupply_(source), ac3Supply_(source), pcm_(pcmSupply_, compressed) {}
 
-int CAudioDecoded::Open(const std::string& text, int start, int end, int delayMs) {
-    if (end <= start) end = start + 1;
+int CAudioDecoded::Open(int delayMs) {
     opened_ = false;
     ended_ = false;
     aligned_ = false;
@@ -89,10 +88,10 @@ int CAudioDecoded::Open(const std::string& text, int start, int end, int delayMs
     if (!source_.HasAudio()) return 0;
     ac3Mode_ = source_.AudioIsAc3();
     if (ac3Mode_) {
-        ac3_.Open(start, delayMs);
+        ac3_.Open(0, delayMs);
         opened_ = true;
     } else {
-        opened_ = pcm_.Open(text, start, end, delayMs) != 0;
+        opened_ = pcm_.Open(delayMs) != 0;
     }
     return opened_ ? 1 : 0;
 }

@@ -32,7 +32,7 @@ public:
     int SampleRateCode() override { return 0; }
     int ChannelCount() override;
     int IsMultichannel() override;
-    int Open(const std::string& text, int start, int end, int delayMs) override;
+    int Open(int delayMs) override;
 
     // The audio/video offset in 90 kHz units: how much later the sound
     // starts than the pictures (negative: earlier). Known once the source

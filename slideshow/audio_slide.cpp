@@ -20,12 +20,12 @@ CAudioSlide::CAudioSlide(CPhotoSlideSource& source) : source_(source), supply_(s
 
 CAudioSlide::~CAudioSlide() = default;
 
-int CAudioSlide::Open(const std::string& text, int start, int end, int delayMs) {
+int CAudioSlide::Open(int delayMs) {
     ended_ = false;
     supply_.silent = source_.Segments().empty();
     supply_.silenceLeft = supply_.silent ? source_.PictureLengthPcmBytes() : 0;
     pcm_ = std::make_unique<CPcmAudio>(supply_, source_.Compressed());
-    if (!pcm_->Open(text, start, end, delayMs)) return 0;
+    if (!pcm_->Open(delayMs)) return 0;
     return 1;
 }
 

@@ -35,7 +35,7 @@ public:
     int ChannelCount() override { return 2; }
     // Chooses Layer II or LPCM from the source's flag and starts the coder;
     // 0 when the Layer II encoder cannot start (ErrorText() says why).
-    int Open(const std::string& text, int start, int end, int delayMs) override;
+    int Open(int delayMs) override;
 
     // True when the sound is the silence of a show without music or narration.
     bool IsSilent() const { return supply_.silent; }

@@ -209,7 +209,7 @@ TEST(MP2Encoder, PlainAndVectorKernelsGiveTheSameStream) {
 TEST(PcmAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
     MemorySupply supply(TestPcm(1152 * 5), true);
     CPcmAudio audio(supply, true);
-    ASSERT_TRUE(audio.Open("A", 0, 0, 100));
+    ASSERT_TRUE(audio.Open(100));
     EXPECT_EQ(audio.StreamKind(), AudioKind::kMpeg);
     EXPECT_EQ(audio.NextPts(), 9000u);
     std::vector<uint8_t> buf(2048);
@@ -228,7 +228,7 @@ TEST(PcmAudio, LpcmPathReportsItsFraming) {
     MemorySupply supply(TestPcm(2000), true);
     CPcmAudio audio(supply, false);
     EXPECT_EQ(audio.StreamKind(), AudioKind::kNone);  // not opened yet
-    ASSERT_TRUE(audio.Open("A", 0, 0, 0));
+    ASSERT_TRUE(audio.Open(0));
     EXPECT_EQ(audio.StreamKind(), AudioKind::kLpcm);
     std::vector<uint8_t> buf(2048);
     EXPECT_EQ(audio.ReadCoded(buf.data(), 2013), 2006);
@@ -246,7 +246,7 @@ TEST(PcmAudio, LpcmFromAQueueFilledByAnotherThread) {
     });
     CSampleBufferSupply supply(queue);
     CPcmAudio audio(supply, false);
-    ASSERT_TRUE(audio.Open("A", 0, 0, 0));
+    ASSERT_TRUE(audio.Open(0));
     std::vector<uint8_t> out, buf(2048);
     int frames = 0;
     for (;;) {

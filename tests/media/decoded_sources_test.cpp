@@ -37,7 +37,7 @@ Coded Pull(const std::string& path, bool pal) {
     CAudioDecoded audio(decoder, false);
     EXPECT_TRUE(video.Open(params));
     EXPECT_TRUE(video.Start());
-    EXPECT_TRUE(audio.Open("A", 0, 0, 0));
+    EXPECT_TRUE(audio.Open(0));
     out.audioKind = audio.StreamKind();
     std::vector<uint8_t> pack(2048);
     for (int guard = 0; guard < 100000; ++guard) {

@@ -395,7 +395,7 @@ TEST(AudioSlide, CodesTheTimelineOrSilenceAsLongAsThePictures) {
             src.BuildAudioTimeline();
             src.SetCompressed(compressed);
             CAudioSlide audio(src);
-            ASSERT_TRUE(audio.Open("A", 0, 0, 0)) << audio.ErrorText();
+            ASSERT_TRUE(audio.Open(0)) << audio.ErrorText();
             EXPECT_EQ(audio.StreamKind(), compressed ? AudioKind::kMpeg : AudioKind::kLpcm);
             EXPECT_EQ(audio.IsSilent(), !withMusic);
             std::vector<uint8_t> pack(2016);
