@@ -129,7 +129,8 @@ int CBurnJob::Run(int recorderIndex, const CBurnSettings& settings) {
 EDiscResult CBurnJob::BurnDisc(bool moreCopies, int kBps) {
     CCDRDRV& drv = *burner_.Driver();
     burner_.PrepareDrive();
-    const int profile = drv.GetCurrentProfile();
+    drv.GetCurrentProfile();
+    const int profile = drv.Profile();
     if (!IsBurnableProfile(profile)) {
         // Nothing was done to the disc: it stays in for the user to swap.
         Say(EMessageBox::kInfo, GetText(text::kInsertBlankDisc));

@@ -70,8 +70,7 @@ void CCDRDRV::WaitReady(int seconds) {
 
 int CCDRDRV::SynchronizeCache() {
     const uint8_t cdb[10] = {0x35};
-    Send(cdb, 10);
-    return 0;
+    return Send(cdb, 10) != kScsiGood ? 1 : 0;
 }
 
 int CCDRDRV::Write(int32_t& lba, const uint8_t* buffer, int count) {
@@ -123,16 +122,16 @@ int CCDRDRV::Write(int32_t& lba, const uint8_t* buffer, int count) {
     return 0;
 }
 
-int32_t CCDRDRV::ReadTrackInfo() {
+int CCDRDRV::ReadTrackInfo() {
     uint8_t cdb[10] = {0x52, 0x01, 0, 0, 0, 0x01, 0, 0, 40, 0};
     uint8_t data[40] = {};
     if (Send(cdb, 10, data, sizeof data) != kScsiGood) {
         ShowText(text::kCannotGetTrackInfo);
-        return 0;
+        return 1;
     }
     nextWritable_ = int32_t(GetBE32(data, 12));
     freeBlocks_ = GetBE32(data, 16);
-    return nextWritable_;
+    return 0;
 }
 
 int CCDRDRV::ReadDiscInfo() {
@@ -211,8 +210,7 @@ int CCDRDRV::TestUnitReady() {
 
 int CCDRDRV::LoadOrEject(int load) {
     const uint8_t cdb[6] = {0x1B, 0, 0, 0, uint8_t(load == 1 ? 3 : 2), 0};
-    Send(cdb, 6);
-    return 0;
+    return Send(cdb, 6) != kScsiGood ? 1 : 0;
 }
 
 int CCDRDRV::SendOpc() {
@@ -227,10 +225,10 @@ int CCDRDRV::GetCurrentProfile() {
     uint8_t data[8] = {};
     if (Send(cdb, 10, data, sizeof data) != kScsiGood) {
         profile_ = -1;
-        return -1;
+        return 1;
     }
     profile_ = int(GetBE16(data, 6));
-    return profile_;
+    return 0;
 }
 
 int CCDRDRV::SyncCacheImmediate() {
@@ -251,13 +249,15 @@ void CCDRDRV::ReadBufferCapacity(uint32_t& length, uint32_t& available) {
     if (available == 0) available = 131072;
 }
 
-int CCDRDRV::CheckBufferUnderrunFree() {
+int CCDRDRV::CheckBufferUnderrunFree(bool& bufferUnderrunFree) {
+    bufferUnderrunFree = false;
     const uint8_t cdb[10] = {0x46, 0x02, 0x00, 0x21, 0, 0, 0, 0, 252, 0};
     uint8_t data[252] = {};
-    if (Send(cdb, 10, data, sizeof data) != kScsiGood) return 0;
+    if (Send(cdb, 10, data, sizeof data) != kScsiGood) return 1;
     // Byte 14 is the BUF bit only when the drive returned that feature.
-    if (GetBE32(data, 0) < 12 || GetBE16(data, 8) != 0x0021) return 0;
-    return data[14] & 0x01;
+    if (GetBE32(data, 0) < 12 || GetBE16(data, 8) != 0x0021) return 1;
+    bufferUnderrunFree = data[14] & 0x01;
+    return 0;
 }
 
 int CCDRDRV::SetWriteSpeed(int kBps) {
@@ -362,7 +362,11 @@ int CCDRDRV::FormatUnit() {
 int CCDRDRV::PrepareWrite(uint32_t blocks, int kBps) {
     blocksPerWrite_ = int(std::min(transport_.MaxTransfer(), kMaxScsiTransfer)) / blockSize_;
     noPolling_ = true;
-    if (IsSequentialDvdMinus()) noPolling_ = CheckBufferUnderrunFree() != 0;
+    if (IsSequentialDvdMinus()) {
+        bool bufferUnderrunFree = false;
+        CheckBufferUnderrunFree(bufferUnderrunFree);
+        noPolling_ = bufferUnderrunFree;
+    }
     if (profile_ == kProfileDvdPlusRw) {
         if (ReadFormatCapacities() != 0) return 1;
         // Writing to a DVD+RW whose format failed would fail block by block.

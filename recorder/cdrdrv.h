@@ -1,8 +1,9 @@
 #pragma once
 // The recorder driver: the Multimedia Commands that prepare a blank DVD,
 // write 2048-byte blocks to it and close it, for DVD-R, DVD-RW (sequential),
-// DVD+R and DVD+RW. Every operation returns 0 on success and non-zero on
-// failure unless its comment says otherwise.
+// DVD+R and DVD+RW. Every operation returns 0 on success and a non-zero
+// code on failure (the comment names the codes when there are several);
+// what an operation learns goes into out-parameters or the accessors below.
 
 #include <cstdint>
 #include <functional>
@@ -43,12 +44,13 @@ public:
     CCDRDRV& operator=(const CCDRDRV&) = delete;
 
     // Single commands.
-    int SynchronizeCache();  // result ignored: returns 0
+    int SynchronizeCache();
     // Writes `count` blocks from `buffer` at `lba`, blocks-per-write at a
     // time, advancing `lba` by the blocks written.
     int Write(int32_t& lba, const uint8_t* buffer, int count);
-    // The next writable address of track 1 (0 on failure).
-    int32_t ReadTrackInfo();
+    // Track 1's next writable address and free blocks
+    // (NextWritableAddress, FreeBlocks).
+    int ReadTrackInfo();
     int ReadDiscInfo();
     int ModeSelect10(const uint8_t* page);
     // 0, 1 on command failure or no page data, 2 when the page exceeds `size`.
@@ -58,17 +60,18 @@ public:
     // 0 ready (also for sense keys other than NOT READY), 1 failure without
     // sense, 2 NOT READY.
     int TestUnitReady();
-    int LoadOrEject(int load);  // result ignored: returns 0
+    int LoadOrEject(int load);
     int SendOpc();
 
     // The DVD path.
-    // The current profile (EMediaProfile), -1 when the command fails.
+    // The current profile (EMediaProfile) into Profile(), -1 when the
+    // command fails.
     int GetCurrentProfile();
     int SyncCacheImmediate();
     void ReadBufferCapacity(uint32_t& length, uint32_t& available);
-    // The drive's BUF bit of the incremental streaming writable feature; 0
-    // when the command fails.
-    int CheckBufferUnderrunFree();
+    // The drive's BUF bit of the incremental streaming writable feature
+    // (false when the command fails or the feature is missing).
+    int CheckBufferUnderrunFree(bool& bufferUnderrunFree);
     int SetWriteSpeed(int kBps);
     int SetStreaming(uint32_t endLba, int kBps);
     int SetDvdWriteParameters();

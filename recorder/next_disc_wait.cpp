@@ -29,7 +29,8 @@ bool CDrivePollWait::WaitForNextDisc(CBurner& burner) {
         }
         // A blank disc is a new one; a rewritable one only counts once the
         // drive has been seen empty (it may be the disc just recorded).
-        const int profile = drive->GetCurrentProfile();
+        drive->GetCurrentProfile();
+        const int profile = drive->Profile();
         if (!IsBurnableProfile(profile)) continue;
         if (drive->ReadDiscInfo() == 0 || (emptied && Rewritable(profile))) return true;
     }

@@ -273,10 +273,13 @@ TEST(CdrDrvProfile, CurrentProfileFromGetConfiguration) {
     for (int profile : {kProfileDvdR, kProfileDvdRam, kProfileDvdPlusRw}) {
         CSimulatedRecorder sim(Medium(profile));
         CCDRDRV drv(sim);
-        EXPECT_EQ(drv.GetCurrentProfile(), profile);
+        EXPECT_EQ(drv.GetCurrentProfile(), 0);
+        EXPECT_EQ(drv.Profile(), profile);
     }
     ScriptedTransport failing([](const uint8_t*, uint8_t*, uint32_t, uint8_t*) { return kScsiFailed; });
-    EXPECT_EQ(CCDRDRV(failing).GetCurrentProfile(), -1);
+    CCDRDRV drv(failing);
+    EXPECT_NE(drv.GetCurrentProfile(), 0);
+    EXPECT_EQ(drv.Profile(), -1);
 }
 
 }  // namespace
