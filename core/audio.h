@@ -22,20 +22,20 @@ class CAudio {
 public:
     virtual ~CAudio() = default;
 
-    virtual AudioKind StreamKind() { return AudioKind::kNone; }
+    virtual AudioKind StreamKind() = 0;
     // Offset in the next packet's payload of the first frame starting there.
-    virtual int FirstAccessUnit() { return 0; }
+    virtual int FirstAccessUnit() = 0;
     // Number of frames that start in the next packet's payload.
-    virtual int FrameCount() { return 0; }
-    virtual int ReadCoded(uint8_t* /*dest*/, int maxBytes) { return maxBytes; }
+    virtual int FrameCount() = 0;
+    virtual int ReadCoded(uint8_t* dest, int maxBytes) = 0;
     // Bytes still to hand out to complete the frame the last read began (0 at
     // a frame boundary): a title that ends with its video still gets whole
     // audio frames.
     virtual int PendingFrameBytes() { return 0; }
     // 90 kHz time of the next audio byte, compared with the video DTS.
-    virtual uint32_t NextTime() { return 1; }
+    virtual uint32_t NextTime() = 0;
     // PTS for the header of the next audio packet.
-    virtual uint32_t NextPts() { return 1; }
+    virtual uint32_t NextPts() = 0;
     // Codes for the audio attributes of the title set.
     virtual int QuantizationCode() { return 0; }
     virtual int SampleRateCode() { return 0; }

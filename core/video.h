@@ -24,22 +24,22 @@ public:
     virtual void SetInterlace(int /*interlaced*/, int /*topFieldFirst*/) {}
     virtual int SetStartSeconds(int /*seconds*/) { return 0; }
     // Non-zero when every coded byte produced so far has been handed out.
-    virtual int IsGroupDrained() { return 0; }
+    virtual int IsGroupDrained() = 0;
     // Time stamps of the picture the next unread byte belongs to, or
     // kEndOfStream once the source is exhausted.
-    virtual uint32_t NextPts() { return 0; }
-    virtual uint32_t NextDts() { return 0; }
+    virtual uint32_t NextPts() = 0;
+    virtual uint32_t NextDts() = 0;
     // Configures the encoder from the build record; non-zero on success.
-    virtual int Open(const CDVDParams& /*params*/) { return 1; }
+    virtual int Open(const CDVDParams& params) = 0;
     // 0 for width 720, 1 for 704, else 2 (3 for the half-height formats).
-    virtual int ResolutionClass() { return 0; }
-    virtual int FramesPerSecond() { return 30; }
-    virtual int IsWide() { return 0; }
+    virtual int ResolutionClass() = 0;
+    virtual int FramesPerSecond() = 0;
+    virtual int IsWide() = 0;
     // Copies coded video into dest under the CodedCopyLength rule, coding the
     // next group of pictures first when nothing is waiting. 0 at the end.
-    virtual int ReadCoded(uint8_t* /*dest*/, int maxBytes) { return maxBytes; }
+    virtual int ReadCoded(uint8_t* dest, int maxBytes) = 0;
     // Prepares the encoder and its picture supplier; non-zero on success.
-    virtual int Start() { return 1; }
+    virtual int Start() = 0;
 };
 
 }  // namespace lumivale

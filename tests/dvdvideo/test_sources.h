@@ -40,6 +40,7 @@ public:
     }
     int ReadCoded(uint8_t* dest, int maxBytes) override;
     int Open(const CDVDParams&) override { return openResult_; }
+    int Start() override { return 1; }
 
     int openResult_ = 1;
     int PictureCount() const { return int(pictureEnds_.size()); }
