@@ -1,5 +1,7 @@
 #include "authoring/video_build.h"
 
+#include "authoring/disc_plan.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "authoring/disc_plan.h"
 #include "authoring/dvd_folder.h"
 #include "authoring/slide_show_build.h"
 #include "authoring/video_title_plan.h"
@@ -173,12 +176,7 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
 
     // One budget over every title of this build.
     params_.outputFolder = videoTs;
-    params_.titleCount = count;
-    for (int i = 0; i < count; ++i) {
-        const JobEntry& e = entries[static_cast<size_t>(i)];
-        params_.titleSeconds[static_cast<size_t>(i)] = e.endSeconds > e.startSeconds ? e.endSeconds - e.startSeconds : 0;
-        params_.titleAudioKind[static_cast<size_t>(i)] = e.audio == JobAudio::Ac3 ? AudioKind::kAc3 : AudioKindFor(params_);
-    }
+    SetJobTitles(params_, job);
     params_.DeriveBitRate();
 
     for (int i = 0; i < count; ++i) {

@@ -67,4 +67,15 @@ void SetTvFormat(CDVDParams& params, int resolutionIndex, int wide, int pal) {
     params.aspectCode = wide ? 3 : 2;
 }
 
+double CDVDParams::EstimatedBytes() const {
+    const int count = titleCount < 0 ? 0 : (titleCount > kMaxTitles ? kMaxTitles : titleCount);
+    double bits = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double seconds = titleSeconds[size_t(i)];
+        bits += seconds * (videoBitRate / kPayloadShare + AudioRate(titleAudioKind[size_t(i)]) * kAudioPackOverhead);
+        bits += seconds * 32768.0;  // two navigation packs a second
+    }
+    return bits / 8.0;
+}
+
 }  // namespace lumivale

@@ -23,6 +23,9 @@ public:
 
     // Fills videoBitRate and discBytes from the title list and the disc size.
     void DeriveBitRate();
+    // The bytes the titles take at videoBitRate with their sound and
+    // navigation packs: what a build of them writes, near enough.
+    double EstimatedBytes() const;
 
     int width = 720;
     int height = 480;

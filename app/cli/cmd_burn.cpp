@@ -8,7 +8,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,13 +19,10 @@
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
 #include "app/cli/terminal_disc_wait.h"
-#include "authoring/folder_image.h"
+#include "authoring/burn_source.h"
 #include "core/ui_text.h"
-#include "discimage/iso_disc.h"
-#include "discimage/udf_disc.h"
 #include "platform/sg_io_transport.h"
 #include "recorder/burner.h"
-#include "recorder/simulated_recorder.h"
 
 namespace lumivale::cli {
 
@@ -59,15 +55,6 @@ private:
 };
 
 // "1234 MB, 26.9% of a 4.7G DVD Disc" for a source of `blocks`.
-std::string SizeText(uint32_t blocks) {
-    char size[32];
-    if (blocks < 512)
-        std::snprintf(size, sizeof size, "%d KB", int(blocks * 2));
-    else
-        std::snprintf(size, sizeof size, "%d MB", int(blocks / 512));
-    return FormatText(text::kBurnDataSize, size, double(blocks) * 100.0 / kDvdCapacityBlocks);
-}
-
 int RunBurn(const BurnOptions& o) {
     const CSpeedChoice* speed = FindSpeedChoice(o.speed);
     if (!speed) {
@@ -76,61 +63,27 @@ int RunBurn(const BurnOptions& o) {
     }
 
     // The source: a folder through the image builder, or an image file.
-    std::unique_ptr<UDF_Disc> folderImage;
-    std::unique_ptr<ISO_Disc> imageFile;
-    CSectorSource* source = nullptr;
-    struct stat st {};
-    if (::stat(o.source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::string label = o.labelGiven ? o.label : GetText(text::kDefaultDiscLabel);
-        if (label.empty()) label = GetText(text::kEmptyDiscLabel);
-        folderImage = std::make_unique<UDF_Disc>();
-        std::string videoTs, detail;
-        switch (BuildFolderImage(o.source, label, *folderImage, videoTs, detail)) {
-            case EFolderImage::kOk:
-                break;
-            case EFolderImage::kNotDvdFolder:
-                PrintMessage(FormatText(text::kNotBurnSource, o.source.c_str()));
-                return 1;
-            case EFolderImage::kUnusable:
-                PrintMessage(FormatText(text::kIsoFolderUnusable, detail));
-                return 1;
-        }
-        PrintMessage(FormatText(text::kBurnFolderSource, videoTs.c_str()));
-        source = folderImage.get();
-    } else if (::stat(o.source.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        imageFile = std::make_unique<ISO_Disc>();
-        if (imageFile->Open(o.source) == 0) {
-            PrintMessage(imageFile->LastError().empty()
-                             ? FormatText(text::kNotBurnSource, o.source.c_str())
-                             : imageFile->LastError());
-            return 1;
-        }
-        PrintMessage(FormatText(text::kBurnImageSource, o.source.c_str()));
-        source = imageFile.get();
-    } else {
-        PrintMessage(FormatText(text::kNotBurnSource, o.source.c_str()));
+    CBurnSource burnSource;
+    std::string message;
+    if (!burnSource.Open(o.source, o.labelGiven ? &o.label : nullptr, message)) {
+        PrintMessage(message);
         return 1;
     }
-    PrintMessage(SizeText(source->SectorCount()));
+    PrintMessage(burnSource.Description());
+    CSectorSource* source = &burnSource.Sectors();
+    PrintMessage(BurnSizeText(source->SectorCount()));
     if (!SourceFitsDisc(source->SectorCount())) {
         PrintMessage(GetText(text::kSourceTooBig));
         return 1;
     }
 
     // The recorder.
-    std::unique_ptr<CScsiTransport> transport;
+    std::string error;
     const CSgIoTransport* sg = nullptr;
-    if (CSimulatedRecorder::IsDeviceSpec(o.device)) {
-        std::string error;
-        transport = CSimulatedRecorder::FromDeviceSpec(o.device, error);
-        if (!transport) {
-            PrintMessage(error);
-            return 1;
-        }
-    } else {
-        auto t = std::make_unique<CSgIoTransport>(o.device);
-        sg = t.get();
-        transport = std::move(t);
+    std::unique_ptr<CScsiTransport> transport = OpenRecorderTransport(o.device, error, &sg);
+    if (!transport) {
+        PrintMessage(error);
+        return 1;
     }
     CCliProgress progress;
     CCliMessages messages(progress);

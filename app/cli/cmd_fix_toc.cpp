@@ -3,36 +3,25 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <string>
 
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
 #include "core/ui_text.h"
-#include "dvdvideo/dvd_ifo.h"
+#include "authoring/fix_toc.h"
 
 namespace lumivale::cli {
 
 namespace {
 
-// The folder holding the title sets: FOLDER itself, or FOLDER/VIDEO_TS when
-// the user named the disc's root folder.
-std::string TitleSetFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(fs::path(folder) / "VTS_01_0.IFO", ec)) return folder;
-    if (fs::is_directory(fs::path(folder) / "VIDEO_TS", ec)) return (fs::path(folder) / "VIDEO_TS").string();
-    return folder;
-}
-
 int RunFixToc(const std::string& folder, bool dropDamaged) {
-    CDVDIFO vmg;
-    vmg.SetDropDamaged(dropDamaged);
-    if (!vmg.WriteVideoManager(TitleSetFolder(folder))) {
-        PrintMessage(vmg.ErrorText());
+    int titleSets = 0;
+    std::string error;
+    if (!FixTableOfContents(folder, dropDamaged, titleSets, error)) {
+        PrintMessage(error);
         return 1;
     }
-    PrintMessage(FormatText(text::kDvdFixTocDone, std::to_string(vmg.TitleSetCount())));
+    PrintMessage(FormatText(text::kDvdFixTocDone, std::to_string(titleSets)));
     return 0;
 }
 

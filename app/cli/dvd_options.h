@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "authoring/dvd_choices.h"
 #include "authoring/video_build.h"
 #include "core/dvd_params.h"
 
@@ -15,16 +16,9 @@ class App;
 
 namespace lumivale::cli {
 
-struct DvdOptions {
-    std::string tv = "ntsc";
-    std::string resolution = "high";
-    std::string aspect = "16:9";
-    std::string discSize = "4.7G";
-    std::string audio = "mp2";
-    int audioDelayMs = 0;
-    int videoDelayMs = 0;
-    int startTitle = 1;
-    std::string matrix = "standard";
+// The DVD settings as options, and whether an existing DVD may be replaced
+// without asking.
+struct DvdOptions : DvdChoices {
     bool yes = false;
 };
 
@@ -32,8 +26,6 @@ struct DvdOptions {
 // starting number applies to.
 void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHelp);
 
-// The build record for the chosen options.
-CDVDParams MakeDvdParams(const DvdOptions& o);
 
 // The questions of a build answered from the command line: an existing DVD
 // is replaced only with --yes; messages go to stderr.

@@ -32,11 +32,28 @@ bool CLumiApp::Start() {
     MakeFolders(ConfigFolder());
     language_.SetUp(LocaleName());
     settings_.Load();
+    dvdFolder_ = settings_.LoadDvdFolder(dvdFolder_);
+    choices_ = settings_.LoadDvdChoices();
     const std::string state = StateFolder();
     InitDiagLog(state, state + "/dvdlog.txt");
     const SystemFacts facts = GatherSystemFacts(dvdFolder_);
     WriteSystemReport(facts, LUMIVALE_VERSION);
     return true;
+}
+
+bool CLumiApp::CreateDvdFolder() const {
+    return MakeFolders(dvdFolder_ + "/VIDEO_TS") && MakeFolders(dvdFolder_ + "/AUDIO_TS");
+}
+
+void CLumiApp::SetDvdFolder(const std::string& folder) {
+    dvdFolder_ = folder;
+    settings_.SaveDvdFolder(folder);
+}
+
+void CLumiApp::SetChoices(const DvdChoices& choices) {
+    choices_ = choices;
+    NormalizeDvdChoices(choices_);
+    settings_.SaveDvdChoices(choices_);
 }
 
 }  // namespace lumivale

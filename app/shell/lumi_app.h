@@ -25,12 +25,21 @@ public:
     CSettings& Settings() { return settings_; }
     CDVDParams& Params() { return params_; }
     const std::string& DvdFolder() const { return dvdFolder_; }
+    // Creates the DVD video folder with its VIDEO_TS and AUDIO_TS folders (the
+    // desktop program does at start, so that "Change" opens somewhere real).
+    bool CreateDvdFolder() const;
+    // Takes a new DVD video folder (the main window's "Change") and keeps it.
+    void SetDvdFolder(const std::string& folder);
+    // The DVD settings in force; a change is kept in the settings file.
+    const DvdChoices& Choices() const { return choices_; }
+    void SetChoices(const DvdChoices& choices);
 
 private:
     CLanguage language_;
     CSettings settings_;
     CDVDParams params_;
     std::string dvdFolder_;
+    DvdChoices choices_;
     std::string refusal_;
 };
 

@@ -32,4 +32,46 @@ bool CSettings::Remember(FolderKind kind, const std::string& folder) {
     return WriteProfileText(kSection, FolderKey(kind), folder, file_) != 0;
 }
 
+DvdChoices CSettings::LoadDvdChoices() const {
+    DvdChoices c;
+    auto text = [&](const char* key, std::string& v) { v = ReadProfileString(file_, kSection, key, v); };
+    auto number = [&](const char* key, int& v) { v = ReadProfileInt(file_, kSection, key, v); };
+    text("TV", c.tv);
+    text("Resolution", c.resolution);
+    text("Aspect", c.aspect);
+    text("DiscSize", c.discSize);
+    text("Audio", c.audio);
+    number("AudioDelay", c.audioDelayMs);
+    number("VideoDelay", c.videoDelayMs);
+    number("StartTitle", c.startTitle);
+    text("Matrix", c.matrix);
+    NormalizeDvdChoices(c);
+    return c;
+}
+
+bool CSettings::SaveDvdChoices(const DvdChoices& c) {
+    const std::pair<const char*, std::string> values[] = {
+        {"TV", c.tv},
+        {"Resolution", c.resolution},
+        {"Aspect", c.aspect},
+        {"DiscSize", c.discSize},
+        {"Audio", c.audio},
+        {"AudioDelay", std::to_string(c.audioDelayMs)},
+        {"VideoDelay", std::to_string(c.videoDelayMs)},
+        {"StartTitle", std::to_string(c.startTitle)},
+        {"Matrix", c.matrix},
+    };
+    bool ok = true;
+    for (const auto& [key, value] : values) ok = WriteProfileText(kSection, key, value, file_) != 0 && ok;
+    return ok;
+}
+
+std::string CSettings::LoadDvdFolder(const std::string& fallback) const {
+    return ReadProfileString(file_, kSection, "DvdFolder", fallback);
+}
+
+bool CSettings::SaveDvdFolder(const std::string& folder) {
+    return WriteProfileText(kSection, "DvdFolder", folder, file_) != 0;
+}
+
 }  // namespace lumivale

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "authoring/dvd_choices.h"
+
 namespace lumivale {
 
 enum class FolderKind : int { Photo = 1, PhotoShow = 2, Music = 3, Media = 4, Iso = 5 };
@@ -21,6 +23,13 @@ public:
     bool Remember(FolderKind kind, const std::string& folder);
 
     const std::string& File() const { return file_; }
+
+    // The DVD settings of the main window and the DVD video folder, as last
+    // saved (defaults for what the file lacks; out-of-range values corrected).
+    DvdChoices LoadDvdChoices() const;
+    bool SaveDvdChoices(const DvdChoices& choices);
+    std::string LoadDvdFolder(const std::string& fallback) const;
+    bool SaveDvdFolder(const std::string& folder);
 
 private:
     std::string file_;

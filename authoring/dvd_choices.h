@@ -1,0 +1,37 @@
+#pragma once
+// The DVD settings a user chooses in either front end (the CLI's options, the
+// main window and its advanced settings) and the build record they make.
+
+#include <string>
+
+#include "core/dvd_params.h"
+
+namespace lumivale {
+
+struct DvdChoices {
+    std::string tv = "ntsc";          // "ntsc" or "pal"
+    std::string resolution = "high";  // "high" 720 wide, "medium" 352, "low" 352 at half height
+    std::string aspect = "16:9";      // or "4:3"
+    std::string discSize = "4.7G";    // "4.7G", "1.47G", "650M" or a byte count
+    std::string audio = "mp2";        // "mp2" (MPEG-1 Layer II) or "lpcm" for sources without AC-3
+    int audioDelayMs = 0;
+    int videoDelayMs = 0;
+    int startTitle = 1;               // title-set number of the first title, 1..99
+    std::string matrix = "standard";  // or "animation"
+};
+
+// The disc sizes offered by name and the byte counts they stand for.
+inline constexpr const char* kDiscSizeNames[] = {"4.7G", "1.47G", "650M"};
+// The byte count of a named disc size; other texts are returned as they are
+// (a custom byte count).
+std::string DiscSizeBytes(const std::string& choice);
+
+// The build record for the chosen settings.
+CDVDParams MakeDvdParams(const DvdChoices& choices);
+
+// Corrects what a settings file may hold out of range (an unknown name
+// becomes the default, numbers are clamped), so that a hand-edited file never
+// reaches a build.
+void NormalizeDvdChoices(DvdChoices& choices);
+
+}  // namespace lumivale
