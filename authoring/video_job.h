@@ -44,6 +44,13 @@ private:
 
 // "HH:MM:SS" of a count of seconds, as the list shows it.
 std::string FormatHms(int seconds);
+
+// The video files in a folder dropped on the video task, folders within it
+// included, in name order: the kinds a camera or a download gives (".avi",
+// ".wmv", ".asf", ".mov", ".rmvb", ".mpg", ".mpeg", and today's ".mp4",
+// ".m4v", ".mkv", ".webm", ".mts", ".m2ts", ".ts", ".dv", ".vob"), matched
+// without regard to case.
+std::vector<std::string> FindMediaInFolder(const std::string& folder);
 // The column text of an audio kind.
 const char* JobAudioText(JobAudio audio);
 

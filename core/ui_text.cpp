@@ -251,6 +251,12 @@ constexpr TextEntry kTexts[] = {
     {6057, "Waiting for the next blank disc in the drive (at most %d seconds)..."},
     {6058, "No blank disc was put in the drive within %d seconds."},
     {6059, "Stopped after %d of %d discs."},
+    {6060, "Disc label:"},
+    {6061, "Recorder:"},
+    {6062, "Write speed:"},
+    {6063, "Number of copies:"},
+    {6064, "Burn!"},
+    {6065, "Burn Proof"},
     // Disc image
     {6400, "Create DVD Disc Image From Existing DVD Video Folder"},
     {6401, "Select a DVD VIDEO_TS Folder."},

@@ -255,6 +255,12 @@ inline constexpr int kNextDiscPrompt = 6056;
 inline constexpr int kNextDiscPolling = 6057;
 inline constexpr int kNextDiscTimeout = 6058;
 inline constexpr int kCopiesStopped = 6059;
+inline constexpr int kDiscLabel = 6060;
+inline constexpr int kRecorderLabel = 6061;
+inline constexpr int kSpeedLabel = 6062;
+inline constexpr int kCopiesLabel = 6063;
+inline constexpr int kBurnButton = 6064;
+inline constexpr int kBurnProof = 6065;
 // Disc image
 inline constexpr int kIsoWindowTitle = 6400;
 inline constexpr int kIsoSelectFolder = 6401;

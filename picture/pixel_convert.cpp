@@ -247,4 +247,22 @@ bool FitPicture(CYUV420Image& dst, const CYUV420Image& src) {
     return fitter.Fit(dst, src);
 }
 
+void Yuv420ToRgb(const CYUV420Image& src, uint8_t* dst) {
+    auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (int y = 0; y < src.height; ++y) {
+        const uint8_t* luma = src.Y + y * src.lumaStride;
+        const uint8_t* cb = src.Cb + (y / 2) * src.chromaStride;
+        const uint8_t* cr = src.Cr + (y / 2) * src.chromaStride;
+        uint8_t* out = dst + size_t(y) * size_t(src.width) * 3;
+        for (int x = 0; x < src.width; ++x) {
+            // 16.16 fixed point: 1.164 (Y - 16), 1.596 Cr, 0.813 Cr, 0.391 Cb, 2.018 Cb.
+            const int c = (luma[x] - 16) * 76309;
+            const int d = cb[x / 2] - 128, e = cr[x / 2] - 128;
+            out[3 * x] = clamp((c + 104597 * e + 32768) >> 16);
+            out[3 * x + 1] = clamp((c - 25675 * d - 53279 * e + 32768) >> 16);
+            out[3 * x + 2] = clamp((c + 132201 * d + 32768) >> 16);
+        }
+    }
+}
+
 }  // namespace lumivale

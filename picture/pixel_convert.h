@@ -19,6 +19,10 @@ namespace lumivale {
 void RgbToYuv420(const uint8_t* src, int srcStride, CYUV420Image& dst, int rows,
                  int bytesPerPixel = 3, bool redFirst = false);
 
+// 4:2:0 to packed RGB (red first, 3 bytes a pixel, rows of width * 3), with
+// the same studio-range BT.601 matrix, for showing a picture on a screen.
+void Yuv420ToRgb(const CYUV420Image& src, uint8_t* dst);
+
 // Packed 4:2:2 (Y0 Cb Y1 Cr) to 4:2:0; srcStride 0 means width * 2.
 void Yuy2ToYuv420(const uint8_t* src, CYUV420Image& dst, int srcStride = 0);
 // The same for Cb Y0 Cr Y1 order.

@@ -1,0 +1,102 @@
+#include "app/gui/advanced_settings_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/gui/gui_text.h"
+
+namespace lumivale::gui {
+
+CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent, const DvdChoices& choices)
+    : QDialog(parent), choices_(choices) {
+    setWindowTitle(Text(text::kAdvancedTitle));
+    setObjectName("advancedSettingsDialog");
+    auto* layout = new QVBoxLayout(this);
+
+    auto* sizeBox = new QGroupBox(Text(text::kDiscSize), this);
+    auto* sizeLayout = new QVBoxLayout(sizeBox);
+    size_ = new QButtonGroup(this);
+    const int sizeTexts[] = {text::kDiscSize47, text::kDiscSize147, text::kDiscSize650};
+    int checked = 3;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QRadioButton(Text(sizeTexts[i]), sizeBox);
+        b->setObjectName(QString("discSize%1").arg(i));
+        size_->addButton(b, i);
+        sizeLayout->addWidget(b);
+        if (choices.discSize == kDiscSizeNames[i]) checked = i;
+    }
+    auto* custom = new QRadioButton(Text(text::kDiscSizeCustom), sizeBox);
+    custom->setObjectName("discSizeCustom");
+    size_->addButton(custom, 3);
+    customBytes_ = new QLineEdit(checked == 3 ? QString::fromStdString(choices.discSize) : QString(), sizeBox);
+    customBytes_->setObjectName("customBytes");
+    auto* customRow = new QHBoxLayout;
+    customRow->addWidget(custom);
+    customRow->addWidget(customBytes_);
+    sizeLayout->addLayout(customRow);
+    size_->button(checked)->setChecked(true);
+    layout->addWidget(sizeBox);
+
+    auto* form = new QFormLayout;
+    matrix_ = new QComboBox(this);
+    matrix_->setObjectName("matrix");
+    matrix_->addItem(Text(text::kMatrixStandard), "standard");
+    matrix_->addItem(Text(text::kMatrixAnimation), "animation");
+    matrix_->setCurrentIndex(choices.matrix == "animation" ? 1 : 0);
+    form->addRow(Text(text::kMatrix), matrix_);
+    compress_ = new QCheckBox(Text(text::kCompressAudio), this);
+    compress_->setObjectName("compressAudio");
+    compress_->setChecked(choices.audio == "mp2");
+    form->addRow(compress_);
+    audioDelay_ = new QSpinBox(this);
+    videoDelay_ = new QSpinBox(this);
+    for (QSpinBox* s : {audioDelay_, videoDelay_}) s->setRange(-10000, 10000);
+    audioDelay_->setValue(choices.audioDelayMs);
+    videoDelay_->setValue(choices.videoDelayMs);
+    form->addRow(Text(text::kAudioDelay), audioDelay_);
+    form->addRow(Text(text::kVideoDelay), videoDelay_);
+    startTitle_ = new QSpinBox(this);
+    startTitle_->setObjectName("startTitle");
+    startTitle_->setRange(1, kMaxTitles);
+    startTitle_->setValue(choices.startTitle);
+    form->addRow(Text(text::kStartingNumber), startTitle_);
+    layout->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Text(text::kOk));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Text(text::kCancelButton));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAdvancedSettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CAdvancedSettingsDialog::accept() {
+    DvdChoices c = choices_;
+    const int size = size_->checkedId();
+    c.discSize = size >= 0 && size < 3 ? kDiscSizeNames[size] : customBytes_->text().trimmed().toStdString();
+    DvdChoices checkedSize = c;
+    NormalizeDvdChoices(checkedSize);
+    if (checkedSize.discSize != c.discSize) {
+        QMessageBox::warning(this, "Lumivale", Text(text::kBadDiscSize, customBytes_->text()));
+        return;
+    }
+    c.matrix = matrix_->currentData().toString().toStdString();
+    c.audio = compress_->isChecked() ? "mp2" : "lpcm";
+    c.audioDelayMs = audioDelay_->value();
+    c.videoDelayMs = videoDelay_->value();
+    c.startTitle = startTitle_->value();
+    choices_ = c;
+    QDialog::accept();
+}
+
+}  // namespace lumivale::gui

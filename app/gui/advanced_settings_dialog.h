@@ -1,0 +1,39 @@
+#pragma once
+// "Advanced Setting...": disc size (presets or a byte count), quantiser
+// matrices, audio compression, the audio and video delays and the starting
+// title number.
+
+#include <QDialog>
+
+#include "authoring/dvd_choices.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace lumivale::gui {
+
+class CAdvancedSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    CAdvancedSettingsDialog(QWidget* parent, const DvdChoices& choices);
+    // The choices with the dialog's values (valid once accepted).
+    DvdChoices Choices() const { return choices_; }
+
+protected:
+    void accept() override;
+
+private:
+    DvdChoices choices_;
+    QButtonGroup* size_;
+    QLineEdit* customBytes_;
+    QComboBox* matrix_;
+    QCheckBox* compress_;
+    QSpinBox* audioDelay_;
+    QSpinBox* videoDelay_;
+    QSpinBox* startTitle_;
+};
+
+}  // namespace lumivale::gui

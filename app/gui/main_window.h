@@ -1,0 +1,69 @@
+#pragma once
+// The main window: the four tasks, the DVD video folder, the DVD settings
+// (TV standard, resolution, aspect ratio, advanced settings), the language,
+// and the Tools menu (disc image, fix table of contents, debug info).
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/gui/gui_context.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace lumivale::gui {
+
+class CMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainWindow(CLumiApp& app, QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    CGuiContext& Context() { return context_; }
+    // Sets every text again from the language in force.
+    void Retranslate();
+
+    // The windows the tasks open (tests drive them).
+    QWidget* OpenVideoTask();
+    QWidget* OpenBurnWindow(const QString& source);
+    QWidget* OpenImageWindow();
+
+private:
+    void OnChangeFolder();
+    void OnSettingChanged();
+    void OnAdvanced();
+    void OnSelectLanguage();
+    void OnBurnTask();
+    void OnFixToc();
+    void OnDebugInfo();
+    void OnTaskNotYet(int taskTextId);
+    void FillResolutions();
+    void ShowChoices();
+
+    CGuiContext context_;
+    QPushButton* tasks_[4];
+    QGroupBox* folderBox_;
+    QLineEdit* folder_;
+    QPushButton* change_;
+    QGroupBox* settingsBox_;
+    QLabel* tvLabel_;
+    QLabel* resolutionLabel_;
+    QLabel* aspectLabel_;
+    QComboBox* tv_;
+    QComboBox* resolution_;
+    QComboBox* aspect_;
+    QPushButton* advanced_;
+    QPushButton* language_;
+    QPushButton* exit_;
+    QMenu* tools_;
+    QAction* isoAction_;
+    QAction* fixTocAction_;
+    QAction* debugAction_;
+    bool filling_ = false;  // the combo boxes are being set, not changed by the user
+};
+
+}  // namespace lumivale::gui
