@@ -95,7 +95,9 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
 
     decoder_.SetPassAc3(passAc3_);
     const DecodedStreamInfo& info = decoder_.Info();
-    int64_t& duration = facts_.duration;
+    // The range is the whole file, whose length is known once the open has
+    // succeeded.
+    int64_t& duration = range_.duration;
     duration = info.duration;
     if (facts_.programStream && titleSet_.durationSeconds > 0)
         duration = static_cast<int64_t>(titleSet_.durationSeconds * kMediaUnitsPerSecond);
@@ -153,7 +155,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         double seconds = ProbeAudioStreamLength(path);
         if (seconds > 0) duration = static_cast<int64_t>(seconds * kMediaUnitsPerSecond);
     }
-    range_.duration = duration;
+    facts_.duration = duration;
     decoder_.EnableStreams(wantVideo_, wantAudio_);
     if (!pictures_.Queue().Init() || !sound_.Queue().Init()) {
         Fail(text::kUnableToOpenVideo, quiet, "out of memory");
