@@ -5,7 +5,9 @@
 //
 // A decoding thread writes pictures and sound into two CSampleBuffer queues
 // (pictures decoded and shrunk straight into their place there); the build
-// thread reads them through ReadPicture and ReadPcm/ReadAc3.
+// thread reads them through ReadPicture and ReadPcm/ReadAc3. The decoder owns
+// the file, the thread and what Open learnt (SourceFacts); the way of the
+// pictures is a CPicturePath, that of the sound a CSoundPath.
 // Lifecycle: SetWant/SetTarget -> Open -> optional Seek -> Run ->
 // ReadPicture/ReadPcm until they end -> Stop (also done by the destructor).
 
@@ -14,15 +16,12 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "core/sample_buffer.h"
-#include "picture/area_shrinker.h"
-#include "media/frame_rate_converter.h"
+#include "media/picture_path.h"
+#include "media/sound_path.h"
+#include "media/source_facts.h"
 #include "media/title_set.h"
-#include "picture/yuv_image.h"
 #include "platform/ffmpeg_decoder.h"
-#include "platform/resampler.h"
 
 namespace lumivale {
 
@@ -35,9 +34,9 @@ public:
     // Largest still picture accepted, in either direction.
     static constexpr int kMaxStillSize = 16384;
     static constexpr int kMinVideoSize = 16;
-    static constexpr double kNtscRate = 30000.0 / 1001.0;
+    static constexpr double kNtscRate = SourceFacts::kNtscRate;
     // Output pictures up to this height are of one field's height.
-    static constexpr int kOneFieldRows = 288;
+    static constexpr int kOneFieldRows = CPicturePath::kOneFieldRows;
 
     CMediaDecoder();
     ~CMediaDecoder();
@@ -80,23 +79,26 @@ public:
 
     bool HasVideo() const { return wantVideo_; }
     bool HasAudio() const { return wantAudio_; }
-    bool AudioIsAc3() const { return audioAc3_; }
-    int AudioRate() const { return sampleRate_; }
-    int AudioChannels() const { return channels_; }
-    int SourceWidth() const { return sourceWidth_; }
-    int SourceHeight() const { return sourceHeight_; }
-    double SourceFrameRate() const { return sourceRate_; }
+    bool AudioIsAc3() const { return facts_.audioAc3; }
+    int AudioRate() const { return facts_.sampleRate; }
+    int AudioChannels() const { return facts_.channels; }
+    int SourceWidth() const { return facts_.width; }
+    int SourceHeight() const { return facts_.height; }
+    double SourceFrameRate() const { return facts_.frameRate; }
     // 100 ns units; -1 when unknown.
-    int64_t Duration() const { return duration_; }
-    double DurationSeconds() const { return duration_ < 0 ? -1.0 : duration_ / 1e7; }
-    bool IsStill() const { return still_; }
-    bool IsProgramStream() const { return programStream_; }
-    int Interlaced() const { return interlaced_; }
+    int64_t Duration() const { return range_.duration; }
+    double DurationSeconds() const { return range_.duration < 0 ? -1.0 : range_.duration / 1e7; }
+    bool IsStill() const { return facts_.still; }
+    bool IsProgramStream() const { return facts_.programStream; }
+    int Interlaced() const { return facts_.interlaced; }
     // The pictures handed out are one field of an interlaced source (the
     // output has one field's height, kOneFieldRows or fewer): they are
     // progressive.
-    bool OneField() const;
-    int TopFieldFirst() const { return topFieldFirst_; }
+    bool OneField() const { return pictures_.OneField(facts_); }
+    int TopFieldFirst() const { return facts_.topFieldFirst; }
+    // What Open learnt about the file (fields of streams not delivered keep
+    // their defaults).
+    const SourceFacts& Facts() const { return facts_; }
     // Media times (100 ns) of the first picture and sound delivered.
     int64_t FirstVideoTime() const { return firstVideoTime_.load(); }
     int64_t FirstAudioTime() const { return firstAudioTime_.load(); }
@@ -110,38 +112,37 @@ public:
     // thread has met both streams; 0 when either is missing or never comes.
     int64_t AudioStartOnVideoClock();
     // Start of the range being delivered (100 ns).
-    int64_t RangeStart() const { return rangeStart_; }
+    int64_t RangeStart() const { return range_.start; }
     // The form and size pictures travel through the queue in (for tests).
-    PictureForm QueueForm() const { return queueForm_; }
-    int QueueWidth() const { return queueWidth_; }
-    int QueueHeight() const { return queueHeight_; }
+    PictureForm QueueForm() const { return pictures_.QueueForm(); }
+    int QueueWidth() const { return pictures_.QueueWidth(); }
+    int QueueHeight() const { return pictures_.QueueHeight(); }
     const std::string& Message() const { return message_; }
     const std::string& Path() const { return path_; }
     // Shortens the queue waits (tests).
     void SetQueueWaitLimits(int normalMs);
 
 private:
-    struct FrameHeader {
-        int64_t start;
-        int64_t duration;
+    // The part of the file being delivered (100 ns units); set by Open to
+    // the whole file and by Seek to the range asked for.
+    struct Range {
+        int64_t start = 0;
+        int64_t duration = -1;  // -1 when unknown
     };
 
     void Fail(int textId, bool quiet, const std::string& detail = {});
-    bool ConfigureVideoOutput();
-    bool PrepareStill();
-    bool ConvertQueued(const uint8_t* data);
-    bool ShrinkPicture(const uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* out);
+    // Moves to `range` (decoding up to `stop`, -1 for the end), the thread
+    // running again when it ran.
+    int SeekTo(const Range& range, int64_t stop);
     void ThreadMain();
     void StopThread();
-    void ResetAudio();
     void WriteStreamListing();
 
     CFfmpegDecoder decoder_;
     std::unique_ptr<CVobStream> vobStream_;
     CTitleSet titleSet_;
-    CSampleBuffer videoQueue_;
-    CSampleBuffer audioQueue_;
-    CResampler resampler_;
+    CPicturePath pictures_;
+    CSoundPath sound_;
     std::thread thread_;
     std::atomic<bool> stopRequested_{false};
 
@@ -153,56 +154,10 @@ private:
     bool wantAudio_ = true;
     bool passAc3_ = true;
     bool opened_ = false;
-    bool still_ = false;
-    bool programStream_ = false;
-    int interlaced_ = 0;
-    int topFieldFirst_ = 1;
-
-    int sourceWidth_ = 0;
-    int sourceHeight_ = 0;
-    double sourceRate_ = kNtscRate;
-    int targetWidth_ = 720;
-    int targetHeight_ = 480;
-    double targetRate_ = kNtscRate;
-    int64_t duration_ = -1;
-    int64_t totalDuration_ = -1;
-    int64_t rangeStart_ = 0;
-
-    bool audioAc3_ = false;
-    int sampleRate_ = 0;
-    int channels_ = 0;
-    int bits_ = 0;
-    bool audioDirect_ = false;  // already 48 kHz 16-bit stereo
-    std::vector<uint8_t> audioChunk_;
-    std::vector<uint8_t> converted_;
-    size_t convertedOffset_ = 0;
-    bool audioFlushed_ = false;
-    uint64_t pcmBytesRead_ = 0;
-    uint64_t pcmBytesDelivered_ = 0;
-
-    // Pictures through the queue: form and size, and whether they were
-    // already reduced to the fitted band (placed, not fitted, on output).
-    PictureForm queueForm_ = kFormI420;
-    int queueWidth_ = 0;
-    int queueHeight_ = 0;
-    bool queueIsBand_ = false;
-    int bandTop_ = 0;
-    int queueFrameBytes_ = 0;
-    std::vector<uint8_t> audioPending_;  // sound waiting for room, thread side
-    CAreaShrinker lumaShrinker_;      // decoder thread: 4:2:0 pictures to the band
-    CAreaShrinker chromaShrinker_;
-    bool shrinkFields_ = false;
-    bool oneField_ = false;  // only the top field is taken (see OneField)
-    CYUV420Image sourcePicture_;      // queued picture at its own size, when fitted
-    CYUV420Image current_;            // the last picture at the target size
-    bool currentHandedOver_ = false;  // current_ is the caller's old buffer
-    CYUV420Image stillPicture_;
-    bool stillReady_ = false;
-    bool haveCurrent_ = false;
-    bool videoEnded_ = false;
-    CFrameRateConverter rateConverter_;
-    int64_t outputFrames_ = 0;
-    int64_t previousStart_ = kNoPreviousStart;
+    SourceFacts facts_;
+    Range range_;
+    // Written by the decoding thread when it meets the first picture and
+    // sound of a run; read by the build thread.
     std::atomic<int64_t> firstVideoTime_{-1};
     std::atomic<int64_t> firstAudioTime_{-1};
 };

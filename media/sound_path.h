@@ -1,0 +1,72 @@
+#pragma once
+// The sound of a decoded media source from the decoder to the reader: the
+// decoding thread holds each block of sound until the queue has room for it;
+// the build thread reads it back as 48 kHz 16-bit stereo PCM (resampled
+// unless it already is) or as AC-3 bytes passed through unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/sample_buffer.h"
+#include "media/source_facts.h"
+#include "platform/resampler.h"
+
+namespace lumivale {
+
+class CSoundPath {
+public:
+    CSoundPath() = default;
+    CSoundPath(const CSoundPath&) = delete;
+    CSoundPath& operator=(const CSoundPath&) = delete;
+
+    // Forgets the sound of the file before (a new Open).
+    void Reset() { state_ = State{}; }
+    // Takes the sound's format; false when no conversion to 48 kHz 16-bit
+    // stereo exists for it.
+    bool Open(const SourceFacts& facts);
+    // Starts the reader's side again (after a seek): the converter's pending
+    // samples and the converted bytes not yet read are dropped.
+    void Rewind();
+
+    CSampleBuffer& Queue() { return queue_; }
+    const CSampleBuffer& Queue() const { return queue_; }
+
+    // Decoding thread. A new run starts sending the held block from its
+    // beginning.
+    void BeginRun() { heldAt_ = 0; }
+    // Holds a decoded block until the queue takes it.
+    void Hold(const uint8_t* data, int bytes);
+    bool HasHeld() const { return heldAt_ < held_.size(); }
+    // Moves as much of the held block into the queue as it has room for (a
+    // quarter of the queue at most). 1 when bytes moved, 0 when none could,
+    // -1 when the queue refused them (aborted).
+    int SendHeld();
+
+    // Build thread: see CMediaDecoder::ReadPcm and ReadAc3.
+    int ReadPcm(uint8_t* dest, int bytes);
+    int ReadAc3(uint8_t* dest, int bytes) { return queue_.ReadSome(bytes, dest); }
+
+private:
+    struct State {
+        bool direct = false;  // already 48 kHz 16-bit stereo
+        bool resampled = false;
+        int sampleRate = 0;
+        int channels = 0;
+        int bits = 0;
+        std::vector<uint8_t> converted;
+        size_t convertedOffset = 0;
+        bool flushed = false;
+        uint64_t bytesRead = 0;
+        uint64_t bytesDelivered = 0;
+    };
+
+    CSampleBuffer queue_;
+    CResampler resampler_;
+    State state_;
+    std::vector<uint8_t> chunk_;  // build thread: bytes read from the queue
+    std::vector<uint8_t> held_;   // decoding thread: the block waiting for room
+    size_t heldAt_ = 0;
+};
+
+}  // namespace lumivale
