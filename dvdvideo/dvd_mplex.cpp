@@ -89,7 +89,6 @@ int CDVDMplex::BuildFromVideoFile(int titleIndex, CDVDParams& params, std::uniqu
     videoOffset_ += params.videoDelay * 90000.0;
     audioOffset_ += params.audioDelay * 90000.0;
     if (video_) {
-        video_->SetStartSeconds(plan.rangeStart);
         params.flipVertical = plan.flipVertical ? 1 : 0;
         video_->SetFlip(params.flipVertical);
     }

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "core/dvd_params.h"
+#include "mpeg2enc/encoded_video.h"
 #include "media/audio_decoded.h"
+#include "media/decoded_pictures.h"
 #include "media/media_decoder.h"
-#include "media/video_decoded.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {
@@ -33,7 +34,8 @@ Coded Pull(const std::string& path, bool pal) {
     EXPECT_TRUE(decoder.Open(path, true)) << decoder.Message();
     CDVDParams params;
     SetTvFormat(params, 0, 0, pal ? 1 : 0);
-    CVideoDecoded video(decoder);
+    CDecodedPictures pictures(decoder);
+    CEncodedVideo video(pictures);
     CAudioDecoded audio(decoder, false);
     EXPECT_TRUE(video.Open(params));
     EXPECT_TRUE(video.Start());

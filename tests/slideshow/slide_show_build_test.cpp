@@ -1,4 +1,4 @@
-// A whole slide-show title: photos and music through CVideoSlide and
+// A whole slide-show title: photos and music through CSlidePictures and
 // CAudioSlide into a VIDEO_TS folder, read back with lsdvd and decoded by
 // ffmpeg.
 
@@ -12,8 +12,9 @@
 #include "core/dvd_params.h"
 #include "dvdvideo/dvd_mplex.h"
 #include "slideshow/audio_slide.h"
+#include "mpeg2enc/encoded_video.h"
 #include "slideshow/photo_slide_source.h"
-#include "slideshow/video_slide.h"
+#include "slideshow/slide_pictures.h"
 #include "tests/common/ffmpeg_pictures.h"
 
 namespace lumivale {
@@ -63,8 +64,9 @@ TEST(SlideShowBuild, ThreePhotosWithMusicMakeAPlayableTitle) {
         src.SetCompressed(c.compressed);
         const double seconds = (src.TotalFrames() + 5) / params.frameRate;
 
+        CSlidePictures pictures(src);
         CDVDMplex mux;
-        ASSERT_TRUE(mux.BuildFromSlideShow(0, params, std::make_unique<CVideoSlide>(src),
+        ASSERT_TRUE(mux.BuildFromSlideShow(0, params, std::make_unique<CEncodedVideo>(pictures),
                                            std::make_unique<CAudioSlide>(src), int(seconds + 1)))
             << mux.ErrorText();
 

@@ -12,7 +12,8 @@
 #include "dvdvideo/dvd_mplex.h"
 #include "media/audio_decoded.h"
 #include "media/media_decoder.h"
-#include "media/video_decoded.h"
+#include "media/decoded_pictures.h"
+#include "mpeg2enc/encoded_video.h"
 #include "subtitle/subtitle_track.h"
 #include "tests/common/test_util.h"
 
@@ -43,8 +44,9 @@ void BuildTitle(const TempDir& dir, const std::string& subtitlePath) {
     SetTvFormat(params, 0, 0, 0);
     params.outputFolder = folder;
     params.compressAudio = 0;
+    CDecodedPictures pictures(source);
     CDVDMplex mux;
-    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CVideoDecoded>(source),
+    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CEncodedVideo>(pictures),
                                        std::make_unique<CAudioDecoded>(source, false), CVideoTitlePlan::Range(0, 4),
                                        CreateSubtitleTrack(), subtitlePath))
         << mux.ErrorText();
