@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/coded_audio.h"
 #include "core/dvd_params.h"
-#include "mpeg2enc/encoded_video.h"
-#include "media/audio_decoded.h"
 #include "media/decoded_pictures.h"
+#include "media/decoded_sound.h"
 #include "media/media_decoder.h"
+#include "mpeg2enc/encoded_video.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {
@@ -36,7 +37,8 @@ Coded Pull(const std::string& path, bool pal) {
     SetTvFormat(params, 0, 0, pal ? 1 : 0);
     CDecodedPictures pictures(decoder);
     CEncodedVideo video(pictures);
-    CAudioDecoded audio(decoder, false);
+    CDecodedSound sound(decoder);
+    CCodedAudio audio(sound, false);
     EXPECT_TRUE(video.Open(params));
     EXPECT_TRUE(video.Start());
     EXPECT_TRUE(audio.Open(0));

@@ -10,13 +10,14 @@
 #include <functional>
 #include <vector>
 
+#include "audio/coded_audio.h"
 #include "audio/lpcm_framer.h"
 #include "core/audio.h"
 #include "core/dvd_params.h"
-#include "slideshow/audio_slide.h"
 #include "mpeg2enc/encoded_video.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/slide_pictures.h"
+#include "slideshow/slide_sound.h"
 #include "slideshow/wav_writer.h"
 #include "tests/common/ffmpeg_pictures.h"
 
@@ -398,10 +399,11 @@ TEST(AudioSlide, CodesTheTimelineOrSilenceAsLongAsThePictures) {
             if (withMusic) src.AddMusic(dir / "music.wav");
             src.BuildAudioTimeline();
             src.SetCompressed(compressed);
-            CAudioSlide audio(src);
+            CSlideSound sound(src);
+            CCodedAudio audio(sound, src.Compressed());
             ASSERT_TRUE(audio.Open(0)) << audio.ErrorText();
             EXPECT_EQ(audio.StreamKind(), compressed ? AudioKind::kMpeg : AudioKind::kLpcm);
-            EXPECT_EQ(audio.IsSilent(), !withMusic);
+            EXPECT_EQ(sound.IsSilent(), !withMusic);
             std::vector<uint8_t> pack(2016);
             uint32_t lastTime = 0;
             int64_t bytes = 0;

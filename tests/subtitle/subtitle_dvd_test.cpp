@@ -8,11 +8,12 @@
 #include <memory>
 #include <sstream>
 
+#include "audio/coded_audio.h"
 #include "core/dvd_params.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "media/audio_decoded.h"
-#include "media/media_decoder.h"
 #include "media/decoded_pictures.h"
+#include "media/decoded_sound.h"
+#include "media/media_decoder.h"
 #include "mpeg2enc/encoded_video.h"
 #include "subtitle/subtitle_track.h"
 #include "tests/common/test_util.h"
@@ -45,9 +46,10 @@ void BuildTitle(const TempDir& dir, const std::string& subtitlePath) {
     params.outputFolder = folder;
     params.compressAudio = 0;
     CDecodedPictures pictures(source);
+    CDecodedSound sound(source);
     CDVDMplex mux;
     ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CEncodedVideo>(pictures),
-                                       std::make_unique<CAudioDecoded>(source, false), CVideoTitlePlan::Range(0, 4),
+                                       std::make_unique<CCodedAudio>(sound, false), CVideoTitlePlan::Range(0, 4),
                                        CreateSubtitleTrack(), subtitlePath))
         << mux.ErrorText();
 }
