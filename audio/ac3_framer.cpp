@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_io.h"
 #include "core/media_time.h"
 
 namespace lumivale {
@@ -55,10 +56,10 @@ void CAc3Framer::Open(int start, int delayMs) {
     nextTime_ = static_cast<uint32_t>(static_cast<int64_t>(delayMs) * 90);
 }
 
-void CAc3Framer::Fill(CPcmSupply& supply, size_t want) {
+void CAc3Framer::Fill(size_t want) {
     uint8_t chunk[4096];
     while (!ended_ && pending_.size() < want) {
-        int got = supply.ReadPcm(chunk, static_cast<int>(std::min<size_t>(sizeof chunk, want - pending_.size())));
+        int got = supply_.ReadPcm(chunk, static_cast<int>(std::min<size_t>(sizeof chunk, want - pending_.size())));
         if (got <= 0) {
             ended_ = true;
             break;
@@ -67,8 +68,8 @@ void CAc3Framer::Fill(CPcmSupply& supply, size_t want) {
     }
 }
 
-bool CAc3Framer::Sync(CPcmSupply& supply) {
-    Fill(supply, kSyncSearchBytes + 8);
+bool CAc3Framer::Sync() {
+    Fill(kSyncSearchBytes + 8);
     size_t limit = std::min<size_t>(pending_.size(), kSyncSearchBytes);
     for (size_t i = 0; i + 8 <= pending_.size() && i < limit; ++i) {
         Ac3Header h = ParseAc3Header(&pending_[i]);
@@ -100,16 +101,16 @@ void CAc3Framer::DropTornFrame() {
     }
 }
 
-int CAc3Framer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
+int CAc3Framer::ReadPayload(uint8_t* dest, int maxBytes) {
     frameCount_ = 0;
     firstAccessUnit_ = -1;
-    if (!synced_ && !failed_ && !Sync(supply)) failed_ = true;
+    if (!synced_ && !failed_ && !Sync()) failed_ = true;
     int n = 0;
     if (!failed_ && maxBytes > 0) {
         // A whole frame beyond the packet: the header of a frame starting
         // near its end can be read, and at the end of the stream a frame
         // that was cut off is seen before any of it goes out.
-        Fill(supply, static_cast<size_t>(maxBytes) + kMaxFrameBytes);
+        Fill(static_cast<size_t>(maxBytes) + kMaxFrameBytes);
         if (ended_) DropTornFrame();
         n = static_cast<int>(std::min<size_t>(maxBytes, pending_.size()));
     }
@@ -142,6 +143,18 @@ int CAc3Framer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
                        : static_cast<uint32_t>((framesSoFar_ - start_) * kTicksPerFrame +
                                                static_cast<int64_t>(delayMs_) * 90);
     return n;
+}
+
+void CAc3Framer::WriteSubstreamHeader(uint8_t* dest) const {
+    dest[0] = 0x80;
+    dest[1] = uint8_t(frameCount_);
+    PutBE16(dest, 2, uint32_t(firstAccessUnit_ + 1));
+}
+
+// Quantization code 3 as DVD authoring gives AC-3; the channels of the first
+// header, or the source's before any was read.
+AudioAttributes CAc3Framer::Attributes() const {
+    return MakeAudioAttributes(0, 3, channels_ > 0 ? channels_ : sourceChannels_, sourceChannels_ > 2);
 }
 
 }  // namespace lumivale

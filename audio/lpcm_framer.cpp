@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/byte_io.h"
 #include "core/media_time.h"
 
 namespace lumivale {
@@ -21,7 +22,7 @@ void CLpcmFramer::Open(int start, int delayMs) {
     nextTime_ = static_cast<uint32_t>(static_cast<int64_t>(delayMs) * 90);
 }
 
-int CLpcmFramer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
+int CLpcmFramer::ReadPayload(uint8_t* dest, int maxBytes) {
     int want = RequestBytes(maxBytes);
     if (want <= 0) {
         // Too small a room for any payload: nothing is taken, the stream goes on.
@@ -29,7 +30,7 @@ int CLpcmFramer::ReadCoded(CPcmSupply& supply, uint8_t* dest, int maxBytes) {
         firstAccessUnit_ = 0;
         return 0;
     }
-    int n = supply.ReadPcm(dest, want);
+    int n = supply_.ReadPcm(dest, want);
     if (n < 0) n = 0;
     return Frame(dest, n & ~1);
 }
@@ -55,5 +56,16 @@ int CLpcmFramer::Frame(uint8_t* dest, int n) {
     }
     return n;
 }
+
+void CLpcmFramer::WriteSubstreamHeader(uint8_t* dest) const {
+    dest[0] = 0xA0;
+    dest[1] = uint8_t(frameCount_);
+    PutBE16(dest, 2, uint32_t(firstAccessUnit_ + 4));
+    dest[4] = 0;     // no emphasis, not muted, frame number 0
+    dest[5] = 0x01;  // 16-bit, 48 kHz, 2 channels
+    dest[6] = 0x80;  // dynamic range
+}
+
+AudioAttributes CLpcmFramer::Attributes() const { return MakeAudioAttributes(4, 0, 2, multichannel_); }
 
 }  // namespace lumivale

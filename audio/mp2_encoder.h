@@ -2,7 +2,7 @@
 // Our MPEG-1 Audio Layer II encoder (ISO/IEC 11172-3): 48 kHz stereo PCM in,
 // 384 kbit/s stereo frames of 1152 bytes with CRC out, psychoacoustic model 2.
 //
-// An audio source embeds one, calls Start(2, &supply) from its Open, and its
+// CCodedAudio embeds one, calls Start(2, &supply) from its Open, and its
 // ReadCoded copies bytes through ReadCoded below (via CMpaFramer, which adds
 // the time stamps).
 

@@ -92,8 +92,8 @@ void CMpaFramer::Scan(const uint8_t* data, int n) {
     if (firstAccessUnit_ < 0) firstAccessUnit_ = 0;
 }
 
-int CMpaFramer::ReadCoded(CMP2Encoder& encoder, uint8_t* dest, int maxBytes) {
-    int n = encoder.ReadCoded(dest, maxBytes);
+int CMpaFramer::ReadPayload(uint8_t* dest, int maxBytes) {
+    int n = encoder_.ReadCoded(dest, maxBytes);
     Scan(dest, n);
     return n;
 }

@@ -3,14 +3,16 @@
 #include <memory>
 #include <utility>
 
+#include "audio/coded_audio.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
+#include "mpeg2enc/encoded_video.h"
 #include "platform/cpu_features.h"
-#include "slideshow/audio_slide.h"
 #include "slideshow/photo_slide_source.h"
+#include "slideshow/slide_pictures.h"
 #include "slideshow/slide_show_list.h"
-#include "slideshow/video_slide.h"
+#include "slideshow/slide_sound.h"
 
 namespace lumivale {
 
@@ -29,11 +31,13 @@ void SetSlideShowBudget(CDVDParams& params, int totalSeconds) {
 bool BuildSlideShowTitle(CPhotoSlideSource& source, int titleIndex, CDVDParams& params, int totalSeconds,
                          CProgress* progress, std::string& error, int& warnings) {
     source.SetCompressed(params.compressAudio != 0);
-    auto video = std::make_unique<CVideoSlide>(source);
+    CSlidePictures pictures(source);
+    auto video = std::make_unique<CEncodedVideo>(pictures);
     // The coded stream is the same with one or two coding threads (on two
     // cores a second one made a 20-photo show about 8 % slower).
-    video->Encoder().SetThreads(CVideoSlide::CodingThreads(DetectCpuFeatures().cpuCount));
-    auto audio = std::make_unique<CAudioSlide>(source);
+    video->Encoder().SetThreads(CSlidePictures::CodingThreads(DetectCpuFeatures().cpuCount));
+    CSlideSound sound(source);
+    auto audio = std::make_unique<CCodedAudio>(sound, source.Compressed());
 
     CDVDMplex mux;
     mux.SetProgress(progress);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "audio/coded_audio.h"
 #include "authoring/disc_plan.h"
 #include "authoring/dvd_folder.h"
 #include "authoring/slide_show_build.h"
@@ -18,10 +19,11 @@
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "media/audio_decoded.h"
+#include "media/decoded_pictures.h"
+#include "media/decoded_sound.h"
 #include "media/dvd_titles.h"
 #include "media/media_decoder.h"
-#include "media/video_decoded.h"
+#include "mpeg2enc/encoded_video.h"
 #include "platform/cpu_features.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/slide_show_project.h"
@@ -214,10 +216,12 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     const bool wholeSource = entry.startSeconds == 0 && entry.endSeconds >= entry.durationSeconds;
     if (!wholeSource) decoder.Seek(entry.startSeconds, entry.endSeconds - entry.startSeconds);
 
+    CDecodedSound sound(decoder);
     std::unique_ptr<CAudio> audio;
-    if (decoder.HasAudio()) audio = std::make_unique<CAudioDecoded>(decoder, params_.compressAudio != 0);
+    if (decoder.HasAudio()) audio = std::make_unique<CCodedAudio>(sound, params_.compressAudio != 0);
 
-    auto video = std::make_unique<CVideoDecoded>(decoder);
+    CDecodedPictures pictures(decoder);
+    auto video = std::make_unique<CEncodedVideo>(pictures);
     // The coded stream is the same with one or two coding threads.
     video->Encoder().SetThreads(DetectCpuFeatures().cpuCount >= 2 ? 2 : 1);
 

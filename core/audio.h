@@ -1,16 +1,17 @@
 #pragma once
 // The abstract audio source: hands out coded audio (LPCM, MPEG-1 Layer II or
-// AC-3 passed through) with 90 kHz time stamps.
+// AC-3 passed through) with 90 kHz time stamps, and the packetizer that says
+// how its packets are headed and its frames timed.
 
 #include <cstdint>
-#include <string>
 
+#include "core/audio_packetizer.h"
 #include "core/media_time.h"
 
 namespace lumivale {
 
 // How a title's sound is coded on the disc: the front end's choice, the
-// source's answer and the multiplexer's packets all use this one kind.
+// source's answer and the build's announcements all use this one kind.
 enum class AudioKind : int {
     kNone,
     kAc3,    // AC-3 passed through: private stream 1, sub-stream 0x80
@@ -23,10 +24,10 @@ public:
     virtual ~CAudio() = default;
 
     virtual AudioKind StreamKind() = 0;
-    // Offset in the next packet's payload of the first frame starting there.
-    virtual int FirstAccessUnit() = 0;
-    // Number of frames that start in the next packet's payload.
-    virtual int FrameCount() = 0;
+    // The packetizer of the stream Open chose (only while StreamKind() is
+    // not kNone): the frames of the payload last read, the packets' headers,
+    // the stream's IFO attributes.
+    virtual const CAudioPacketizer& Packetizer() = 0;
     virtual int ReadCoded(uint8_t* dest, int maxBytes) = 0;
     // Bytes still to hand out to complete the frame the last read began (0 at
     // a frame boundary): a title that ends with its video still gets whole
@@ -36,11 +37,6 @@ public:
     virtual uint32_t NextTime() = 0;
     // PTS for the header of the next audio packet.
     virtual uint32_t NextPts() = 0;
-    // Codes for the audio attributes of the title set.
-    virtual int QuantizationCode() { return 0; }
-    virtual int SampleRateCode() { return 0; }
-    virtual int ChannelCount() { return 2; }
-    virtual int IsMultichannel() { return 0; }
     // Prepares decoding and chooses the stream kind, the sound's time stamps
     // delayMs later than the pictures'; non-zero on success.
     virtual int Open(int /*delayMs*/) { return 1; }

@@ -21,8 +21,6 @@ public:
 
     virtual int SetFlip(int /*flip*/) { return 0; }
     virtual int SetWide(int /*wide*/) { return 0; }
-    virtual void SetInterlace(int /*interlaced*/, int /*topFieldFirst*/) {}
-    virtual int SetStartSeconds(int /*seconds*/) { return 0; }
     // Non-zero when every coded byte produced so far has been handed out.
     virtual int IsGroupDrained() = 0;
     // Time stamps of the picture the next unread byte belongs to, or

@@ -7,7 +7,6 @@
 #include "core/diag_log.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
-#include "dvdvideo/audio_frames.h"
 #include "dvdvideo/dvd_ifo.h"
 
 namespace lumivale {
@@ -17,6 +16,8 @@ namespace {
 // Stream offsets start at 644648/35 ticks (about 0.2 s) so that the first
 // time stamps lie after the first packs' clock references.
 constexpr double kInitialStreamOffset = 644648.0 / 35.0;
+// The audio buffer model of a title without sound: nothing is ever put in.
+constexpr int kNoAudioBufferBytes = 4096;
 
 // Y, Cr, Cb of the default subpicture colours.
 constexpr std::array<uint32_t, 16> kDefaultPalette = {
@@ -89,7 +90,6 @@ int CDVDMplex::BuildFromVideoFile(int titleIndex, CDVDParams& params, std::uniqu
     videoOffset_ += params.videoDelay * 90000.0;
     audioOffset_ += params.audioDelay * 90000.0;
     if (video_) {
-        video_->SetStartSeconds(plan.rangeStart);
         params.flipVertical = plan.flipVertical ? 1 : 0;
         video_->SetFlip(params.flipVertical);
     }
@@ -138,8 +138,10 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     // 0 of the stream clock; the sound's time 0 belongs with it.
     audioOffset_ += video_->FramesPerSecond() == 25 ? 3600.0 : 3003.0;
     if (audio_ && !audio_->Open(0)) return Fail(GetText(text::kDvdAudioOpenFailed));
-    audioKind_ = audio_ ? audio_->StreamKind() : AudioKind::kNone;
-    if (audioKind_ != AudioKind::kAc3 && audioKind_ != AudioKind::kLpcm && audioKind_ != AudioKind::kMpeg) audioKind_ = AudioKind::kNone;
+    const AudioKind kind = audio_ ? audio_->StreamKind() : AudioKind::kNone;
+    audioPackets_ = kind == AudioKind::kAc3 || kind == AudioKind::kLpcm || kind == AudioKind::kMpeg
+                        ? &audio_->Packetizer()
+                        : nullptr;
 
     subtitleOpen_ = 0;
     if (subtitle_ && !subtitlePath.empty())
@@ -161,7 +163,7 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     }
     if (cells_.empty()) cells_.push_back(CCELL{});
     currentCell_ = 0;
-    audioModel_.Reset(AudioDecoderBufferBytes(audioKind_));
+    audioModel_.Reset(audioPackets_ ? audioPackets_->DecoderBufferBytes() : kNoAudioBufferBytes);
 
     if (progress_) progress_->SetCaption(FormatText(text::kDvdBuildCaption, std::to_string(titleSet_)));
     if (!OpenPart(1)) return 0;

@@ -151,7 +151,8 @@ private:
     std::unique_ptr<CAudio> audio_;
     std::unique_ptr<CSubTitle> subtitle_;
     int subtitleOpen_ = 0;
-    AudioKind audioKind_ = AudioKind::kNone;
+    // The packetizer of the sound, when the title has sound.
+    const CAudioPacketizer* audioPackets_ = nullptr;
     std::vector<uint8_t> unitBuffer_;
     CMuxBuffer videoModel_;
     CMuxBuffer audioModel_;

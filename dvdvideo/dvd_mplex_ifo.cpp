@@ -30,7 +30,7 @@ int WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
 int CDVDMplex::WriteTitleSetIfo() {
     const size_t cellCount = cells_.size();
     const size_t navCount = navPacks_.size();
-    const bool haveAudio = audioKind_ != AudioKind::kNone;
+    const bool haveAudio = audioPackets_ != nullptr;
 
     // Program chain table.
     const size_t programMapOffset = 0x104;
@@ -70,13 +70,8 @@ int CDVDMplex::WriteTitleSetIfo() {
     mat[VTSI_MAT::VTS_VIDEO_ATTR + 1] = uint8_t((video_->ResolutionClass() & 3) << 2);
     if (haveAudio) {
         mat[VTSI_MAT::NR_OF_VTS_AUDIO_STREAMS] = 1;
-        // Audio coding mode in bits 7-5: AC-3 0, MPEG-1 2, LPCM 4.
-        const uint8_t mode = audioKind_ == AudioKind::kLpcm ? 0x80 : audioKind_ == AudioKind::kMpeg ? 0x40 : 0x00;
-        mat[VTSI_MAT::VTS_AUDIO_ATTR] = uint8_t(mode | (audio_->IsMultichannel() ? 0x02 : 0));
-        const int channels = audio_->ChannelCount() < 1 ? 1 : (audio_->ChannelCount() > 8 ? 8 : audio_->ChannelCount());
-        mat[VTSI_MAT::VTS_AUDIO_ATTR + 1] =
-            uint8_t(((audio_->QuantizationCode() & 3) * 4 + (audio_->SampleRateCode() & 3)) * 16 + (channels - 1));
-        if (audio_->IsMultichannel()) mat[VTSI_MAT::VTS_AUDIO_ATTR_APP_INFO] = 0x08;
+        const AudioAttributes attributes = audioPackets_->Attributes();
+        std::copy(attributes.bytes.begin(), attributes.bytes.end(), mat + VTSI_MAT::VTS_AUDIO_ATTR);
     }
     if (subtitleOpen_) mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
 

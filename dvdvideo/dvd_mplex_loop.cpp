@@ -8,7 +8,6 @@
 #include "core/diag_log.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
-#include "dvdvideo/audio_frames.h"
 #include "dvdvideo/dvd_mplex.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
@@ -107,7 +106,7 @@ int CDVDMplex::RunMultiplexer() {
     framesPerSecond_ = video_->FramesPerSecond() == 25 ? 25 : 30;
     partSectors_ = {};
     cancelled_ = false;
-    const bool haveAudio = audioKind_ != AudioKind::kNone;
+    const bool haveAudio = audioPackets_ != nullptr;
     uint64_t stalls = 0;
     uint32_t lastPicturePts = 0;
 
@@ -251,7 +250,7 @@ int CDVDMplex::AudioPayloadRoom(uint32_t now) {
     if (free >= kRoomForPacket) return kSectorSize;
     const int room = free - kMaxAudioHeader;
     if (room < kMinAudioPayload || audio_->PendingFrameBytes() <= 0) return 0;
-    const uint32_t ticks = AudioFrameTicks(audioKind_);
+    const uint32_t ticks = audioPackets_->FrameTicks();
     const uint32_t due = AudioTime(audio_->NextPts()) - ticks;
     return due <= now + 2 * ticks ? room : 0;
 }
@@ -305,17 +304,16 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
     uint8_t* p = pack_.data();
     std::memcpy(p, packTemplate_.data(), kPackHeaderSize);
     uint8_t* pes = p + kPackHeaderSize;
-    const bool mpeg = audioKind_ == AudioKind::kMpeg;
-    PutPesStart(pes, mpeg ? 0xC0 : 0xBD);
-    const bool extension = firstAudio_ || audioKind_ == AudioKind::kLpcm;
+    const CAudioPacketizer& packets = *audioPackets_;
+    PutPesStart(pes, packets.StreamId());
+    const bool extension = firstAudio_ || packets.PstdInEveryPacket();
     int header;
     if (extension) {
         pes[7] = 0x81;
         pes[8] = 0x08;
         PutTimeStamp(pes + 9, 2, pts);
         pes[14] = 0x1E;
-        pes[15] = mpeg ? 0x40 : 0x60;  // P-STD: scale 0, 4 KiB / scale 1, 58 KiB
-        pes[16] = mpeg ? 0x20 : 0x3A;
+        PutBE16(pes, 15, packets.PstdBuffer());
         header = 17;
     } else {
         pes[7] = 0x80;
@@ -323,23 +321,11 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
         PutTimeStamp(pes + 9, 2, pts);
         header = 14;
     }
-    const int substream = mpeg ? 0 : (audioKind_ == AudioKind::kLpcm ? 7 : 4);
+    const int substream = packets.SubstreamHeaderBytes();
     const int used = kPackHeaderSize + header + substream;
     const int n = audio_->ReadCoded(p + used, std::min(kSectorSize - used, maxPayload));
     if (n <= 0) return 0;
-    uint8_t* sub = pes + header;
-    if (audioKind_ == AudioKind::kAc3) {
-        sub[0] = 0x80;
-        sub[1] = uint8_t(audio_->FrameCount());
-        PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 1));
-    } else if (audioKind_ == AudioKind::kLpcm) {
-        sub[0] = 0xA0;
-        sub[1] = uint8_t(audio_->FrameCount());
-        PutBE16(sub, 2, uint32_t(audio_->FirstAccessUnit() + 4));
-        sub[4] = 0;  // no emphasis, not muted, frame number 0
-        sub[5] = 0x01;  // 16-bit, 48 kHz, 2 channels
-        sub[6] = 0x80;  // dynamic range
-    }
+    packets.WriteSubstreamHeader(pes + header);
     firstAudio_ = 0;
     PutBE16(pes, 4, uint32_t(header + substream - 6 + n));
     NoteAudioPacket(p + used, n, used - kPackHeaderSize, pts);
@@ -355,9 +341,10 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
 // progress (one frame before `pts`); each frame starting here leaves at its
 // own time. The packet's headers leave with its first bytes.
 void CDVDMplex::NoteAudioPacket(const uint8_t* payload, int n, int headerBytes, uint32_t pts) {
-    const uint32_t ticks = AudioFrameTicks(audioKind_);
-    const int frames = audio_->FrameCount();
-    const int first = frames > 0 ? std::min(audio_->FirstAccessUnit(), n) : n;
+    const CAudioPacketizer& packets = *audioPackets_;
+    const uint32_t ticks = packets.FrameTicks();
+    const int frames = packets.FrameCount();
+    const int first = frames > 0 ? std::min(packets.FirstAccessUnit(), n) : n;
     int pending = headerBytes;
     if (first > 0 || frames == 0) {
         audioModel_.Add(pending + first, pts - ticks);
@@ -367,7 +354,7 @@ void CDVDMplex::NoteAudioPacket(const uint8_t* payload, int n, int headerBytes, 
     for (int i = 0; i < frames && at < n; ++i) {
         int bytes = n - at;
         if (i + 1 < frames) {
-            const int size = AudioFrameBytes(audioKind_, payload + at, n - at, audio_->ChannelCount());
+            const int size = packets.FrameBytes(payload + at, n - at);
             if (size > 0 && size < bytes) bytes = size;
         }
         audioModel_.Add(pending + bytes, pts + uint32_t(i) * ticks);

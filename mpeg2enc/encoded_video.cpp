@@ -4,6 +4,11 @@
 
 namespace lumivale {
 
+CEncodedVideo::CEncodedVideo(CPictureSource& pictures) : pictures_(pictures) {}
+
+// A source's thread may be coding slices of the encoder's: it ends first.
+CEncodedVideo::~CEncodedVideo() { pictures_.Stop(); }
+
 int CEncodedVideo::SetFlip(int flip) {
     encoder_.SetFlip(flip);
     return 1;
@@ -16,9 +21,28 @@ int CEncodedVideo::SetWide(int wide) {
 
 int CEncodedVideo::IsGroupDrained() { return encoder_.IsGroupDrained() ? 1 : 0; }
 
-uint32_t CEncodedVideo::NextPts() { return ended_ ? kEndOfStream : encoder_.NextPts() + TimeOffset(); }
+uint32_t CEncodedVideo::NextPts() { return ended_ ? kEndOfStream : encoder_.NextPts() + pictures_.TimeOffset(); }
 
-uint32_t CEncodedVideo::NextDts() { return ended_ ? kEndOfStream : encoder_.NextDts() + TimeOffset(); }
+uint32_t CEncodedVideo::NextDts() { return ended_ ? kEndOfStream : encoder_.NextDts() + pictures_.TimeOffset(); }
+
+int CEncodedVideo::Open(const CDVDParams& params) {
+    ended_ = false;
+    if (!pictures_.Prepare(params)) return 0;
+    return encoder_.InitFromParams(params);
+}
+
+int CEncodedVideo::Start() {
+    const PictureDescription d = pictures_.Describe(encoder_.FrameRate());
+    if (d.wide) encoder_.SetAspectRatio(3);
+    if (d.ownScan) encoder_.SetInterlace(d.interlaced, d.topFieldFirst);
+    encoder_.SetPictureSource(&pictures_);
+    if (d.pictureCount >= 0) encoder_.SetTotalFrames(d.pictureCount);
+    if (!encoder_.Start()) return 0;
+    EncoderAssist assist;
+    assist.assist = [this] { encoder_.Assist(); };
+    assist.setSignal = [this](std::function<void()> signal) { encoder_.SetAssistSignal(std::move(signal)); };
+    return pictures_.Run(assist);
+}
 
 int CEncodedVideo::ResolutionClass() {
     const int w = encoder_.OutputWidth();

@@ -5,9 +5,9 @@
 // source, then hands the bytes out with the time stamps of the picture at
 // the read position.
 //
-// A video source (CVideo) owns one and serves it like this:
+// CEncodedVideo owns one and serves the multiplexer with it:
 //   Open(params)      -> encoder.InitFromParams(params)
-//   Start()           -> encoder.SetPictureSource(&producer);
+//   Start()           -> encoder.SetPictureSource(&pictures);
 //                        encoder.SetTotalFrames(n); encoder.Start()
 //   ReadCoded(d, n)   -> encoder.Read(d, n)
 //   NextPts/NextDts   -> encoder.NextPts()/NextDts() (+ the source's offset)

@@ -1,15 +1,62 @@
 #pragma once
-// Where the encoder's pictures come from: the decoded media source, the slide
-// timeline, the camcorder and the y4m reader all implement this.
+// Where the encoder's pictures come from: the decoded media file, the slide
+// timeline and the y4m reader all implement this. CEncodedVideo drives a
+// source through it: Prepare with the build record, Describe what is coming,
+// Run it beside the encoder, take its pictures, Stop it.
+
+#include <cstdint>
+#include <functional>
 
 #include "mpeg2enc/frame.h"
 #include "picture/yuv_image.h"
 
 namespace lumivale {
 
+class CDVDParams;
+
+// What a source says of its pictures before the first one is taken.
+struct PictureDescription {
+    // Pictures to code; -1 when the source cannot say (coded until it ends).
+    int pictureCount = -1;
+    // True when the source knows its scan; otherwise the encoder keeps the
+    // build record's (interlaced and topFieldFirst are then not read).
+    bool ownScan = false;
+    int interlaced = 0;
+    int topFieldFirst = 1;
+    // True for pictures wider than 16:9 shows them: coded 16:9. False keeps
+    // the build record's aspect ratio.
+    bool wide = false;
+};
+
+// The encoder's work sharing, for a source that makes its pictures on a
+// thread of its own and has time to spare there.
+struct EncoderAssist {
+    // Codes slices of the picture being coded until none is left; returns at
+    // once when none is open.
+    std::function<void()> assist;
+    // Sets what the encoder calls (on its thread) whenever a picture's
+    // slices open.
+    std::function<void(std::function<void()>)> setSignal;
+};
+
 class CPictureSource {
 public:
     virtual ~CPictureSource() = default;
+    // Readies the source for the build's picture size and rate; non-zero
+    // when it can deliver them.
+    virtual int Prepare(const CDVDParams& params) = 0;
+    // The pictures to come, at `pictureRate` pictures a second.
+    virtual PictureDescription Describe(double pictureRate) = 0;
+    // Starts delivering (a decoding or composing thread, if the source has
+    // one), after the encoder has started; non-zero on success.
+    virtual int Run(const EncoderAssist& encoder) = 0;
+    // Stops delivering and ends the source's threads; the encoder's owner
+    // calls it before the encoder goes away.
+    virtual void Stop() = 0;
+    // 90 kHz ticks added to the encoder's time stamps: how much later than
+    // time 0 the first picture belongs. May change until the first picture
+    // has been taken.
+    virtual uint32_t TimeOffset() const = 0;
     // Fills `picture` (already allocated at the encoder's output size) with
     // the next picture: non-zero when filled, 0 at the end of the pictures
     // (or on a read failure, which the source reports itself).

@@ -33,6 +33,16 @@ public:
     // True when reading stopped at a damaged or cut picture, not at the end.
     bool Truncated() const { return truncated_; }
 
+    // Any build size: every picture is fitted to the encoder's.
+    int Prepare(const CDVDParams& /*params*/) override { return 1; }
+    // The count from the file size is only an estimate (frame headers may
+    // carry parameters), so the pictures are coded until the file ends; the
+    // header's scan is not read.
+    PictureDescription Describe(double /*pictureRate*/) override { return PictureDescription{}; }
+    // The file is read on the encoder's thread: nothing to start or stop.
+    int Run(const EncoderAssist& /*encoder*/) override { return 1; }
+    void Stop() override {}
+    uint32_t TimeOffset() const override { return 0; }
     // Reads the next picture and fits it into `picture`; 0 at the end.
     int NextPicture(CYUV420Image& picture) override;
 

@@ -3,7 +3,7 @@
 // transitions and ZoomIn, to 720x480 MPEG-2 at 29.97 and 5 Mbit/s.
 //
 // Ours: CPhotoSlideSource (decoding, fitting, pan/zoom, blends) feeding
-// CVideoSlide's encoder, written to an .m2v. Reference: the ffmpeg program
+// CSlidePictures coded by CEncodedVideo, written to an .m2v. Reference: the ffmpeg program
 // doing the same show as a filter graph (each still decoded and fitted once,
 // looped, zoompan, xfade=fade chained, a fade to black at the end) coded with
 // mpeg2video (I/P, closed GOPs of 15). `threads` is ffmpeg's -threads /
@@ -25,9 +25,10 @@
 #include <vector>
 
 #include "core/dvd_params.h"
+#include "mpeg2enc/encoded_video.h"
 #include "platform/cpu_features.h"
 #include "slideshow/photo_slide_source.h"
-#include "slideshow/video_slide.h"
+#include "slideshow/slide_pictures.h"
 
 using namespace lumivale;
 
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
     show.Setup(params.width, params.height, params.frameRate);
     for (const std::string& p : paths) show.AddPhoto(p, kShowMs, kTransitionMs, kBlend, kZoomIn);
     show.BuildAudioTimeline();
-    CVideoSlide video(show);
-    video.Encoder().SetThreads(std::max(1, std::min(threads, CVideoSlide::CodingThreads(DetectCpuFeatures().cpuCount))));
+    CSlidePictures pictures(show);
+    CEncodedVideo video(pictures);
+    video.Encoder().SetThreads(std::max(1, std::min(threads, CSlidePictures::CodingThreads(DetectCpuFeatures().cpuCount))));
     const std::string ours = d + "/ours.m2v";
     FILE* out = std::fopen(ours.c_str(), "wb");
     if (!out || !video.Open(params) || !video.Start()) return 1;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     for (int n; (n = video.ReadCoded(buf.data(), int(buf.size()))) > 0;) std::fwrite(buf.data(), 1, size_t(n), out);
     std::fclose(out);
     const double oursSeconds = Seconds(start);
-    const int oursFrames = video.PictureCount();
+    const int oursFrames = pictures.PictureCount();
 
     // The pictures alone (decoding, fitting, pan/zoom, blends), to show how
     // the time divides between composing and coding.

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "audio/ac3_framer.h"
+#include "audio/coded_audio.h"
 #include "audio/lpcm_framer.h"
+#include "audio/mp2_encoder.h"
 #include "audio/mpa_framer.h"
 #include "core/media_time.h"
 #include "tests/audio/memory_supply.h"
+#include "tests/audio/test_sound.h"
 
 namespace lumivale {
 namespace {
@@ -39,14 +44,14 @@ TEST(LpcmFramer, PacketFraming) {
     for (const LpcmCase& c : cases) {
         SCOPED_TRACE(c.name);
         MemorySupply supply(Ramp(100000), true);
-        CLpcmFramer f;
+        CLpcmFramer f(supply);
         f.Open(0, 0);
         std::vector<uint8_t> buf(4096);
         if (c.before) {
-            ASSERT_EQ(f.ReadCoded(supply, buf.data(), c.before), c.before);
+            ASSERT_EQ(f.ReadPayload(buf.data(), c.before), c.before);
         }
         int64_t framesBefore = f.NextTime() / 150;
-        ASSERT_EQ(f.ReadCoded(supply, buf.data(), c.maxBytes), c.bytes);
+        ASSERT_EQ(f.ReadPayload(buf.data(), c.maxBytes), c.bytes);
         EXPECT_EQ(f.FirstAccessUnit(), c.first);
         EXPECT_EQ(f.FrameCount(), c.frames);
         EXPECT_EQ(f.NextTime(), (framesBefore + c.frames) * 150);
@@ -56,18 +61,18 @@ TEST(LpcmFramer, PacketFraming) {
 TEST(LpcmFramer, SwapsToBigEndianAndStampsFromStartAndDelay) {
     std::vector<uint8_t> pcm = Ramp(640);
     MemorySupply supply(pcm, true);
-    CLpcmFramer f;
+    CLpcmFramer f(supply);
     f.Open(3, 40);  // counted from frame 3, 40 ms of delay
-    EXPECT_EQ(f.NextPts(), 40u * 90);
+    EXPECT_EQ(f.NextTime(), 40u * 90);
     std::vector<uint8_t> out(640);
-    EXPECT_EQ(f.ReadCoded(supply, out.data(), 5), 0);  // no room: nothing taken, not the end
-    EXPECT_EQ(f.NextPts(), 40u * 90);
-    ASSERT_EQ(f.ReadCoded(supply, out.data(), 640), 640);
+    EXPECT_EQ(f.ReadPayload(out.data(), 5), 0);  // no room: nothing taken, not the end
+    EXPECT_EQ(f.NextTime(), 40u * 90);
+    ASSERT_EQ(f.ReadPayload(out.data(), 640), 640);
     for (int i = 0; i < 640; i += 2) {
         ASSERT_EQ(out[i], pcm[i + 1]);
         ASSERT_EQ(out[i + 1], pcm[i]);
     }
-    EXPECT_EQ(f.NextPts(), 2u * 150 + 40 * 90);
+    EXPECT_EQ(f.NextTime(), 2u * 150 + 40 * 90);
 }
 
 TEST(LpcmFramer, ShortRemainderIsDroppedAndTheStreamEnds) {
@@ -77,14 +82,14 @@ TEST(LpcmFramer, ShortRemainderIsDroppedAndTheStreamEnds) {
     queue.Write(3000, pcm.data());
     queue.SetEnd();
     CSampleBufferSupply supply(queue);
-    CLpcmFramer f;
+    CLpcmFramer f(supply);
     f.Open(0, 0);
     std::vector<uint8_t> out(2048);
-    ASSERT_EQ(f.ReadCoded(supply, out.data(), 2000), 2000);
+    ASSERT_EQ(f.ReadPayload(out.data(), 2000), 2000);
     EXPECT_NE(f.NextTime(), kEndOfStream);
-    EXPECT_EQ(f.ReadCoded(supply, out.data(), 2000), 0);  // 1000 bytes left: dropped
+    EXPECT_EQ(f.ReadPayload(out.data(), 2000), 0);  // 1000 bytes left: dropped
     EXPECT_EQ(f.NextTime(), kEndOfStream);
-    EXPECT_EQ(f.NextPts(), kEndOfStream);
+    EXPECT_EQ(f.NextTime(), kEndOfStream);
 }
 
 // One AC-3 sync frame of `code` (frmsizecod) at 48 kHz, 3/2 channels with LFE.
@@ -112,14 +117,14 @@ TEST(Ac3Framer, FrameSizesComeFromEachHeader) {
         stream.insert(stream.end(), f.begin(), f.end());
     }
     MemorySupply supply(stream, false);
-    CAc3Framer framer;
+    CAc3Framer framer(supply);
     framer.Open(0, 0);
     std::vector<uint8_t> out;
     std::vector<uint8_t> buf(2048);
     size_t at = 0;
     int frames = 0;
     for (;;) {
-        int n = framer.ReadCoded(supply, buf.data(), 2013);
+        int n = framer.ReadPayload(buf.data(), 2013);
         if (n == 0) break;
         // Each frame start falling in this packet is counted, the first one
         // pointed to.
@@ -155,11 +160,11 @@ TEST(Ac3Framer, ATornLastFrameIsDropped) {
         const std::vector<uint8_t> last = Ac3Frame(28, 9);
         stream.insert(stream.end(), last.begin(), last.begin() + long(last.size() / 2));
         MemorySupply supply(stream, false);
-        CAc3Framer framer;
+        CAc3Framer framer(supply);
         framer.Open(0, 0);
         std::vector<uint8_t> out, buf(4096);
         int frames = 0;
-        for (int n; (n = framer.ReadCoded(supply, buf.data(), packet)) > 0;) {
+        for (int n; (n = framer.ReadPayload(buf.data(), packet)) > 0;) {
             out.insert(out.end(), buf.begin(), buf.begin() + n);
             frames += framer.FrameCount();
         }
@@ -183,10 +188,10 @@ TEST(Ac3Framer, HeaderFields) {
 
 TEST(Ac3Framer, NoSyncEndsTheStream) {
     MemorySupply supply(std::vector<uint8_t>(5000, 0x55), false);
-    CAc3Framer framer;
+    CAc3Framer framer(supply);
     framer.Open(0, 0);
     uint8_t buf[2048];
-    EXPECT_EQ(framer.ReadCoded(supply, buf, 2013), 0);
+    EXPECT_EQ(framer.ReadPayload(buf, 2013), 0);
     EXPECT_EQ(framer.NextTime(), kEndOfStream);
 }
 
@@ -214,7 +219,8 @@ TEST(MpaFramer, ScansHeadersAcrossPacketBoundaries) {
     // Packet sizes chosen so that headers are cut after 1, 2 and 3 bytes.
     for (int packet : {2, 1153, 1154, 1155, 500, 7}) {
         SCOPED_TRACE(packet);
-        CMpaFramer f;
+        CMP2Encoder encoder;  // not read: the test scans the bytes itself
+        CMpaFramer f(encoder);
         f.Open(10);
         size_t at = 0;
         int counted = 0;
@@ -227,11 +233,11 @@ TEST(MpaFramer, ScansHeadersAcrossPacketBoundaries) {
             EXPECT_EQ(f.FrameCount(), expected) << "at " << at;
             counted += f.FrameCount();
             at += n;
-            EXPECT_EQ(f.NextPts(), 900u + 2160u * counted);
+            EXPECT_EQ(f.NextTime(), 900u + 2160u * counted);
         }
         EXPECT_EQ(counted, 7);
         f.Scan(nullptr, 0);
-        EXPECT_EQ(f.NextPts(), kEndOfStream);
+        EXPECT_EQ(f.NextTime(), kEndOfStream);
     }
 }
 
@@ -246,6 +252,109 @@ TEST(MpaFramer, RejectsHeadersThatAreNotLayerTwoAt48kHz) {
         std::vector<uint8_t> x = h;
         x[b.byte] = b.value;
         EXPECT_EQ(CMpaFramer::FrameLength(x.data()), 0) << b.byte << " " << int(b.value);
+    }
+}
+
+// Each packetizer heads its own packets: stream id, P-STD buffer, the
+// sub-stream header of the payload just read, and its IFO attribute bytes.
+TEST(Packetizers, HeadTheirPacketsAndDescribeTheirStream) {
+    std::vector<uint8_t> buf(4096), head(8, 0xEE);
+
+    MemorySupply pcm(Ramp(100000), true);
+    CLpcmFramer lpcm(pcm);
+    lpcm.Open(0, 0);
+    ASSERT_EQ(lpcm.ReadPayload(buf.data(), 100), 100);
+    ASSERT_EQ(lpcm.ReadPayload(buf.data(), 2010), 2010);  // frames from 220 on
+    EXPECT_EQ(lpcm.StreamId(), 0xBD);
+    EXPECT_EQ(lpcm.PstdBuffer(), 0x603A);
+    EXPECT_TRUE(lpcm.PstdInEveryPacket());
+    EXPECT_EQ(lpcm.DecoderBufferBytes(), 8192);
+    ASSERT_EQ(lpcm.SubstreamHeaderBytes(), 7);
+    lpcm.WriteSubstreamHeader(head.data());
+    EXPECT_EQ(head, (std::vector<uint8_t>{0xA0, 6, 0x00, 224, 0x00, 0x01, 0x80, 0xEE}));
+    EXPECT_EQ(lpcm.Attributes().bytes, (std::array<uint8_t, 8>{0x80, 0x01, 0, 0, 0, 0, 0, 0}));
+    lpcm.SetMultichannel(true);  // a 5.1 source mixed down to stereo
+    EXPECT_EQ(lpcm.Attributes().bytes, (std::array<uint8_t, 8>{0x82, 0x01, 0, 0, 0, 0, 0, 0x08}));
+
+    std::vector<uint8_t> stream = {0x12, 0x34};
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<uint8_t> f = Ac3Frame(28, uint8_t(i));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    MemorySupply ac3Bytes(stream, false);
+    CAc3Framer ac3(ac3Bytes);
+    ac3.Open(0, 0);
+    ac3.SetSourceChannels(2);
+    // The source's channels until a header has been read.
+    EXPECT_EQ(ac3.Attributes().bytes, (std::array<uint8_t, 8>{0x00, 0xC1, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(ac3.ReadPayload(buf.data(), 1000), 1000);
+    ASSERT_EQ(ac3.ReadPayload(buf.data(), 2013), 2013);  // the second frame starts at 536
+    EXPECT_EQ(ac3.StreamId(), 0xBD);
+    EXPECT_EQ(ac3.PstdBuffer(), 0x603A);
+    EXPECT_FALSE(ac3.PstdInEveryPacket());
+    EXPECT_EQ(ac3.DecoderBufferBytes(), 4096);
+    ASSERT_EQ(ac3.SubstreamHeaderBytes(), 4);
+    std::fill(head.begin(), head.end(), 0xEE);
+    ac3.WriteSubstreamHeader(head.data());
+    EXPECT_EQ(head, (std::vector<uint8_t>{0x80, 1, 0x02, 0x19, 0xEE, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(ac3.FrameBytes(stream.data() + 2, 8), 1536);
+    EXPECT_EQ(ac3.FrameBytes(stream.data() + 2, 7), 0);
+    ac3.SetSourceChannels(6);
+    EXPECT_EQ(ac3.Attributes().bytes, (std::array<uint8_t, 8>{0x02, 0xC5, 0, 0, 0, 0, 0, 0x08}));
+
+    CMP2Encoder encoder;
+    CMpaFramer mpa(encoder);
+    EXPECT_EQ(mpa.StreamId(), 0xC0);
+    EXPECT_EQ(mpa.PstdBuffer(), 0x4020);
+    EXPECT_FALSE(mpa.PstdInEveryPacket());
+    EXPECT_EQ(mpa.SubstreamHeaderBytes(), 0);
+    EXPECT_EQ(mpa.Attributes().bytes, (std::array<uint8_t, 8>{0x40, 0x01, 0, 0, 0, 0, 0, 0}));
+    const std::vector<uint8_t> frame = MpaFrame(14, false);
+    EXPECT_EQ(mpa.FrameBytes(frame.data(), 4), 1152);
+    EXPECT_EQ(mpa.FrameBytes(frame.data(), 3), 0);
+}
+
+// A sound that starts after the first picture is stamped that much later; one
+// that starts before loses what comes before the first picture: PCM to the
+// sample, AC-3 in whole frames, the rest stamped where it belongs.
+TEST(CodedAudio, PutsTheSoundOnThePicturesClock) {
+    struct Case {
+        const char* name;
+        bool ac3;
+        int64_t start;        // 100 ns on the pictures' clock
+        size_t firstByte;     // of the source, the first handed out
+        uint32_t firstTime;   // 90 kHz
+    };
+    const Case cases[] = {
+        {"PCM a second late", false, 10000000, 0, 90000},
+        {"PCM 10 ms early", false, -100000, 1920, 0},
+        {"AC-3 on time", true, 0, 0, 0},
+        {"AC-3 4000 ticks early: two frames go", true, -444445, 2 * 1536, 2 * 2880 - 4000},
+    };
+    std::vector<uint8_t> ac3Stream;
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<uint8_t> f = Ac3Frame(28, uint8_t(0x20 + i));
+        ac3Stream.insert(ac3Stream.end(), f.begin(), f.end());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> source = c.ac3 ? ac3Stream : Ramp(40000);
+        MemorySupply bytes(source, !c.ac3);
+        test::TestSound sound(bytes, c.ac3, 2, c.start);
+        CCodedAudio audio(sound, false);
+        ASSERT_TRUE(audio.Open(0));
+        EXPECT_EQ(audio.StreamKind(), c.ac3 ? AudioKind::kAc3 : AudioKind::kLpcm);
+        EXPECT_EQ(audio.NextTime(), c.firstTime);
+        EXPECT_EQ(audio.NextPts(), c.firstTime);
+        std::vector<uint8_t> buf(2048);
+        ASSERT_EQ(audio.ReadCoded(buf.data(), 2000), 2000);
+        std::vector<uint8_t> expected(source.begin() + long(c.firstByte), source.begin() + long(c.firstByte) + 2000);
+        if (!c.ac3) SwapSampleBytes(expected.data(), 2000);
+        EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 2000), expected);
+        EXPECT_EQ(audio.Packetizer().FirstAccessUnit(), 0);
+        const uint32_t ticks = audio.Packetizer().FrameTicks();
+        // One AC-3 frame starts in the packet; LPCM frames of 320 bytes: 7.
+        EXPECT_EQ(audio.NextTime(), c.firstTime + (c.ac3 ? 2 : 7) * ticks);
     }
 }
 

@@ -6,14 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "audio/coded_audio.h"
 #include "audio/mp2_encoder.h"
 #include "audio/mp2_filterbank.h"
 #include "audio/mp2_psycho.h"
 #include "audio/mp2_tables.h"
-#include "audio/pcm_audio.h"
-#include "core/sample_buffer.h"
 #include "core/media_time.h"
+#include "core/sample_buffer.h"
 #include "tests/audio/memory_supply.h"
+#include "tests/audio/test_sound.h"
 
 namespace lumivale {
 namespace {
@@ -206,9 +207,10 @@ TEST(MP2Encoder, PlainAndVectorKernelsGiveTheSameStream) {
     EXPECT_EQ(streams[0], streams[1]);
 }
 
-TEST(PcmAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
+TEST(CodedAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
     MemorySupply supply(TestPcm(1152 * 5), true);
-    CPcmAudio audio(supply, true);
+    test::TestSound sound(supply);
+    CCodedAudio audio(sound, true);
     ASSERT_TRUE(audio.Open(100));
     EXPECT_EQ(audio.StreamKind(), AudioKind::kMpeg);
     EXPECT_EQ(audio.NextPts(), 9000u);
@@ -217,26 +219,27 @@ TEST(PcmAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
     for (;;) {
         int n = audio.ReadCoded(buf.data(), 2000);
         if (n == 0) break;
-        frames += audio.FrameCount();
+        frames += audio.Packetizer().FrameCount();
         EXPECT_EQ(audio.NextPts(), 9000u + 2160u * frames);
     }
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(audio.NextPts(), kEndOfStream);
 }
 
-TEST(PcmAudio, LpcmPathReportsItsFraming) {
+TEST(CodedAudio, LpcmPathReportsItsFraming) {
     MemorySupply supply(TestPcm(2000), true);
-    CPcmAudio audio(supply, false);
+    test::TestSound sound(supply);
+    CCodedAudio audio(sound, false);
     EXPECT_EQ(audio.StreamKind(), AudioKind::kNone);  // not opened yet
     ASSERT_TRUE(audio.Open(0));
     EXPECT_EQ(audio.StreamKind(), AudioKind::kLpcm);
     std::vector<uint8_t> buf(2048);
     EXPECT_EQ(audio.ReadCoded(buf.data(), 2013), 2006);
-    EXPECT_EQ(audio.FrameCount(), 7);
+    EXPECT_EQ(audio.Packetizer().FrameCount(), 7);
     EXPECT_EQ(audio.NextTime(), 7u * 150);
 }
 
-TEST(PcmAudio, LpcmFromAQueueFilledByAnotherThread) {
+TEST(CodedAudio, LpcmFromAQueueFilledByAnotherThread) {
     CSampleBuffer queue;
     ASSERT_TRUE(queue.Init());
     std::vector<uint8_t> pcm = TestPcm(10000);
@@ -245,7 +248,8 @@ TEST(PcmAudio, LpcmFromAQueueFilledByAnotherThread) {
         queue.SetEnd();
     });
     CSampleBufferSupply supply(queue);
-    CPcmAudio audio(supply, false);
+    test::TestSound sound(supply);
+    CCodedAudio audio(sound, false);
     ASSERT_TRUE(audio.Open(0));
     std::vector<uint8_t> out, buf(2048);
     int frames = 0;
@@ -253,7 +257,7 @@ TEST(PcmAudio, LpcmFromAQueueFilledByAnotherThread) {
         int n = audio.ReadCoded(buf.data(), 2010);
         if (n == 0) break;
         EXPECT_EQ(n, 2010);
-        frames += audio.FrameCount();
+        frames += audio.Packetizer().FrameCount();
         out.insert(out.end(), buf.begin(), buf.begin() + n);
     }
     producer.join();

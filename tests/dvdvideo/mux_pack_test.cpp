@@ -362,12 +362,7 @@ public:
         flip_ = flip;
         return 1;
     }
-    int SetStartSeconds(int seconds) override {
-        start_ = seconds;
-        return 1;
-    }
     int flip_ = -1;
-    int start_ = -1;
 };
 
 TEST(MuxPacks, VideoFileEntryHandsTheSourceItsSettingsAndDelays) {
@@ -381,7 +376,6 @@ TEST(MuxPacks, VideoFileEntryHandsTheSourceItsSettingsAndDelays) {
     ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::unique_ptr<CVideo>(video), nullptr, plan)) << mux.ErrorText();
     EXPECT_EQ(params.flipVertical, 1);
     EXPECT_EQ(video->flip_, 1);
-    EXPECT_EQ(video->start_, 3);
     // The first VOBU starts half a second later than without the delay.
     const auto vob = ReadFileBytes(test::Vob(dir.Path(), 1, 1));
     EXPECT_EQ(Pci32(vob, 0, PCI::VOBU_S_PTM), 2 * 3003u + 18418u + 45000u);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "audio/ac3_framer.h"
+#include "audio/mpa_framer.h"
 #include "core/byte_io.h"
 
 namespace lumivale::test {
@@ -125,7 +127,7 @@ CLpcmSource* CLpcmSource::FromWav(const std::string& path) {
     return nullptr;
 }
 
-int CLpcmSource::ReadCoded(uint8_t* dest, int maxBytes) {
+int CLpcmSource::ReadPayload(uint8_t* dest, int maxBytes) {
     const int request = (maxBytes & 1) ? maxBytes - 7 : maxBytes;
     // The remainder at the end goes out in whole sample frames.
     int n = int(std::min<size_t>(size_t(std::max(request, 0)), pcm_.size() - pos_)) & ~3;
@@ -187,13 +189,13 @@ CFramedAudioSource* CFramedAudioSource::FromAc3File(const std::string& path) {
     return new CFramedAudioSource(std::move(data), std::move(starts), AudioKind::kAc3, 2880);
 }
 
-uint32_t CFramedAudioSource::NextTime() {
+uint32_t CFramedAudioSource::Time() const {
     if (pos_ >= data_.size()) return kEndOfStream;
     const auto it = std::lower_bound(frameStarts_.begin(), frameStarts_.end(), pos_);
     return uint32_t(it - frameStarts_.begin()) * ticksPerFrame_;
 }
 
-int CFramedAudioSource::ReadCoded(uint8_t* dest, int maxBytes) {
+int CFramedAudioSource::ReadPayload(uint8_t* dest, int maxBytes) {
     int n = int(std::min<size_t>(size_t(std::max(maxBytes, 0)), data_.size() - pos_));
     if (!shortReads.empty()) {
         n = std::min(n, shortReads.front());
@@ -206,6 +208,27 @@ int CFramedAudioSource::ReadCoded(uint8_t* dest, int maxBytes) {
     firstAccessUnit_ = frameCount_ > 0 ? int(*first - pos_) : 0;
     pos_ += size_t(n);
     return n;
+}
+
+void CLpcmSource::WriteSubstreamHeader(uint8_t* dest) const {
+    dest[0] = 0xA0;
+    dest[1] = uint8_t(frameCount_);
+    PutBE16(dest, 2, uint32_t(firstAccessUnit_ + 4));
+    dest[4] = 0x00;
+    dest[5] = 0x01;
+    dest[6] = 0x80;
+}
+
+int CFramedAudioSource::FrameBytes(const uint8_t* frame, int available) const {
+    if (kind_ == AudioKind::kMpeg) return available >= 4 ? CMpaFramer::FrameLength(frame) : 0;
+    return available >= 8 ? ParseAc3Header(frame).frameBytes : 0;
+}
+
+void CFramedAudioSource::WriteSubstreamHeader(uint8_t* dest) const {
+    if (kind_ == AudioKind::kMpeg) return;
+    dest[0] = 0x80;
+    dest[1] = uint8_t(frameCount_);
+    PutBE16(dest, 2, uint32_t(firstAccessUnit_ + 1));
 }
 
 }  // namespace lumivale::test

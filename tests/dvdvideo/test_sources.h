@@ -1,6 +1,7 @@
 #pragma once
 // Test stand-ins for the encoders: sources that hand out prepared
-// elementary-stream bytes under the CVideo/CAudio contracts.
+// elementary-stream bytes under the CVideo/CAudio contracts. The audio ones
+// are their own packetizers, framing the bytes their own way.
 
 #include <cstdint>
 #include <string>
@@ -64,17 +65,31 @@ private:
 
 // LPCM over a 48 kHz 16-bit stereo WAV file (or given PCM), framed in 1/600 s
 // frames of 320 bytes; the samples are swapped to big-endian.
-class CLpcmSource : public CAudio {
+class CLpcmSource : public CAudio, public CAudioPacketizer {
 public:
     explicit CLpcmSource(std::vector<uint8_t> pcm) : pcm_(std::move(pcm)) {}
     static CLpcmSource* FromWav(const std::string& path);
 
     AudioKind StreamKind() override { return AudioKind::kLpcm; }
-    int FirstAccessUnit() override { return firstAccessUnit_; }
-    int FrameCount() override { return frameCount_; }
-    int ReadCoded(uint8_t* dest, int maxBytes) override;
+    const CAudioPacketizer& Packetizer() override { return *this; }
+    int ReadCoded(uint8_t* dest, int maxBytes) override { return ReadPayload(dest, maxBytes); }
     uint32_t NextTime() override { return nextTime_; }
     uint32_t NextPts() override { return nextTime_; }
+
+    int ReadPayload(uint8_t* dest, int maxBytes) override;
+    int FrameCount() const override { return frameCount_; }
+    int FirstAccessUnit() const override { return firstAccessUnit_; }
+    uint32_t NextTime() const override { return nextTime_; }
+    int PendingFrameBytes() const override { return 0; }
+    uint32_t FrameTicks() const override { return 150; }
+    int FrameBytes(const uint8_t*, int) const override { return 320; }
+    int DecoderBufferBytes() const override { return 8192; }
+    uint8_t StreamId() const override { return 0xBD; }
+    uint16_t PstdBuffer() const override { return 0x603A; }
+    bool PstdInEveryPacket() const override { return true; }
+    int SubstreamHeaderBytes() const override { return 7; }
+    void WriteSubstreamHeader(uint8_t* dest) const override;
+    AudioAttributes Attributes() const override { return MakeAudioAttributes(4, 0, 2, false); }
 
 private:
     std::vector<uint8_t> pcm_;
@@ -86,24 +101,41 @@ private:
 
 // An audio elementary stream of whole frames (MPEG-1 Layer II or AC-3),
 // handed out as it is with the time of the next frame to start.
-class CFramedAudioSource : public CAudio {
+class CFramedAudioSource : public CAudio, public CAudioPacketizer {
 public:
     static CFramedAudioSource* FromMp2File(const std::string& path);
     static CFramedAudioSource* FromAc3File(const std::string& path);
     CFramedAudioSource(std::vector<uint8_t> data, std::vector<size_t> frameStarts, AudioKind kind, uint32_t ticksPerFrame);
 
     AudioKind StreamKind() override { return kind_; }
-    int FirstAccessUnit() override { return firstAccessUnit_; }
-    int FrameCount() override { return frameCount_; }
-    int ReadCoded(uint8_t* dest, int maxBytes) override;
-    uint32_t NextTime() override;
-    uint32_t NextPts() override { return NextTime(); }
-    int QuantizationCode() override { return kind_ == AudioKind::kAc3 ? 3 : 0; }
+    const CAudioPacketizer& Packetizer() override { return *this; }
+    int ReadCoded(uint8_t* dest, int maxBytes) override { return ReadPayload(dest, maxBytes); }
+    uint32_t NextTime() override { return Time(); }
+    uint32_t NextPts() override { return Time(); }
+
+    int ReadPayload(uint8_t* dest, int maxBytes) override;
+    int FrameCount() const override { return frameCount_; }
+    int FirstAccessUnit() const override { return firstAccessUnit_; }
+    uint32_t NextTime() const override { return Time(); }
+    int PendingFrameBytes() const override { return 0; }
+    uint32_t FrameTicks() const override { return ticksPerFrame_; }
+    int FrameBytes(const uint8_t* frame, int available) const override;
+    int DecoderBufferBytes() const override { return 4096; }
+    uint8_t StreamId() const override { return kind_ == AudioKind::kMpeg ? 0xC0 : 0xBD; }
+    uint16_t PstdBuffer() const override { return kind_ == AudioKind::kMpeg ? 0x4020 : 0x603A; }
+    bool PstdInEveryPacket() const override { return false; }
+    int SubstreamHeaderBytes() const override { return kind_ == AudioKind::kMpeg ? 0 : 4; }
+    void WriteSubstreamHeader(uint8_t* dest) const override;
+    AudioAttributes Attributes() const override {
+        return kind_ == AudioKind::kMpeg ? MakeAudioAttributes(2, 0, 2, false) : MakeAudioAttributes(0, 3, 2, false);
+    }
 
     // Test hook: sizes the next reads hand out (fewer than asked), in order.
     std::vector<int> shortReads;
 
 private:
+    uint32_t Time() const;
+
     std::vector<uint8_t> data_;
     std::vector<size_t> frameStarts_;
     AudioKind kind_;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/coded_audio.h"
 #include "core/dvd_params.h"
-#include "media/audio_decoded.h"
+#include "media/decoded_pictures.h"
+#include "media/decoded_sound.h"
 #include "media/media_decoder.h"
-#include "media/video_decoded.h"
+#include "mpeg2enc/encoded_video.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {
@@ -33,8 +35,10 @@ Coded Pull(const std::string& path, bool pal) {
     EXPECT_TRUE(decoder.Open(path, true)) << decoder.Message();
     CDVDParams params;
     SetTvFormat(params, 0, 0, pal ? 1 : 0);
-    CVideoDecoded video(decoder);
-    CAudioDecoded audio(decoder, false);
+    CDecodedPictures pictures(decoder);
+    CEncodedVideo video(pictures);
+    CDecodedSound sound(decoder);
+    CCodedAudio audio(sound, false);
     EXPECT_TRUE(video.Open(params));
     EXPECT_TRUE(video.Start());
     EXPECT_TRUE(audio.Open(0));

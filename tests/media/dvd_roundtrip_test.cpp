@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "audio/coded_audio.h"
 #include "core/dvd_params.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "media/audio_decoded.h"
+#include "media/decoded_pictures.h"
+#include "media/decoded_sound.h"
 #include "media/media_decoder.h"
-#include "media/video_decoded.h"
 #include "media/video_source_tester.h"
+#include "mpeg2enc/encoded_video.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {
@@ -37,9 +39,11 @@ TEST(DvdRoundTrip, OurTitleSetReadsBackThroughTheProgramStreamReader) {
         SetTvFormat(params, 0, 0, 0);
         params.outputFolder = folder;
         params.compressAudio = 0;
+        CDecodedPictures pictures(source);
+        CDecodedSound sound(source);
         CDVDMplex mux;
-        ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CVideoDecoded>(source),
-                                           std::make_unique<CAudioDecoded>(source, false), CVideoTitlePlan::Range(0, 3)))
+        ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CEncodedVideo>(pictures),
+                                           std::make_unique<CCodedAudio>(sound, false), CVideoTitlePlan::Range(0, 3)))
             << mux.ErrorText();
     }
 

@@ -17,9 +17,20 @@
 namespace lumivale {
 namespace {
 
+// Pictures handed to the encoder directly: the steps only CEncodedVideo
+// drives (preparing, describing, running, stopping) have nothing to do.
+class CEncoderOnlyPictures : public CPictureSource {
+public:
+    int Prepare(const CDVDParams&) override { return 1; }
+    PictureDescription Describe(double) override { return PictureDescription{}; }
+    int Run(const EncoderAssist&) override { return 1; }
+    void Stop() override {}
+    uint32_t TimeOffset() const override { return 0; }
+};
+
 // Textured pictures that move by (dx, dy) pixels per picture; `flipped`
 // delivers them upside down.
-class CTestPictures : public CPictureSource {
+class CTestPictures : public CEncoderOnlyPictures {
 public:
     CTestPictures(int count, int dx = 2, int dy = 1, bool flipped = false)
         : count_(count), dx_(dx), dy_(dy), flipped_(flipped) {}
@@ -333,7 +344,7 @@ TEST(Encoder, FlipTurnsPicturesUpright) {
     EXPECT_NE(encode(true, 0), encode(false, 0));
 }
 
-class CFlatPictures : public CPictureSource {
+class CFlatPictures : public CEncoderOnlyPictures {
 public:
     int NextPicture(CYUV420Image& p) override {
         if (left_-- <= 0) return 0;

@@ -1,5 +1,5 @@
-// A whole slide-show title: photos and music through CVideoSlide and
-// CAudioSlide into a VIDEO_TS folder, read back with lsdvd and decoded by
+// A whole slide-show title: photos and music through CSlidePictures and
+// CSlideSound coded by CCodedAudio into a VIDEO_TS folder, read back with lsdvd and decoded by
 // ffmpeg.
 
 #include <gtest/gtest.h>
@@ -9,11 +9,13 @@
 #include <regex>
 #include <string>
 
+#include "audio/coded_audio.h"
 #include "core/dvd_params.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "slideshow/audio_slide.h"
+#include "mpeg2enc/encoded_video.h"
 #include "slideshow/photo_slide_source.h"
-#include "slideshow/video_slide.h"
+#include "slideshow/slide_pictures.h"
+#include "slideshow/slide_sound.h"
 #include "tests/common/ffmpeg_pictures.h"
 
 namespace lumivale {
@@ -63,9 +65,11 @@ TEST(SlideShowBuild, ThreePhotosWithMusicMakeAPlayableTitle) {
         src.SetCompressed(c.compressed);
         const double seconds = (src.TotalFrames() + 5) / params.frameRate;
 
+        CSlidePictures pictures(src);
+        CSlideSound sound(src);
         CDVDMplex mux;
-        ASSERT_TRUE(mux.BuildFromSlideShow(0, params, std::make_unique<CVideoSlide>(src),
-                                           std::make_unique<CAudioSlide>(src), int(seconds + 1)))
+        ASSERT_TRUE(mux.BuildFromSlideShow(0, params, std::make_unique<CEncodedVideo>(pictures),
+                                           std::make_unique<CCodedAudio>(sound, src.Compressed()), int(seconds + 1)))
             << mux.ErrorText();
 
         const test::CommandResult ls = test::Run("lsdvd -a " + Quote(folder));

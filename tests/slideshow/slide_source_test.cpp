@@ -10,12 +10,14 @@
 #include <functional>
 #include <vector>
 
+#include "audio/coded_audio.h"
 #include "audio/lpcm_framer.h"
 #include "core/audio.h"
 #include "core/dvd_params.h"
-#include "slideshow/audio_slide.h"
+#include "mpeg2enc/encoded_video.h"
 #include "slideshow/photo_slide_source.h"
-#include "slideshow/video_slide.h"
+#include "slideshow/slide_pictures.h"
+#include "slideshow/slide_sound.h"
 #include "slideshow/wav_writer.h"
 #include "tests/common/ffmpeg_pictures.h"
 
@@ -196,8 +198,9 @@ TEST_F(SlidePictures, VideoSlideCodesEveryPictureOnceInOrder) {
         params.width = kW;
         params.height = kH;
         params.videoBitRate = 1000000;
-        CVideoSlide video(src);
-        video.SetComposeAhead(ahead != 0);
+        CSlidePictures pictures(src);
+        pictures.SetComposeAhead(ahead != 0);
+        CEncodedVideo video(pictures);
         ASSERT_TRUE(video.Open(params));
         ASSERT_TRUE(video.Start());
         std::vector<uint8_t> pack(2048);
@@ -205,17 +208,18 @@ TEST_F(SlidePictures, VideoSlideCodesEveryPictureOnceInOrder) {
             streams[ahead].insert(streams[ahead].end(), pack.begin(), pack.begin() + n);
         EXPECT_EQ(video.NextPts(), kEndOfStream);
     }
-    int pictures = 0;
+    int coded = 0;
     const std::vector<uint8_t>& s = streams[1];
     for (size_t i = 0; i + 3 < s.size(); ++i)
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0) ++pictures;
-    EXPECT_EQ(pictures, total + 5);
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0) ++coded;
+    EXPECT_EQ(coded, total + 5);
     EXPECT_TRUE(streams[0] == streams[1]) << "composing ahead changed the pictures";
 
     // A build record of another size than the slide source's is refused.
     CPhotoSlideSource src;
     src.Setup(kW, kH, 29.97);
-    CVideoSlide video(src);
+    CSlidePictures pictures(src);
+    CEncodedVideo video(pictures);
     CDVDParams params;  // 720 x 480
     EXPECT_FALSE(video.Open(params));
 }
@@ -228,7 +232,8 @@ TEST_F(SlidePictures, VideoSlideStopsWhenAbandoned) {
     CDVDParams params;
     params.width = kW;
     params.height = kH;
-    auto video = std::make_unique<CVideoSlide>(src);
+    CSlidePictures pictures(src);
+    auto video = std::make_unique<CEncodedVideo>(pictures);
     ASSERT_TRUE(video->Open(params) && video->Start());
     uint8_t pack[2048];
     EXPECT_GT(video->ReadCoded(pack, sizeof pack), 0);
@@ -394,10 +399,11 @@ TEST(AudioSlide, CodesTheTimelineOrSilenceAsLongAsThePictures) {
             if (withMusic) src.AddMusic(dir / "music.wav");
             src.BuildAudioTimeline();
             src.SetCompressed(compressed);
-            CAudioSlide audio(src);
+            CSlideSound sound(src);
+            CCodedAudio audio(sound, src.Compressed());
             ASSERT_TRUE(audio.Open(0)) << audio.ErrorText();
             EXPECT_EQ(audio.StreamKind(), compressed ? AudioKind::kMpeg : AudioKind::kLpcm);
-            EXPECT_EQ(audio.IsSilent(), !withMusic);
+            EXPECT_EQ(sound.IsSilent(), !withMusic);
             std::vector<uint8_t> pack(2016);
             uint32_t lastTime = 0;
             int64_t bytes = 0;

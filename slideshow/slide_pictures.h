@@ -1,40 +1,50 @@
 #pragma once
-// The video source of a slide-show title: the slide source's pictures coded
-// by its own MPEG-2 encoder, TotalFrames() + 5 progressive pictures (the show
-// ends in a fade to black and five black pictures).
+// The pictures of a slide-show title: the slide source's pictures,
+// TotalFrames() + 5 progressive ones (the show ends in a fade to black and
+// five black pictures), composed on a thread of their own ahead of the
+// encoder, with the motion found where they are composed.
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "mpeg2enc/encoded_video.h"
-#include "mpeg2enc/picture_source.h"
 #include "mpeg2enc/frame.h"
+#include "mpeg2enc/picture_source.h"
 #include "picture/yuv_image.h"
 
 namespace lumivale {
 
 class CPhotoSlideSource;
 
-class CVideoSlide : public CEncodedVideo, private CPictureSource {
+class CSlidePictures final : public CPictureSource {
 public:
     // Pictures after the last slide's frames (black).
     static constexpr int kTrailingPictures = 5;
 
     // `source` is set up and filled by the caller (Setup at the build's
     // picture size) and must outlive this object.
-    explicit CVideoSlide(CPhotoSlideSource& source);
-    ~CVideoSlide() override;
+    explicit CSlidePictures(CPhotoSlideSource& source);
+    ~CSlidePictures() override;
 
-    // Configures the encoder from the build record; 0 when the record's
-    // picture size differs from the slide source's.
-    int Open(const CDVDParams& params) override;
-    int Start() override;
+    // 0 when the build record's picture size differs from the slide
+    // source's (such pictures would come out black).
+    int Prepare(const CDVDParams& params) override;
+    // PictureCount() whole pictures (photos are not fields).
+    PictureDescription Describe(double pictureRate) override;
+    // Starts the composer, which codes slices for the encoder while it
+    // waits for room.
+    int Run(const EncoderAssist& encoder) override;
+    // Ends the composer.
+    void Stop() override;
+    uint32_t TimeOffset() const override { return 0; }
+    int NextPicture(CYUV420Image& picture) override;
+    bool TakeMotion(CFrame& frame) override;
 
-    // Number of pictures Start asks the encoder for.
+    // Number of pictures the encoder is told of.
     int PictureCount() const;
     // Coding threads for a machine of `cpuCount` cores: the pictures are
     // composed on a thread of their own, so a second coding thread only pays
@@ -42,7 +52,7 @@ public:
     static int CodingThreads(int cpuCount) { return cpuCount >= 3 ? 2 : 1; }
     // Composes the pictures on a thread of their own, ahead of the
     // encoder (default on), so composing and coding share the processors.
-    // The pictures are the same either way. Set before Start.
+    // The pictures are the same either way. Set before Run.
     void SetComposeAhead(bool on) { composeAhead_ = on; }
 
 private:
@@ -60,15 +70,13 @@ private:
         bool valid = false;
     };
 
-    int NextPicture(CYUV420Image& picture) override;
-    bool TakeMotion(CFrame& frame) override;
     void ComposeLoop(int count);
-    void StopComposer();
     // Searches `picture` in `previous` (none for the first picture).
     void SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out);
 
     CPhotoSlideSource& source_;
     bool composeAhead_ = true;
+    std::function<void()> assist_;  // the encoder's slices, coded while waiting
 
     // Ring of composed pictures: the composer fills slot (i % kAhead) for
     // picture i and hands pictures out up to head_; the encoder takes slot

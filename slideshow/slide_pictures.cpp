@@ -1,4 +1,4 @@
-#include "slideshow/video_slide.h"
+#include "slideshow/slide_pictures.h"
 
 #include <algorithm>
 #include <system_error>
@@ -10,11 +10,11 @@
 
 namespace lumivale {
 
-CVideoSlide::CVideoSlide(CPhotoSlideSource& source) : source_(source) {}
+CSlidePictures::CSlidePictures(CPhotoSlideSource& source) : source_(source) {}
 
-CVideoSlide::~CVideoSlide() { StopComposer(); }
+CSlidePictures::~CSlidePictures() { Stop(); }
 
-void CVideoSlide::StopComposer() {
+void CSlidePictures::Stop() {
     if (!composer_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -24,26 +24,31 @@ void CVideoSlide::StopComposer() {
     composer_.join();
 }
 
-int CVideoSlide::Open(const CDVDParams& params) {
+int CSlidePictures::Prepare(const CDVDParams& params) {
     // Pictures of another size than the encoder's would come out black.
     if (params.width != source_.Width() || params.height != source_.Height()) {
         Log("slide show: pictures are %dx%d but the build codes %dx%d", source_.Width(), source_.Height(),
             params.width, params.height);
         return 0;
     }
-    ended_ = false;
-    return encoder_.InitFromParams(params);
+    return 1;
 }
 
-int CVideoSlide::PictureCount() const { return source_.TotalFrames() + kTrailingPictures; }
+int CSlidePictures::PictureCount() const { return source_.TotalFrames() + kTrailingPictures; }
 
-int CVideoSlide::Start() {
-    StopComposer();
+PictureDescription CSlidePictures::Describe(double /*pictureRate*/) {
+    PictureDescription d;
+    d.pictureCount = PictureCount();
     // Photos are whole pictures, not fields.
-    encoder_.SetInterlace(0, 1);
-    encoder_.SetPictureSource(this);
-    encoder_.SetTotalFrames(PictureCount());
-    if (!encoder_.Start()) return 0;
+    d.ownScan = true;
+    d.interlaced = 0;
+    d.topFieldFirst = 1;
+    return d;
+}
+
+int CSlidePictures::Run(const EncoderAssist& encoder) {
+    Stop();
+    assist_ = encoder.assist;
     head_ = tail_ = 0;
     stop_ = false;
     given_.valid = false;
@@ -55,10 +60,11 @@ int CVideoSlide::Start() {
                    (composeAhead_ || previous_.Allocate(w, h));
     if (composeAhead_) {
         // Slices opening wake the composer when it waits for room.
-        encoder_.SetAssistSignal([this] {
-            { std::lock_guard<std::mutex> lock(mutex_); }
-            changed_.notify_all();
-        });
+        if (encoder.setSignal)
+            encoder.setSignal([this] {
+                { std::lock_guard<std::mutex> lock(mutex_); }
+                changed_.notify_all();
+            });
         bool ok = true;
         for (CYUV420Image& slot : ring_) ok = ok && slot.Allocate(source_.Width(), source_.Height());
         try {
@@ -72,7 +78,7 @@ int CVideoSlide::Start() {
     return 1;
 }
 
-void CVideoSlide::ComposeLoop(int count) {
+void CSlidePictures::ComposeLoop(int count) {
     // A picture is handed to the encoder (head_ moves past it) only once the
     // next one has been searched in it: the encoder takes a picture by
     // swapping buffers with its slot.
@@ -91,7 +97,7 @@ void CVideoSlide::ComposeLoop(int count) {
             std::unique_lock<std::mutex> lock(mutex_);
             while (!stop_ && i - tail_ >= kAhead) {
                 lock.unlock();
-                encoder_.Assist();
+                if (assist_) assist_();
                 lock.lock();
                 if (stop_ || i - tail_ < kAhead) break;
                 changed_.wait(lock);
@@ -106,7 +112,7 @@ void CVideoSlide::ComposeLoop(int count) {
     publish(count);
 }
 
-int CVideoSlide::NextPicture(CYUV420Image& picture) {
+int CSlidePictures::NextPicture(CYUV420Image& picture) {
     if (!composeAhead_ || !composer_.joinable()) {
         source_.NextFrame(picture);
         SearchMotion(picture, havePrevious_ ? &previous_ : nullptr, given_);
@@ -149,7 +155,7 @@ int CVideoSlide::NextPicture(CYUV420Image& picture) {
     return 1;
 }
 
-bool CVideoSlide::TakeMotion(CFrame& frame) {
+bool CSlidePictures::TakeMotion(CFrame& frame) {
     const size_t n = given_.x.size();
     if (!given_.valid || frame.macroblocks != int(n)) return false;
     std::copy(given_.x.begin(), given_.x.end(), frame.vectorX);
@@ -161,7 +167,7 @@ bool CVideoSlide::TakeMotion(CFrame& frame) {
 // the search run where the pictures are made, beside the encoder. The
 // encoder then only checks each vector against its reconstruction and
 // refines it by half a sample (measured: the same quality as its own search).
-void CVideoSlide::SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out) {
+void CSlidePictures::SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out) {
     out.valid = false;
     CFrame& cur = search_[searchCur_];
     CFrame& prev = search_[1 - searchCur_];
