@@ -15,9 +15,11 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
+  qt6-base-dev qt6-multimedia-dev libgl-dev
 )
 # The reference readers and tools the tests and benchmarks check our output with.
-test_packages=(ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox)
+test_packages=(ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox
+  xvfb xauth python3-xlib dpkg-dev file)
 # clang and its libFuzzer for the fuzz targets.
 fuzz_packages=(clang libclang-rt-14-dev)
 
@@ -43,7 +45,7 @@ build() {
 case "$mode" in
   run)
     install_packages "${packages[@]}" ffmpeg
-    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=OFF
+    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=OFF -DLUMIVALE_GUI=ON
     # The main job: the shipped sample clip to a DVD-Video folder.
     ./build/bin/lumivale video samples/sample.mp4 -o out/SampleDVD --yes
     ls -l out/SampleDVD/VIDEO_TS
@@ -51,16 +53,17 @@ case "$mode" in
   test)
     install_packages "${packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
     # Tests are turned on explicitly: an earlier `run` may have cached them off.
-    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=ON
+    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=ON -DLUMIVALE_GUI=ON
     ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
     # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF -DLUMIVALE_TESTS=ON
+    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF -DLUMIVALE_TESTS=ON \
+      -DLUMIVALE_GUI=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE slow
     # Every reader of outside data fuzzed from its seed corpus for 20 s
     # (longer runs: tests/fuzz/run_fuzz.sh build-fuzz/bin 600).
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF \
-      -DLUMIVALE_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+      -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_targets
     tests/fuzz/run_fuzz.sh build-fuzz/bin 20 build-fuzz/findings
     ;;

@@ -1,0 +1,405 @@
+// The desktop program's windows driven as a user drives them: real buttons
+// pressed, real message boxes and file dialogs answered, and what they make
+// read back by tools we did not write (lsdvd, isoinfo).
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/gui/burn_window.h"
+#include "app/gui/main_window.h"
+#include "app/gui/video_task_window.h"
+#include "app/shell/lumi_app.h"
+#include "core/profile_text.h"
+#include "core/ui_text.h"
+
+using namespace lumivale;
+using namespace lumivale::gui;
+
+namespace {
+
+// Runs a program and returns its standard output (empty when it failed).
+QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (exitCode) *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()) + QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+bool Ffmpeg(const QStringList& args) {
+    int code = -1;
+    Run("ffmpeg", QStringList{"-v", "error", "-y"} + args, &code);
+    return code == 0;
+}
+
+// Calls `handler` with each modal window that comes up until it returns true
+// (the handler answered the one it waited for).
+void WhenModal(std::function<bool(QWidget*)> handler) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(25);
+    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible() && handler(w)) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// Answers the next message box with `button`; its text goes to `seen`.
+void AnswerBox(QMessageBox::StandardButton button, QString* seen = nullptr) {
+    WhenModal([=](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->button(button)) return false;
+        if (seen) *seen = box->text();
+        box->button(button)->click();
+        return true;
+    });
+}
+
+// Answers the next file dialog with `path` (a file, or a folder for folder
+// dialogs).
+void AnswerFileDialog(const QString& path) {
+    WhenModal([=](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) return false;
+        // Typed into the name field, as a user may type a whole path.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return false;
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+}
+
+template <typename T>
+T* TopLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return qobject_cast<T*>(w);
+    return nullptr;
+}
+
+int LsdvdTitles(const QString& folder) {
+    const QString out = Run("lsdvd", {folder});
+    return out.count(QRegularExpression("^Title: ", QRegularExpression::MultilineOption));
+}
+
+}  // namespace
+
+class GuiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void videoTaskMakesADvdThatLsdvdReads();
+    void cancelStopsTheBuildAtOnce();
+    void imageWindowWritesAnIsoThatIsoinfoReads();
+    void burnWindowRecordsTwoCopiesOnTheSimulatedRecorder();
+    void tasksWithoutAWindowSaySo();
+    void advancedSettingsAreKeptInTheSettingsFile();
+    void aSecondLanguageSwitchesEveryTextOfTheMainWindow();
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir home_;
+    QString media_;
+    QString dvd_;
+    std::unique_ptr<CLumiApp> app_;
+    std::unique_ptr<CMainWindow> window_;
+};
+
+void GuiTest::initTestCase() {
+    QVERIFY(home_.isValid());
+    // A home of its own: settings, language choice, log and DVD folder.
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        qputenv(var, (home_.path() + "/" + var).toUtf8());
+    media_ = home_.path() + "/media";
+    QDir().mkpath(media_ + "/dropped/inner");
+    // One file in a dropped folder (in a folder within it), one added through
+    // "Add Media" with a subtitle file beside it, one long enough to cancel.
+    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=352x240:rate=30000/1001:d=3", "-f", "lavfi", "-i",
+                    "sine=f=440:d=3", "-c:v", "mpeg2video", "-c:a", "mp2", media_ + "/dropped/inner/first.mpg"}));
+    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:d=3", "-f", "lavfi", "-i",
+                    "sine=f=660:d=3", "-c:v", "mpeg4", "-c:a", "aac", media_ + "/second.mp4"}));
+    QFile srt(media_ + "/second.srt");
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,500 --> 00:00:02,000\nHello\n\n");
+    srt.close();
+    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:d=60", "-c:v", "mpeg2video",
+                    "-q:v", "4", media_ + "/long.mpg"}));
+
+    app_ = std::make_unique<CLumiApp>();
+    QVERIFY(app_->Start());
+    dvd_ = home_.path() + "/DVD";
+    app_->SetDvdFolder(dvd_.toStdString());
+    QVERIFY(app_->CreateDvdFolder());
+    window_ = std::make_unique<CMainWindow>(*app_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void GuiTest::videoTaskMakesADvdThatLsdvdReads() {
+    QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
+    auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
+    QVERIFY(task);
+
+    // A folder dropped from the file manager is searched for media.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(media_ + "/dropped")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(task, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(task, &drop);
+    auto* list = task->findChild<QTreeWidget*>("mediaList");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QVERIFY(list->topLevelItem(0)->text(0).endsWith("first.mpg"));
+
+    // "Add Media": the file dialog, then the offer of the subtitle file beside it.
+    QString offer;
+    AnswerFileDialog(media_ + "/second.mp4");
+    AnswerBox(QMessageBox::Yes, &offer);
+    QTest::mouseClick(task->findChild<QPushButton*>("addMedia"), Qt::LeftButton);
+    QTRY_COMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(offer, QString::fromStdString(GetText(text::kSubtitleFound)));
+    QCOMPARE(task->findChild<QListWidget*>("subtitleList")->count(), 1);
+    const QStringList columns = {list->topLevelItem(1)->text(1), list->topLevelItem(1)->text(2),
+                                 list->topLevelItem(1)->text(3), list->topLevelItem(1)->text(4),
+                                 list->topLevelItem(1)->text(5)};
+    QCOMPARE(columns, (QStringList{"00:00:03", "PCM", "00:00:00", "00:00:03", "320x240"}));
+    QVERIFY(task->findChild<QLabel*>("totalTime")->text().contains("00:00:06"));
+
+    // Create DVD; the event loop keeps running all along (a 50 ms timer is
+    // never more than 250 ms late), and the end asks whether to burn now.
+    QElapsedTimer clock;
+    qint64 last = 0, worstGap = 0;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worstGap = std::max(worstGap, now - last);
+        last = now;
+    });
+    QString ready;
+    AnswerBox(QMessageBox::No, &ready);
+    clock.start();
+    tick.start();
+    QTest::mouseClick(task->findChild<QPushButton*>("createDvd"), Qt::LeftButton);
+    tick.stop();
+    QCOMPARE(ready, QString::fromStdString(GetText(text::kReadyToBurn)).remove('\r'));
+    qInfo("event loop: at most %lld ms between 50 ms ticks during the build", worstGap);
+    QVERIFY2(worstGap <= 300, qPrintable(QString("the event loop stalled for %1 ms").arg(worstGap)));
+    QCOMPARE(LsdvdTitles(dvd_), 2);
+    task->close();
+}
+
+void GuiTest::cancelStopsTheBuildAtOnce() {
+    const QString other = home_.path() + "/Cancelled";
+    app_->SetDvdFolder(other.toStdString());
+    QVERIFY(app_->CreateDvdFolder());
+    QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
+    auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
+    QVERIFY(task->AddSource(media_ + "/long.mpg"));
+    // Cancel once the progress window shows pictures coded; any message the
+    // build ends with is answered.
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    WhenModal([&](QWidget* w) {
+        if (w->objectName() != "progressDialog" || clock.elapsed() < 1500) return false;
+        cancelledAt = clock.elapsed();
+        QTest::mouseClick(w->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        return true;
+    });
+    clock.start();
+    QTimer::singleShot(0, [] {});
+    AnswerBox(QMessageBox::Ok);  // the build's own "not finished" message, if it shows one
+    QTest::mouseClick(task->findChild<QPushButton*>("createDvd"), Qt::LeftButton);
+    QVERIFY(cancelledAt > 0);
+    QVERIFY2(clock.elapsed() - cancelledAt < 5000, "the build went on long after Cancel");
+    QVERIFY(!QFile::exists(other + "/VIDEO_TS/VIDEO_TS.IFO"));
+    QVERIFY(task->isEnabled());
+    // A modal box the build did not show is not left waiting for an answer.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->close();
+    task->close();
+    app_->SetDvdFolder(dvd_.toStdString());
+}
+
+void GuiTest::imageWindowWritesAnIsoThatIsoinfoReads() {
+    QAction* iso = nullptr;
+    for (QAction* a : window_->menuBar()->actions().front()->menu()->actions())
+        if (a->text() == QString::fromStdString(GetText(text::kCreateIsoImage))) iso = a;
+    QVERIFY(iso);
+    iso->trigger();
+    auto* w = TopLevel<QWidget>("imageWindow");
+    QVERIFY(w);
+    AnswerFileDialog(dvd_);
+    QTest::mouseClick(w->findChild<QPushButton*>("browse"), Qt::LeftButton);
+    QTRY_VERIFY(w->findChild<QPushButton*>("createImage")->isEnabled());
+    QVERIFY(w->findChild<QLabel*>("imageSize")->text().startsWith("Data size is"));
+    const QString image = home_.path() + "/disc.iso";
+    QString done;
+    AnswerFileDialog(image);
+    AnswerBox(QMessageBox::Ok, &done);
+    QTest::mouseClick(w->findChild<QPushButton*>("createImage"), Qt::LeftButton);
+    QTRY_COMPARE(done, QString::fromStdString(GetText(text::kIsoDone)));
+    const QString info = Run("isoinfo", {"-d", "-i", image});
+    QVERIFY2(info.contains("Volume id:") && info.contains("Volume size is:"), qPrintable(info));
+    QVERIFY(Run("isoinfo", {"-l", "-i", image}).contains("VIDEO_TS.IFO"));
+    w->close();
+}
+
+void GuiTest::burnWindowRecordsTwoCopiesOnTheSimulatedRecorder() {
+    const QString disc = home_.path() + "/recorded.img";
+    qputenv(kSimulatedRecordersVariable, ("simulate:dvd-r:" + disc).toUtf8());
+    // The fourth task: a DVD folder's VIDEO_TS.IFO opens the burn window on it.
+    AnswerFileDialog(dvd_ + "/VIDEO_TS/VIDEO_TS.IFO");
+    QTest::mouseClick(window_->findChild<QPushButton*>("taskBurn"), Qt::LeftButton);
+    CBurnWindow* burn = nullptr;
+    QTRY_VERIFY((burn = TopLevel<CBurnWindow>("burnWindow")) != nullptr);
+    auto* recorders = burn->findChild<QComboBox*>("recorder");
+    recorders->setCurrentIndex(recorders->count() - 1);
+    QCOMPARE(recorders->currentText(), "simulate:dvd-r:" + disc);
+    QVERIFY(burn->findChild<QLabel*>("dataSize")->text().contains("% of a 4.7G DVD Disc"));
+    burn->findChild<QSpinBox*>("copies")->setValue(2);
+    // Every box of the burn ("Please insert another blank disc.", "Done!") is
+    // answered until the burn has finished.
+    QStringList boxes;
+    bool finished = false;
+    connect(burn, &CBurnWindow::BurnFinished, [&] { finished = true; });
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            if (box->button(QMessageBox::Ok))
+                box->button(QMessageBox::Ok)->click();
+            else
+                box->close();
+        }
+    });
+    answer.start();
+    QTest::mouseClick(burn->findChild<QPushButton*>("burn"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+    answer.stop();
+    QCOMPARE(burn->Recorded(), 2);
+    QVERIFY2(boxes.contains(QString::fromStdString(GetText(text::kInsertAnotherDisc))), qPrintable(boxes.join("|")));
+    // The recorded disc is the folder's image: isoinfo lists its files.
+    const QString listing = Run("isoinfo", {"-l", "-i", disc});
+    QVERIFY2(listing.contains("VIDEO_TS.IFO"), qPrintable(listing));
+    burn->close();
+}
+
+void GuiTest::tasksWithoutAWindowSaySo() {
+    for (const char* name : {"taskSlideShow", "taskCamcorder"}) {
+        QString said;
+        AnswerBox(QMessageBox::Ok, &said);
+        QTest::mouseClick(window_->findChild<QPushButton*>(name), Qt::LeftButton);
+        QTRY_VERIFY(!said.isEmpty());
+    }
+}
+
+void GuiTest::advancedSettingsAreKeptInTheSettingsFile() {
+    WhenModal([](QWidget* w) {
+        if (w->objectName() != "advancedSettingsDialog") return false;
+        w->findChild<QSpinBox*>("startTitle")->setValue(3);
+        w->findChild<QCheckBox*>("compressAudio")->setChecked(false);
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("advanced"), Qt::LeftButton);
+    auto* tv = window_->findChild<QComboBox*>("tvStandard");
+    tv->setCurrentIndex(1);  // PAL
+    CLumiApp again;
+    QVERIFY(again.Start());
+    QCOMPARE(again.Choices().startTitle, 3);
+    QCOMPARE(QString::fromStdString(again.Choices().audio), "lpcm");
+    QCOMPARE(QString::fromStdString(again.Choices().tv), "pal");
+    // The resolutions now name the PAL sizes.
+    QCOMPARE(window_->findChild<QComboBox*>("resolution")->itemText(0), QString::fromStdString(GetText(text::kHigh576)));
+    DvdChoices reset;
+    app_->SetChoices(reset);
+    window_->Retranslate();
+}
+
+void GuiTest::aSecondLanguageSwitchesEveryTextOfTheMainWindow() {
+    // Every text the main window shows, in English.
+    auto texts = [&] {
+        std::map<QString, QString> seen;  // object path -> text
+        int n = 0;
+        // The main window's own widgets, not those of windows it opened.
+        auto own = [&](QWidget* w) { return w->window() == window_.get(); };
+        for (auto* b : window_->findChildren<QPushButton*>())
+            if (own(b)) seen["b" + QString::number(n++)] = b->text();
+        for (auto* l : window_->findChildren<QLabel*>())
+            if (own(l) && !l->text().isEmpty()) seen["l" + QString::number(n++)] = l->text();
+        for (auto* g : window_->findChildren<QGroupBox*>())
+            if (own(g)) seen["g" + QString::number(n++)] = g->title();
+        for (auto* c : window_->findChildren<QComboBox*>())
+            for (int i = 0; own(c) && i < c->count(); ++i) seen["c" + QString::number(n++)] = c->itemText(i);
+        for (QAction* a : window_->menuBar()->actions()) {
+            seen["m" + QString::number(n++)] = a->text();
+            for (QAction* sub : a->menu()->actions()) seen["a" + QString::number(n++)] = sub->text();
+        }
+        seen["title"] = window_->windowTitle();
+        return seen;
+    };
+    const auto english = texts();
+    WhenModal([](QWidget* w) {
+        if (w->objectName() != "selectLanguageDialog") return false;
+        auto* list = w->findChild<QListWidget*>("languageList");
+        const auto found = list->findItems("German", Qt::MatchContains);
+        if (found.isEmpty()) return false;
+        list->setCurrentItem(found.front());
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("selectLanguage"), Qt::LeftButton);
+    QTRY_VERIFY(app_->Language().Translated());
+    const auto german = texts();
+    // Each text is now the German file's translation of its English text.
+    const std::string file = app_->Language().File();
+    QCOMPARE(german.size(), english.size());
+    for (const auto& [key, text] : english) {
+        const QString translated =
+            QString::fromStdString(ReadProfileString(file, "String", text.toStdString(), text.toStdString()));
+        QVERIFY2(!translated.isEmpty(), qPrintable(text));
+        QCOMPARE(german.at(key), translated);
+        const bool sameWord = translated == text;  // "NTSC", "PAL", "Lumivale" read the same in German
+        if (!sameWord) QVERIFY(german.at(key) != text);
+    }
+    QVERIFY(QFile::exists(QString::fromStdString(std::string(qgetenv("XDG_CONFIG_HOME")) + "/lumivale/language.set")));
+    app_->Language().Select(0);
+    window_->Retranslate();
+    QCOMPARE(texts(), english);
+}
+
+void GuiTest::cleanupTestCase() {
+    window_.reset();
+    app_.reset();
+}
+
+QTEST_MAIN(GuiTest)
+#include "gui_test.moc"
