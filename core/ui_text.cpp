@@ -136,7 +136,7 @@ constexpr TextEntry kTexts[] = {
     {3034, "Remove Media"},
     {3035, "Create DVD"},
     {3036, "Total DVD Time: %s"},
-    {3037, "Fills %.0f%% of the disc; video at %.1f Mbit/s"},
+    {3037, "Fills %.1f%% of the disc; video at %.1f Mbit/s"},
     {3038, "Close"},
     {3039, "Remove Subtitles"},
     {3040, "Select the source to set its range."},
