@@ -1,4 +1,5 @@
-// VTS_nn_0.IFO and VTS_nn_0.BUP of the title set CDVDMplex has just written.
+// VTS_nn_0.IFO and VTS_nn_0.BUP of the title set CDVDMplex has just written:
+// its record handed to the IFO writer (title_set_ifo), the bytes written twice.
 
 #include <cstdio>
 #include <cstring>
@@ -7,15 +8,13 @@
 #include "core/byte_io.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
-#include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
+#include "dvdvideo/title_set_ifo.h"
 #include "dvdvideo/ps_syntax.h"
 
 namespace lumivale {
 
 namespace {
-
-uint32_t SectorsFor(size_t bytes) { return uint32_t((bytes + kSectorSize - 1) / kSectorSize); }
 
 int WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -28,140 +27,21 @@ int WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int CDVDMplex::WriteTitleSetIfo() {
-    const size_t cellCount = cells_.size();
-    const size_t navCount = navPacks_.size();
-    const bool haveAudio = audioPackets_ != nullptr;
-
-    // Program chain table.
-    const size_t programMapOffset = 0x104;
-    const size_t cellPlaybackOffset = programMapOffset + ((cellCount + 1) & ~size_t(1));
-    const size_t cellPositionOffset = cellPlaybackOffset + CELL_PLAYBACK::SIZE * cellCount;
-    const size_t pgcStart = 0x10;
-    const size_t pgcitBytes = pgcStart + cellPositionOffset + 4 * cellCount;
-    const uint32_t pgcitSectors = SectorsFor(pgcitBytes);
-
-    // One time-map entry for every whole second inside the title (a 30.0 s
-    // title has entries for 1 s to 29 s).
-    const uint32_t titleTicks = cells_.back().endPts - cells_.front().startPts;
-    const uint32_t entries = titleTicks > 0 ? (titleTicks - 1) / 90000 : 0;
-    const uint32_t tmapLastByte = 0x0F + 4 * entries;
-    const uint32_t tmapSectors = (tmapLastByte + 1 + 2047) / 2048;
-    const uint32_t cadtSectors = uint32_t((12 * cellCount + 2055) / 2048);
-    const uint32_t admapSectors = SectorsFor(4 * navCount + 4);
-    const uint32_t ifoSectors = 2 + pgcitSectors + tmapSectors + cadtSectors + admapSectors;
-
-    std::vector<uint8_t> ifo(size_t(ifoSectors) * kSectorSize, 0);
-    uint8_t* mat = ifo.data();
-    std::memcpy(mat + VTSI_MAT::VTS_IDENTIFIER, "DVDVIDEO-VTS", 12);
-    PutBE32(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + sectorCounter_ - 1);
-    PutBE32(mat, VTSI_MAT::VTSI_LAST_SECTOR, ifoSectors - 1);
-    PutBE16(mat, VTSI_MAT::SPECIFICATION_VERSION, 0x0011);
-    PutBE32(mat, VTSI_MAT::VTSI_LAST_BYTE, 0x7FF);
-    PutBE32(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors);
-    PutBE32(mat, VTSI_MAT::VTS_PTT_SRPT, 1);
-    PutBE32(mat, VTSI_MAT::VTS_PGCIT, 2);
-    PutBE32(mat, VTSI_MAT::VTS_TMAPT, 2 + pgcitSectors);
-    PutBE32(mat, VTSI_MAT::VTS_C_ADT, 2 + pgcitSectors + tmapSectors);
-    PutBE32(mat, VTSI_MAT::VTS_VOBU_ADMAP, 2 + pgcitSectors + tmapSectors + cadtSectors);
-    uint8_t video0 = video_->FramesPerSecond() == 25 ? 0x50 : 0x40;
-    video0 |= video_->IsWide() ? 0x0C : 0x03;
-    mat[VTSI_MAT::VTS_VIDEO_ATTR] = video0;
-    // picture_size occupies bits 3-2 of the second attribute byte.
-    mat[VTSI_MAT::VTS_VIDEO_ATTR + 1] = uint8_t((video_->ResolutionClass() & 3) << 2);
-    if (haveAudio) {
-        mat[VTSI_MAT::NR_OF_VTS_AUDIO_STREAMS] = 1;
-        const AudioAttributes attributes = audioPackets_->Attributes();
-        std::copy(attributes.bytes.begin(), attributes.bytes.end(), mat + VTSI_MAT::VTS_AUDIO_ATTR);
-    }
-    if (subtitleOpen_) mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
-
-    // VTS_PTT_SRPT: one title whose chapters are the programs.
-    uint8_t* ptt = ifo.data() + kSectorSize;
-    PutBE16(ptt, VTS_PTT_SRPT::NR_OF_SRPTS, 1);
-    PutBE32(ptt, VTS_PTT_SRPT::LAST_BYTE, uint32_t(4 * cellCount + 11));
-    PutBE32(ptt, VTS_PTT_SRPT::TITLE_OFFSET, 0x0C);
-    for (size_t i = 0; i < cellCount; ++i) {
-        uint8_t* chapter = ptt + 0x0C + VTS_PTT_SRPT::PTT_SIZE * i;
-        PutBE16(chapter, VTS_PTT_SRPT::PTT_PGCN, 1);
-        PutBE16(chapter, VTS_PTT_SRPT::PTT_PGN, uint32_t(i + 1));
-    }
-
-    // VTS_PGCIT with the title's one program chain.
-    uint8_t* pgcit = ifo.data() + 2 * kSectorSize;
-    PutBE16(pgcit, VTS_PGCIT::NR_OF_PGCI_SRP, 1);
-    PutBE32(pgcit, VTS_PGCIT::LAST_BYTE, uint32_t(pgcitBytes - 1));
-    PutBE32(pgcit, VTS_PGCIT::SRP + VTS_PGCIT::SRP_CATEGORY, VTS_PGCIT::kEntryTitle1);
-    PutBE32(pgcit, VTS_PGCIT::SRP + VTS_PGCIT::SRP_PGC_START, uint32_t(pgcStart));
-    uint8_t* pgc = pgcit + pgcStart;
-    pgc[PGC::NR_OF_PROGRAMS] = uint8_t(cellCount);
-    pgc[PGC::NR_OF_CELLS] = uint8_t(cellCount);
-    PutBcdTime(pgc + PGC::PLAYBACK_TIME, titleTicks, framesPerSecond_);
-    if (haveAudio) PutBE16(pgc, PGC::AUDIO_CONTROL, 0x8000);
-    if (subtitleOpen_) PutBE32(pgc, PGC::SUBP_CONTROL, 0x80000000);
-    for (size_t i = 0; i < 16; ++i) PutBE32(pgc, PGC::PALETTE + 4 * i, palette_[i] & 0xFFFFFF);
-    PutBE16(pgc, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
-    PutBE16(pgc, PGC::PROGRAM_MAP_OFFSET, uint32_t(programMapOffset));
-    PutBE16(pgc, PGC::CELL_PLAYBACK_OFFSET, uint32_t(cellPlaybackOffset));
-    PutBE16(pgc, PGC::CELL_POSITION_OFFSET, uint32_t(cellPositionOffset));
-    uint8_t* cmd = pgc + PGC::SIZE;
-    PutBE16(cmd, PGC_COMMAND_TBL::NR_OF_POST, 2);
-    PutBE16(cmd, PGC_COMMAND_TBL::LAST_BYTE, 0x17);
-    std::memcpy(cmd + PGC_COMMAND_TBL::COMMANDS, kTitleSetPostCommands.data(), kTitleSetPostCommands.size());
-    for (size_t i = 0; i < cellCount; ++i) {
-        const CCELL& c = cells_[i];
-        pgc[programMapOffset + i] = uint8_t(i + 1);
-        uint8_t* cp = pgc + cellPlaybackOffset + CELL_PLAYBACK::SIZE * i;
-        cp[CELL_PLAYBACK::CATEGORY] = i == 0 ? 0x02 : 0x08;
-        PutBcdTime(cp + CELL_PLAYBACK::PLAYBACK_TIME, c.endPts - c.startPts, framesPerSecond_);
-        PutBE32(cp, CELL_PLAYBACK::FIRST_SECTOR, uint32_t(c.firstSector));
-        PutBE32(cp, CELL_PLAYBACK::LAST_VOBU_START_SECTOR, navPacks_[size_t(c.lastVobu)]->GetSector());
-        PutBE32(cp, CELL_PLAYBACK::LAST_SECTOR, uint32_t(c.lastSector));
-        uint8_t* pos = pgc + cellPositionOffset + CELL_POSITION::SIZE * i;
-        PutBE16(pos, CELL_POSITION::VOB_ID, 1);
-        pos[CELL_POSITION::CELL_ID] = uint8_t(i + 1);
-    }
-
-    // VTS_TMAPTI: one entry per second, each the VOBU playing at that time.
-    uint8_t* tmap = ifo.data() + size_t(2 + pgcitSectors) * kSectorSize;
-    PutBE16(tmap, VTS_TMAPTI::NR_OF_TMAPS, 1);
-    PutBE32(tmap, VTS_TMAPTI::TMAP_OFFSET, 0x0C);
-    PutBE32(tmap, VTS_TMAPTI::LAST_BYTE, tmapLastByte);
-    uint8_t* map = tmap + 0x0C;
-    if (entries > 0) {
-        map[VTS_TMAPTI::TMAP_TIME_UNIT] = 1;
-        PutBE16(map, VTS_TMAPTI::TMAP_NR_OF_ENTRIES, entries);
-        const uint32_t start = cells_.front().startPts;
-        size_t idx = 0;
-        size_t previousIdx = 0;
-        for (uint32_t s = 1; s <= entries; ++s) {
-            while (idx + 1 < navCount &&
-                   navPacks_[idx + 1]->GetPci32(PCI::VOBU_S_PTM) - start < uint64_t(s) * 90000)
-                ++idx;
-            uint8_t* entry = map + VTS_TMAPTI::TMAP_ENTRIES + VTS_TMAPTI::ENTRY_SIZE * size_t(s - 1);
-            PutBE32(entry, 0, navPacks_[idx]->GetSector());
-            if (s > 1 && navPacks_[idx]->Dsi()[DSI::VOBU_C_IDN] != navPacks_[previousIdx]->Dsi()[DSI::VOBU_C_IDN])
-                entry[-int(VTS_TMAPTI::ENTRY_SIZE)] |= VTS_TMAPTI::kDiscontinuity;
-            previousIdx = idx;
-        }
-    }
-
-    // VTS_C_ADT.
-    uint8_t* cadt = tmap + size_t(tmapSectors) * kSectorSize;
-    PutBE16(cadt, C_ADT::NR_OF_VOBS, 1);
-    PutBE32(cadt, C_ADT::LAST_BYTE, uint32_t(C_ADT::ENTRY_SIZE * cellCount + C_ADT::ENTRIES - 1));
-    for (size_t i = 0; i < cellCount; ++i) {
-        uint8_t* e = cadt + C_ADT::ENTRIES + C_ADT::ENTRY_SIZE * i;
-        PutBE16(e, C_ADT::VOB_ID, 1);
-        e[C_ADT::CELL_ID] = uint8_t(i + 1);
-        PutBE32(e, C_ADT::START_SECTOR, uint32_t(cells_[i].firstSector));
-        PutBE32(e, C_ADT::LAST_SECTOR, uint32_t(cells_[i].lastSector));
-    }
-
-    // VTS_VOBU_ADMAP.
-    uint8_t* admap = cadt + size_t(cadtSectors) * kSectorSize;
-    PutBE32(admap, VOBU_ADMAP::LAST_BYTE, uint32_t(VOBU_ADMAP::ENTRY_SIZE * navCount + VOBU_ADMAP::ENTRIES - 1));
-    for (size_t i = 0; i < navCount; ++i)
-        PutBE32(admap, VOBU_ADMAP::ENTRIES + VOBU_ADMAP::ENTRY_SIZE * i, navPacks_[i]->GetSector());
+    // What the IFO says, taken from what was written.
+    TitleSetRecord record;
+    record.cells = cells_;
+    record.vobus.reserve(navPacks_.size());
+    for (const auto& nav : navPacks_)
+        record.vobus.push_back({nav->GetSector(), nav->GetPci32(PCI::VOBU_S_PTM), nav->Dsi()[DSI::VOBU_C_IDN]});
+    record.vobSectors = uint32_t(sectorCounter_);
+    record.framesPerSecond = framesPerSecond_;
+    record.wide = video_->IsWide() != 0;
+    record.resolutionClass = video_->ResolutionClass();
+    record.haveAudio = audioPackets_ != nullptr;
+    if (record.haveAudio) record.audio = audioPackets_->Attributes();
+    record.subpicture = subtitleOpen_ != 0;
+    record.palette = palette_;
+    const std::vector<uint8_t> ifo = MakeTitleSetIfo(record);
 
     char name[32];
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet_);

@@ -277,7 +277,7 @@ bool CEncoder::FetchFrame() {
     if (!source_ || !source_->NextPicture(input_.image)) return false;
     if (flip_) FlipVertical(input_.image);
     // A source's vectors belong to the picture as it gave it, not flipped.
-    motionGiven_ = !flip_ && source_->TakeMotion(hints_);
+    motionGiven_ = !flip_ && source_->TakeMotion(hints_.macroblocks, hints_.vectorX, hints_.vectorY);
     return true;
 }
 

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
-#include "mpeg2enc/frame.h"
 #include "picture/yuv_image.h"
 
 namespace lumivale {
@@ -61,17 +62,38 @@ public:
     // the next picture: non-zero when filled, 0 at the end of the pictures
     // (or on a read failure, which the source reports itself).
     virtual int NextPicture(CYUV420Image& picture) = 0;
-    // Motion the source found itself for the picture it just delivered,
-    // searched against the picture it delivered before that: fills the
-    // vectors of `frame` (half-pel units, as the encoder's own search) and
-    // returns true, and the encoder only checks and refines them; or
-    // returns false, and the encoder searches. A source that composes its
-    // pictures on a thread of its own takes most of the search off the
-    // encoder's thread this way.
-    virtual bool TakeMotion(CFrame& frame) {
-        (void)frame;
+    // Motion the source found itself (with a CMotionAhead) for the picture
+    // it just delivered, searched against the picture it delivered before
+    // that: fills the `macroblocks` vectors (half-pel units, as the encoder's
+    // own search) and returns true, and the encoder only checks and refines
+    // them; or returns false, and the encoder searches. A source that
+    // composes its pictures on a thread of its own takes most of the search
+    // off the encoder's thread this way.
+    virtual bool TakeMotion(int macroblocks, int32_t* vectorX, int32_t* vectorY) {
+        (void)macroblocks;
+        (void)vectorX;
+        (void)vectorY;
         return false;
     }
 };
+
+// The encoder's motion search run by a picture source ahead of the encoder,
+// on the pictures as they are made: whole-sample vectors of each macroblock
+// against the picture before (the encoder takes the half-sample step itself,
+// against its reconstruction). Each search also keeps its vectors as the
+// predictors of the next one.
+class CMotionAhead {
+public:
+    virtual ~CMotionAhead() = default;
+    // The vectors of `picture` against `previous` into x and y (one per
+    // macroblock); false, and nothing written, when there is no previous
+    // picture of the same size (the next search then starts afresh) or the
+    // picture is not of the size the search was made for.
+    virtual bool Search(const CYUV420Image& picture, const CYUV420Image* previous, std::vector<int32_t>& x,
+                        std::vector<int32_t>& y) = 0;
+};
+
+// A search for pictures of width x height; null without the memory for it.
+std::unique_ptr<CMotionAhead> MakeMotionAhead(int width, int height);
 
 }  // namespace lumivale

@@ -5,7 +5,6 @@
 
 #include "core/diag_log.h"
 #include "core/dvd_params.h"
-#include "mpeg2enc/motion_search.h"
 #include "slideshow/photo_slide_source.h"
 
 namespace lumivale {
@@ -53,11 +52,10 @@ int CSlidePictures::Run(const EncoderAssist& encoder) {
     stop_ = false;
     given_.valid = false;
     havePrevious_ = false;
-    searchCur_ = 0;
     const int w = source_.Width(), h = source_.Height();
     // Without room for the search the encoder searches itself.
-    searchReady_ = search_[0].Allocate(w, h) && search_[1].Allocate(w, h) &&
-                   (composeAhead_ || previous_.Allocate(w, h));
+    search_ = MakeMotionAhead(w, h);
+    if (search_ && !composeAhead_ && !previous_.Allocate(w, h)) search_.reset();
     if (composeAhead_) {
         // Slices opening wake the composer when it waits for room.
         if (encoder.setSignal)
@@ -155,11 +153,11 @@ int CSlidePictures::NextPicture(CYUV420Image& picture) {
     return 1;
 }
 
-bool CSlidePictures::TakeMotion(CFrame& frame) {
+bool CSlidePictures::TakeMotion(int macroblocks, int32_t* vectorX, int32_t* vectorY) {
     const size_t n = given_.x.size();
-    if (!given_.valid || frame.macroblocks != int(n)) return false;
-    std::copy(given_.x.begin(), given_.x.end(), frame.vectorX);
-    std::copy(given_.y.begin(), given_.y.end(), frame.vectorY);
+    if (!given_.valid || macroblocks != int(n)) return false;
+    std::copy(given_.x.begin(), given_.x.end(), vectorX);
+    std::copy(given_.y.begin(), given_.y.end(), vectorY);
     return true;
 }
 
@@ -168,25 +166,7 @@ bool CSlidePictures::TakeMotion(CFrame& frame) {
 // encoder then only checks each vector against its reconstruction and
 // refines it by half a sample (measured: the same quality as its own search).
 void CSlidePictures::SearchMotion(const CYUV420Image& picture, const CYUV420Image* previous, Motion& out) {
-    out.valid = false;
-    CFrame& cur = search_[searchCur_];
-    CFrame& prev = search_[1 - searchCur_];
-    const int n = cur.macroblocks;
-    if (!searchReady_ || picture.width != cur.image.width || picture.height != cur.image.height) return;
-    searchCur_ = 1 - searchCur_;
-    if (!previous || previous->width != picture.width || previous->height != picture.height) {
-        // No picture to search in: no vectors to offer the next one either.
-        std::fill(cur.vectorX, cur.vectorX + n, 0);
-        std::fill(cur.vectorY, cur.vectorY + n, 0);
-        return;
-    }
-    // Whole samples only: the encoder takes the half-sample step itself,
-    // against its reconstruction.
-    const CMotionSearch search(Primitives(), false, CMotionSearch::VectorCostFor(0));
-    search.EstimateRows(picture, *previous, cur, prev, 0, picture.height / 16);
-    out.x.assign(cur.vectorX, cur.vectorX + n);
-    out.y.assign(cur.vectorY, cur.vectorY + n);
-    out.valid = true;
+    out.valid = search_ && search_->Search(picture, previous, out.x, out.y);
 }
 
 }  // namespace lumivale

@@ -7,12 +7,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "mpeg2enc/frame.h"
 #include "mpeg2enc/picture_source.h"
 #include "picture/yuv_image.h"
 
@@ -42,7 +42,7 @@ public:
     void Stop() override;
     uint32_t TimeOffset() const override { return 0; }
     int NextPicture(CYUV420Image& picture) override;
-    bool TakeMotion(CFrame& frame) override;
+    bool TakeMotion(int macroblocks, int32_t* vectorX, int32_t* vectorY) override;
 
     // Number of pictures the encoder is told of.
     int PictureCount() const;
@@ -84,9 +84,7 @@ private:
     std::array<CYUV420Image, kAhead> ring_;
     std::array<Motion, kAhead> ringMotion_;
     Motion given_;           // the motion of the picture last handed out
-    CFrame search_[2];       // the searched picture's vectors and the previous one's
-    int searchCur_ = 0;
-    bool searchReady_ = false;  // the search's frames (and previous_) are allocated
+    std::unique_ptr<CMotionAhead> search_;  // null: the encoder searches itself
     CYUV420Image previous_;  // composing on demand: the picture before
     bool havePrevious_ = false;
     std::mutex mutex_;
