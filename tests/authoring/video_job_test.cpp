@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "authoring/disc_plan.h"
+#include "authoring/dvd_choices.h"
 #include "authoring/dvd_folder.h"
 #include "tests/common/test_util.h"
 
@@ -75,6 +77,54 @@ TEST(DvdFolder, ChecksAndClearsTitleSets) {
     fs::create_directory(vts + "/VTS_07_1.VOB");  // a folder cannot be written as a file
     EXPECT_FALSE(CheckOutputFiles(vts, 6, 2, failed));
     EXPECT_EQ(failed, vts + "/VTS_07_1.VOB");
+}
+
+// A dropped folder gives the video files in it and in its folders, in name
+// order, whatever the case of their extension; nothing else.
+TEST(VideoJob, ADroppedFolderIsSearchedForVideoFiles) {
+    TempDir dir;
+    fs::create_directories(dir.Path() + "/b/c");
+    for (const char* name : {"b/c/clip.MP4", "a.mpg", "b/tape.dv", "notes.txt", "b/photo.jpg", "song.mp3", "x.vob"})
+        WriteFileText(dir.Path() + "/" + name, "x");
+    const std::vector<std::string> expected = {dir.Path() + "/a.mpg", dir.Path() + "/b/c/clip.MP4",
+                                               dir.Path() + "/b/tape.dv", dir.Path() + "/x.vob"};
+    EXPECT_EQ(FindMediaInFolder(dir.Path()), expected);
+    EXPECT_TRUE(FindMediaInFolder(dir.Path() + "/missing").empty());
+}
+
+// Settings from a file are corrected before they reach a build, and the disc
+// plan of a job grows with its length until the bit rate reaches its cap.
+TEST(DvdChoices, OutOfRangeValuesAreCorrectedAndTheDiscPlanFollowsTheJob) {
+    DvdChoices c;
+    c.tv = "secam";
+    c.discSize = "12abc";
+    c.startTitle = 250;
+    c.audioDelayMs = 99999;
+    NormalizeDvdChoices(c);
+    EXPECT_EQ(c.tv, "ntsc");
+    EXPECT_EQ(c.discSize, "4.7G");
+    EXPECT_EQ(c.startTitle, 99);
+    EXPECT_EQ(c.audioDelayMs, 10000);
+    c.discSize = "681984000";
+    NormalizeDvdChoices(c);
+    EXPECT_EQ(c.discSize, "681984000");
+
+    CVideoJob job;
+    EXPECT_EQ(PlanDisc(MakeDvdParams(DvdChoices{}), job).fillPercent, 0.0);
+    JobEntry shortOne = Source("a.mpg", 600);
+    shortOne.endSeconds = 600;
+    job.Add(shortOne);
+    const DiscPlan tenMinutes = PlanDisc(MakeDvdParams(DvdChoices{}), job);
+    JobEntry longOne = Source("b.mpg", 7200);
+    longOne.endSeconds = 7200;
+    job.Add(longOne);
+    const DiscPlan twoHours = PlanDisc(MakeDvdParams(DvdChoices{}), job);
+    // Ten minutes get the highest rate and fill little; over two hours fill
+    // nearly the whole disc at a lower rate.
+    EXPECT_GT(tenMinutes.videoBitRate, twoHours.videoBitRate);
+    EXPECT_LT(tenMinutes.fillPercent, 20.0);
+    EXPECT_GT(twoHours.fillPercent, 85.0);
+    EXPECT_LE(twoHours.fillPercent, 100.0);
 }
 
 }  // namespace
