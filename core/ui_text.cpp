@@ -59,6 +59,7 @@ constexpr TextEntry kTexts[] = {
     {135, "DVD Video Files"},
     {136, "DVD Disc Image File"},
     {137, "Another build or burn is running; wait until it has finished."},
+    {138, "Lumivale cannot open these DVD drives:||||%s||Lumivale will not be able to burn discs on them. Ask for your user to be added to the group that owns them (usually \"cdrom\"), then log in again.||||Click OK to continue.||Or click Cancel to quit."},
     // Start-up
     {300, "DirectX 8.0 or greater is needed to run Lumivale."},
     {301, "Lumivale only runs on Windows 2000, XP or greater versions."},

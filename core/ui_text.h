@@ -73,6 +73,7 @@ inline constexpr int kBurnSourceFilter = 134;
 inline constexpr int kDvdVideoFilter = 135;
 inline constexpr int kDiscImageFilter = 136;
 inline constexpr int kAnotherJobRunning = 137;
+inline constexpr int kRecorderNotOpened = 138;
 inline constexpr int kNeedDirectX = 300;
 inline constexpr int kNeedWindows2000 = 301;
 inline constexpr int kNeedMmx = 302;

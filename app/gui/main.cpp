@@ -8,6 +8,7 @@
 
 #include "app/gui/gui_text.h"
 #include "app/gui/main_window.h"
+#include "app/gui/select_language_dialog.h"
 #include "app/gui/video_task_window.h"
 #include "app/shell/lumi_app.h"
 
@@ -28,7 +29,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.CreateDvdFolder();
+    // The notice of drives this user cannot open: OK goes on, Cancel quits.
+    const std::string notice = app.FindRecorders();
+    if (!notice.empty() && QMessageBox::warning(nullptr, "Lumivale", lumivale::gui::Q(notice),
+                                                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return 0;
     lumivale::gui::CMainWindow window(app);
+    // No language chosen yet and none matching the desktop's: ask.
+    if (app.LanguageNeedsChoice()) {
+        lumivale::gui::CSelectLanguageDialog dialog(nullptr, app.Language());
+        if (dialog.exec() == QDialog::Accepted) window.Retranslate();
+    }
     window.show();
     if (options.isSet(burn)) window.OpenBurnWindow(options.value(burn));
     if (!options.positionalArguments().isEmpty()) {

@@ -34,6 +34,7 @@ CSourceRangeDialog::CSourceRangeDialog(QWidget* parent, const QString& path, int
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Text(text::kSourceLength, Q(FormatHms(lengthSeconds))), this));
     picture_ = new QLabel(this);
+    picture_->setObjectName("framePicture");
     picture_->setFixedSize(320, 240);
     picture_->setAlignment(Qt::AlignCenter);
     picture_->setStyleSheet("background: black");

@@ -2,10 +2,14 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 
 #include "app/shell/system_report.h"
 #include "core/diag_log.h"
+#include "core/ui_text.h"
+#include "platform/sg_io_transport.h"
 #include "platform/xdg_paths.h"
+#include "recorder/burner.h"
 
 #ifndef LUMIVALE_VERSION
 #define LUMIVALE_VERSION "0"
@@ -30,7 +34,7 @@ CLumiApp::CLumiApp()
 
 bool CLumiApp::Start() {
     MakeFolders(ConfigFolder());
-    language_.SetUp(LocaleName());
+    languageNeedsChoice_ = !language_.SetUp(LocaleName());
     settings_.Load();
     dvdFolder_ = settings_.LoadDvdFolder(dvdFolder_);
     choices_ = settings_.LoadDvdChoices();
@@ -39,6 +43,23 @@ bool CLumiApp::Start() {
     const SystemFacts facts = GatherSystemFacts(dvdFolder_);
     WriteSystemReport(facts, LUMIVALE_VERSION);
     return true;
+}
+
+std::string CLumiApp::FindRecorders() {
+    auto transport = std::make_unique<CSgIoTransport>("");
+    const CSgIoTransport& sg = *transport;
+    CLogOnlyMessages quiet;
+    CBurner burner(std::move(transport), &quiet);
+    recorders_.clear();
+    const int n = burner.ScanRecorders();
+    for (int i = 0; i < n && i < 8; ++i) recorders_.push_back(burner.Recorder(i).name);
+    SystemFacts facts = GatherSystemFacts(dvdFolder_);
+    facts.recorders = recorders_;
+    WriteSystemReport(facts, LUMIVALE_VERSION);
+    if (sg.OpenErrors().empty()) return {};
+    std::string drives;
+    for (const std::string& e : sg.OpenErrors()) drives += "    " + e + "||";
+    return FormatText(text::kRecorderNotOpened, drives);
 }
 
 bool CLumiApp::CreateDvdFolder() const {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/language.h"
 #include "app/shell/settings.h"
@@ -20,6 +21,15 @@ public:
     // in Refusal()).
     bool Start();
     const std::string& Refusal() const { return refusal_; }
+    // True when no language was chosen yet and the locale named none of the
+    // installed ones: the desktop program then asks with its language window.
+    bool LanguageNeedsChoice() const { return languageNeedsChoice_; }
+    // Finds the DVD recorders this user can open (at most 8 names go into the
+    // system report). Returns the start-up notice for drives that are there
+    // but cannot be opened (the usual cause on Linux: the user is not in the
+    // group owning the device), or an empty text.
+    std::string FindRecorders();
+    const std::vector<std::string>& Recorders() const { return recorders_; }
 
     CLanguage& Language() { return language_; }
     CSettings& Settings() { return settings_; }
@@ -41,6 +51,8 @@ private:
     std::string dvdFolder_;
     DvdChoices choices_;
     std::string refusal_;
+    bool languageNeedsChoice_ = false;
+    std::vector<std::string> recorders_;
 };
 
 }  // namespace lumivale

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -191,6 +192,24 @@ void GuiTest::videoTaskMakesADvdThatLsdvdReads() {
                                  list->topLevelItem(1)->text(5)};
     QCOMPARE(columns, (QStringList{"00:00:03", "PCM", "00:00:00", "00:00:03", "320x240"}));
     QVERIFY(task->findChild<QLabel*>("totalTime")->text().contains("00:00:06"));
+
+    // "Set Source Range" on the second source: the window shows the frame at
+    // the time being set, and the row and the total follow its answer.
+    list->setCurrentItem(list->topLevelItem(1));
+    bool pictureShown = false;
+    WhenModal([&](QWidget* w) {
+        if (w->objectName() != "sourceRangeDialog") return false;
+        auto* picture = w->findChild<QLabel*>("framePicture");
+        if (!picture || picture->pixmap().isNull()) return false;  // wait for the frame
+        pictureShown = true;
+        w->findChild<QTimeEdit*>("startTime")->setTime(QTime(0, 0, 1));
+        QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    QTest::mouseClick(task->findChild<QPushButton*>("setRange"), Qt::LeftButton);
+    QVERIFY(pictureShown);
+    QCOMPARE(list->topLevelItem(1)->text(3), QString("00:00:01"));
+    QVERIFY(task->findChild<QLabel*>("totalTime")->text().contains("00:00:05"));
 
     // Create DVD; the event loop keeps running all along (a 50 ms timer is
     // never more than 250 ms late), and the end asks whether to burn now.
