@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "authoring/dvd_messages.h"
 #include "dvdvideo/dvd_ifo.h"
 
 namespace lumivale {
@@ -22,7 +23,7 @@ bool FixTableOfContents(const std::string& folder, bool dropDamaged, int& titleS
     CDVDIFO vmg;
     vmg.SetDropDamaged(dropDamaged);
     if (!vmg.WriteVideoManager(TitleSetFolder(folder))) {
-        error = vmg.ErrorText();
+        error = DvdErrorText(vmg.Error());
         return false;
     }
     titleSets = vmg.TitleSetCount();

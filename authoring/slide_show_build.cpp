@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "authoring/dvd_messages.h"
 #include "audio/coded_audio.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
@@ -43,7 +44,7 @@ bool BuildSlideShowTitle(CPhotoSlideSource& source, int titleIndex, CDVDParams& 
     mux.SetProgress(progress);
     const int ok = mux.BuildFromSlideShow(titleIndex, params, std::move(video), std::move(audio), totalSeconds);
     warnings = mux.TotalWarnings();
-    error = ok ? std::string() : mux.ErrorText();
+    error = ok ? std::string() : DvdErrorText(mux.Error());
     return ok != 0;
 }
 

@@ -1,6 +1,11 @@
 #include "authoring/video_build.h"
 
 #include "authoring/disc_plan.h"
+#include "authoring/disc_plan.h"
+#include "authoring/dvd_folder.h"
+#include "authoring/dvd_messages.h"
+#include "authoring/slide_show_build.h"
+#include "authoring/video_title_plan.h"
 
 #include <unistd.h>
 
@@ -12,10 +17,6 @@
 #include <utility>
 
 #include "audio/coded_audio.h"
-#include "authoring/disc_plan.h"
-#include "authoring/dvd_folder.h"
-#include "authoring/slide_show_build.h"
-#include "authoring/video_title_plan.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
@@ -233,7 +234,7 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     warnings_ += mux.TotalWarnings();
     decoder.Stop();
     if (!ok) {
-        user_.ShowMessage(FormatText(text::kDvdNotFinished, mux.ErrorText()));
+        user_.ShowMessage(FormatText(text::kDvdNotFinished, DvdErrorText(mux.Error())));
         return false;
     }
     // A source whose pictures stop well before its announced length (a file

@@ -28,9 +28,9 @@ std::string VtsName(int titleSet, const char* ext) {
 
 }  // namespace
 
-int CDVDIFO::Fail(const std::string& message) {
-    if (error_.empty()) error_ = message;
-    Log("DVD table of contents: %s", message.c_str());
+int CDVDIFO::Fail(EDvdError code, const std::string& detail, const std::string& reason) {
+    if (!error_) error_ = {code, detail, reason};
+    Log("DVD table of contents: %s %s", DvdErrorName(code), detail.c_str());
     return 0;
 }
 
@@ -58,8 +58,8 @@ CDVDIFO::EScan CDVDIFO::ScanTitleSet(int i) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
             const bool written =
                 fd >= 0 && ::pwrite(fd, &title, 1, off_t(chain.postCommandsFileOffset + kPostCommandTitleByte)) == 1;
-            if (fd >= 0 && ::close(fd) != 0) Fail(FormatText(text::kDvdCannotWrite, path));
-            else if (!written) Fail(FormatText(text::kDvdCannotWrite, path));
+            if (fd >= 0 && ::close(fd) != 0) Fail(EDvdError::kCannotWrite, path);
+            else if (!written) Fail(EDvdError::kCannotWrite, path);
         }
     }
     return EScan::kFound;
@@ -73,7 +73,7 @@ int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
     FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) {
         std::fclose(in);
-        return Fail(FormatText(text::kDvdCannotWrite, to));
+        return Fail(EDvdError::kCannotWrite, to);
     }
     uint8_t buf[kSectorSize];
     size_t n;
@@ -84,7 +84,7 @@ int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
     if (std::fclose(out) != 0) ok = false;
     if (ok && std::rename(partial.c_str(), to.c_str()) != 0) ok = false;
     if (!ok) std::remove(partial.c_str());
-    return ok ? 1 : Fail(FormatText(text::kDvdCannotWrite, to));
+    return ok ? 1 : Fail(EDvdError::kCannotWrite, to);
 }
 
 int CDVDIFO::CopyToBackup() {
@@ -94,7 +94,7 @@ int CDVDIFO::CopyToBackup() {
 }
 
 int CDVDIFO::WriteVideoManager(const std::string& folder) {
-    error_.clear();
+    error_ = CDvdError{};
     folder_ = folder;
     if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\' && folder_.back() != ':')
         folder_ += '/';
@@ -104,12 +104,12 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
         if (scan == EScan::kMissing) break;
         if (scan == EScan::kDamaged) {
             if (dropDamaged_) break;
-            return Fail(FormatText(text::kDvdDamagedTitleSet, folder_ + VtsName(titleSetCount_ + 1, "IFO")));
+            return Fail(EDvdError::kDamagedTitleSet, folder_ + VtsName(titleSetCount_ + 1, "IFO"));
         }
         ++titleSetCount_;
     }
-    if (!error_.empty()) return 0;
-    if (titleSetCount_ == 0) return Fail(FormatText(text::kDvdNoTitleSet, folder));
+    if (error_) return 0;
+    if (titleSetCount_ == 0) return Fail(EDvdError::kNoTitleSet, folder);
 
     const size_t n = size_t(titleSetCount_);
     std::vector<uint8_t> vmg(kVmgiSectors * kSectorSize, 0);
@@ -206,11 +206,11 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     const std::string path = folder_ + "VIDEO_TS.IFO";
     const std::string partial = path + ".part";
     FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f) return Fail(FormatText(text::kDvdCannotWrite, path));
+    if (!f) return Fail(EDvdError::kCannotWrite, path);
     const bool written = std::fwrite(vmg.data(), 1, vmg.size(), f) == vmg.size();
     if (std::fclose(f) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
         std::remove(partial.c_str());
-        return Fail(FormatText(text::kDvdCannotWrite, path));
+        return Fail(EDvdError::kCannotWrite, path);
     }
     return CopyToBackup();
 }

@@ -51,9 +51,9 @@ CDVDMplex::~CDVDMplex() {
     if (file_) std::fclose(file_);
 }
 
-int CDVDMplex::Fail(const std::string& message) {
-    if (error_.empty()) error_ = message;
-    Log("DVD build: %s", message.c_str());
+int CDVDMplex::Fail(EDvdError code, const std::string& detail, const std::string& reason) {
+    if (!error_) error_ = {code, detail, reason};
+    Log("DVD build: %s %s %s", DvdErrorName(code), detail.c_str(), reason.c_str());
     return 0;
 }
 
@@ -66,7 +66,7 @@ std::string CDVDMplex::VobPath(int part) const {
 int CDVDMplex::OpenPart(int part) {
     const std::string path = VobPath(part);
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return Fail(FormatText(text::kDvdCannotCreate, path) + " (" + std::strerror(errno) + ")");
+    if (!file_) return Fail(EDvdError::kCannotCreate, path, std::strerror(errno));
     partCount_ = part;
     partBytes_ = 0;
     return 1;
@@ -77,7 +77,7 @@ int CDVDMplex::ClosePart() {
     partSectors_[size_t(partCount_)] = uint32_t(partBytes_ / kSectorSize);
     const bool ok = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!ok) return Fail(FormatText(text::kDvdCannotWrite, VobPath(partCount_)));
+    if (!ok) return Fail(EDvdError::kCannotWrite, VobPath(partCount_));
     return 1;
 }
 
@@ -123,21 +123,21 @@ int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::uniqu
 
 int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     CDVDParams& params = *job.params;
-    error_.clear();
+    error_ = CDvdError{};
     warnings_ = {};
     lastWrittenScr_ = -1;
     if (job.titleIndex < 0 || job.titleIndex >= kMaxTitles)
-        return Fail(FormatText(text::kDvdTitleSetRange, std::to_string(job.titleIndex + 1)));
+        return Fail(EDvdError::kTitleSetRange, std::to_string(job.titleIndex + 1));
     titleSet_ = job.titleIndex + 1;
     folder_ = WithTrailingSlash(params.outputFolder);
     plannedSeconds_ = job.plannedSeconds;
 
-    if (!video_ || !video_->Open(params) || !video_->Start()) return Fail(GetText(text::kDvdVideoOpenFailed));
+    if (!video_ || !video_->Open(params) || !video_->Start()) return Fail(EDvdError::kVideoOpenFailed);
     // Each picture is shown one picture period after it is decoded, so the
     // first picture (time 0 of the video) is on screen a period after time
     // 0 of the stream clock; the sound's time 0 belongs with it.
     audioOffset_ += video_->FramesPerSecond() == 25 ? 3600.0 : 3003.0;
-    if (audio_ && !audio_->Open(0)) return Fail(GetText(text::kDvdAudioOpenFailed));
+    if (audio_ && !audio_->Open(0)) return Fail(EDvdError::kAudioOpenFailed);
     const AudioKind kind = audio_ ? audio_->StreamKind() : AudioKind::kNone;
     audioPackets_ = kind == AudioKind::kAc3 || kind == AudioKind::kLpcm || kind == AudioKind::kMpeg
                         ? &audio_->Packetizer()
@@ -181,8 +181,11 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     // folder's table of contents simply cannot list it until the gap is filled.
     CDVDIFO vmg;
     if (!vmg.WriteVideoManager(params.outputFolder)) {
-        if (vmg.TitleSetCount() > 0) return Fail(vmg.ErrorText());
-        Log("DVD build: %s", vmg.ErrorText().c_str());
+        if (vmg.TitleSetCount() > 0) {
+            if (!error_) error_ = vmg.Error();
+            return 0;
+        }
+        Log("DVD build: VIDEO_TS.IFO not written: %s %s", DvdErrorName(vmg.Error().code), vmg.Error().detail.c_str());
     }
     if (TotalWarnings() > 0)
         Log("DVD build: title set %d written with %d multiplexer warnings", titleSet_, TotalWarnings());

@@ -9,6 +9,7 @@
 // One object serves one build call. The caller constructs the sources; the
 // driver opens them (CVideo::Open/Start, CAudio::Open) and owns them.
 
+#include "dvdvideo/dvd_error.h"
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +70,8 @@ public:
     void SetPartSplitBytes(int64_t bytes) { splitBytes_ = bytes > 0 ? bytes : kDefaultSplitBytes; }
 
     // The message of the last failure (empty after success).
-    const std::string& ErrorText() const { return error_; }
+    // Why the last call failed (the first failure is kept).
+    const CDvdError& Error() const { return error_; }
     int WarningCount(int kind) const { return kind >= 0 && kind < kWarningKinds ? warnings_[kind] : 0; }
     int TotalWarnings() const { return warnings_[0] + warnings_[1] + warnings_[2]; }
 
@@ -92,7 +94,7 @@ private:
 
     // The shared build sequence after the sources are in place.
     int RunBuild(CBuildJob& job, const std::string& subtitlePath);
-    int Fail(const std::string& message);
+    int Fail(EDvdError code, const std::string& detail = {}, const std::string& reason = {});
     std::string VobPath(int part) const;
     int OpenPart(int part);
     int ClosePart();
@@ -187,7 +189,7 @@ private:
     CProgress* progress_ = nullptr;
     int plannedSeconds_ = 0;
     bool cancelled_ = false;
-    std::string error_;
+    CDvdError error_;
     std::array<int, kWarningKinds> warnings_{};
 };
 

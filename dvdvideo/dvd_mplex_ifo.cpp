@@ -46,10 +46,10 @@ int CDVDMplex::WriteTitleSetIfo() {
     char name[32];
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet_);
     const std::string ifoPath = folder_ + name;
-    if (!WriteWhole(ifoPath, ifo)) return Fail(FormatText(text::kDvdCannotWrite, ifoPath));
+    if (!WriteWhole(ifoPath, ifo)) return Fail(EDvdError::kCannotWrite, ifoPath);
     std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", titleSet_);
     const std::string bupPath = folder_ + name;
-    if (!WriteWhole(bupPath, ifo)) return Fail(FormatText(text::kDvdCannotWrite, bupPath));
+    if (!WriteWhole(bupPath, ifo)) return Fail(EDvdError::kCannotWrite, bupPath);
     return 1;
 }
 

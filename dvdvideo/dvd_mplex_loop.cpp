@@ -64,7 +64,7 @@ int CDVDMplex::WritePack() {
     lastWrittenScr_ = s;
     PutScr(pack_.data() + 4, uint64_t(s));
     if (std::fwrite(pack_.data(), 1, pack_.size(), file_) != pack_.size())
-        return Fail(FormatText(text::kDvdCannotWrite, VobPath(partCount_)));
+        return Fail(EDvdError::kCannotWrite, VobPath(partCount_));
     partBytes_ += kSectorSize;
     ++sectorCounter_;
     return 1;
@@ -83,7 +83,7 @@ int CDVDMplex::ClosePack(int used) {
     }
     const bool systemHeader = GetBE32(pack_.data(), kPackHeaderSize) == 0x000001BB;
     const int stuffing = pack_[13] & 0x07;
-    if (systemHeader || stuffing + left > 7) return Fail(GetText(text::kDvdErrorPadding));
+    if (systemHeader || stuffing + left > 7) return Fail(EDvdError::kPadding);
     std::memmove(pack_.data() + kPackHeaderSize + left, pack_.data() + kPackHeaderSize,
                  size_t(used - kPackHeaderSize));
     std::memset(pack_.data() + kPackHeaderSize, 0xFF, size_t(left));
@@ -138,7 +138,7 @@ int CDVDMplex::RunMultiplexer() {
                 if (!PrefetchVideo()) break;
                 if (!StartVobu()) return 0;
                 ReportProgress();
-                if (cancelled_) return Fail(GetText(text::kDvdCancelled));
+                if (cancelled_) return Fail(EDvdError::kCancelled);
             }
             const bool sendAudio = !videoOk || (audioOk && audioTime < dts);
             int used;
@@ -170,11 +170,11 @@ int CDVDMplex::RunMultiplexer() {
             }
             if ((++stalls & 0x3FF) == 0) {
                 ReportProgress();
-                if (cancelled_) return Fail(GetText(text::kDvdCancelled));
+                if (cancelled_) return Fail(EDvdError::kCancelled);
             }
         }
     }
-    if (navPacks_.empty()) return Fail(GetText(text::kDvdNoVideo));
+    if (navPacks_.empty()) return Fail(EDvdError::kNoVideo);
     const uint32_t picturesEnd = lastPicturePts + (framesPerSecond_ == 25 ? 3600 : 3003);
     if (haveAudio && (!FinishAudio(picturesEnd) || !CompleteAudioFrame())) return 0;
     FinishTitle();

@@ -28,7 +28,7 @@ void PutEndOfCellPointers(CVOBU& nav) {
 }  // namespace
 
 int CDVDMplex::StartVobu() {
-    if (int(navPacks_.size()) >= kMaxNavPacks) return Fail(GetText(text::kDvdTooManyVobus));
+    if (int(navPacks_.size()) >= kMaxNavPacks) return Fail(EDvdError::kTooManyVobus);
     navPacks_.push_back(std::make_unique<CVOBU>());
     // A part always begins with a navigation pack, so splitting is decided here.
     if (partBytes_ >= splitBytes_ && partCount_ < kMaxVobParts) {
@@ -236,19 +236,19 @@ int CDVDMplex::RewriteNavigationPacks() {
         int part = 1;
         while (part < partCount_ && sector >= partSectors_[size_t(part)]) sector -= partSectors_[size_t(part++)];
         if (part != openPart) {
-            if (f && std::fclose(f) != 0) failed = Fail(FormatText(text::kDvdCannotWrite, VobPath(openPart))) + 1;
+            if (f && std::fclose(f) != 0) failed = Fail(EDvdError::kCannotWrite, VobPath(openPart)) + 1;
             f = std::fopen(VobPath(part).c_str(), "r+b");
             openPart = part;
             if (!f) {
-                failed = Fail(FormatText(text::kDvdCannotWrite, VobPath(part))) + 1;
+                failed = Fail(EDvdError::kCannotWrite, VobPath(part)) + 1;
                 break;
             }
         }
         if (std::fseek(f, long(sector) * kSectorSize, SEEK_SET) != 0 ||
             std::fwrite(nav.Data(), 1, kSectorSize, f) != size_t(kSectorSize))
-            failed = Fail(FormatText(text::kDvdCannotWrite, VobPath(part))) + 1;
+            failed = Fail(EDvdError::kCannotWrite, VobPath(part)) + 1;
     }
-    if (f && std::fclose(f) != 0 && !failed) failed = Fail(FormatText(text::kDvdCannotWrite, VobPath(openPart))) + 1;
+    if (f && std::fclose(f) != 0 && !failed) failed = Fail(EDvdError::kCannotWrite, VobPath(openPart)) + 1;
     if (progress_) progress_->Update(count, count);
     return failed ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include "authoring/disc_plan.h"
 #include "authoring/dvd_choices.h"
 #include "authoring/dvd_folder.h"
+#include "authoring/dvd_messages.h"
+#include "core/ui_text.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {
@@ -125,6 +127,25 @@ TEST(DvdChoices, OutOfRangeValuesAreCorrectedAndTheDiscPlanFollowsTheJob) {
     EXPECT_LT(tenMinutes.fillPercent, 20.0);
     EXPECT_GT(twoHours.fillPercent, 85.0);
     EXPECT_LE(twoHours.fillPercent, 100.0);
+}
+
+// What the DVD writers report is worded here, with the file it names and the
+// system's reason.
+TEST(DvdMessages, EachFailureIsWordedWithWhatItNames) {
+    const struct {
+        CDvdError error;
+        std::string expected;
+    } cases[] = {
+        {{EDvdError::kCannotCreate, "/x/VTS_01_1.VOB", "No space left on device"},
+         FormatText(text::kDvdCannotCreate, std::string("/x/VTS_01_1.VOB")) + " (No space left on device)"},
+        {{EDvdError::kCannotWrite, "/x/VTS_01_0.IFO", ""}, FormatText(text::kDvdCannotWrite, std::string("/x/VTS_01_0.IFO"))},
+        {{EDvdError::kCancelled, "", ""}, GetText(text::kDvdCancelled)},
+        {{EDvdError::kDamagedTitleSet, "/x/VTS_02_0.IFO", ""},
+         FormatText(text::kDvdDamagedTitleSet, std::string("/x/VTS_02_0.IFO"))},
+        {{EDvdError::kNone, "", ""}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DvdErrorText(c.error), c.expected) << DvdErrorName(c.error.code);
+    EXPECT_NE(DvdErrorText({EDvdError::kCannotWrite, "/x/f", ""}).find("/x/f"), std::string::npos);
 }
 
 }  // namespace

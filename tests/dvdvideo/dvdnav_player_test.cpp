@@ -85,7 +85,7 @@ void BuildTitle(const std::string& videoTs, int titleIndex, int seconds) {
         titleIndex, params,
         std::unique_ptr<CVideo>(test::CGopVideoSource::Synthetic(seconds * fps / pictures, pictures, 400, fps)),
         nullptr, seconds);
-    ASSERT_TRUE(ok) << mux.ErrorText();
+    ASSERT_TRUE(ok) << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
 }
 
 struct CDiscCase {
@@ -167,7 +167,7 @@ TEST(DvdnavPlayer, RewritingTheTableOfContentsMendsAnOldFolder) {
     }
     test::WriteFileBytes(videoTs + "/VIDEO_TS.IFO", vmg);
     CDVDIFO fix;
-    ASSERT_TRUE(fix.WriteVideoManager(videoTs)) << fix.ErrorText();
+    ASSERT_TRUE(fix.WriteVideoManager(videoTs)) << fix.Error().detail;
     EXPECT_EQ(ReadFileBytes(videoTs + "/VIDEO_TS.IFO"), mended);
     ExpectPlaysTitlesInOrder(disc.Path(), 2);
 }

@@ -31,7 +31,7 @@ int BuildSlideTitle(const std::string& folder, int titleIndex, int seconds, int 
         titleIndex, params,
         std::unique_ptr<CVideo>(test::CGopVideoSource::Synthetic(gops, pictures, 400, fps, width, height, wide)),
         std::unique_ptr<CAudio>(audio), seconds);
-    EXPECT_TRUE(ok) << mux.ErrorText();
+    EXPECT_TRUE(ok) << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
     return ok;
 }
 
@@ -232,10 +232,11 @@ TEST(VideoManager, ADamagedTitleSetIsNamedNotDropped) {
     test::WriteFileText(dir / "VTS_02_0.IFO", "not an IFO");
     CDVDIFO fix;
     EXPECT_FALSE(fix.WriteVideoManager(dir.Path()));
-    EXPECT_NE(fix.ErrorText().find("VTS_02_0.IFO is damaged"), std::string::npos) << fix.ErrorText();
+    EXPECT_EQ(fix.Error().code, EDvdError::kDamagedTitleSet);
+    EXPECT_NE(fix.Error().detail.find("VTS_02_0.IFO"), std::string::npos) << fix.Error().detail;
     EXPECT_EQ(ReadFileBytes(dir / "VIDEO_TS.IFO"), before);
     fix.SetDropDamaged(true);
-    ASSERT_TRUE(fix.WriteVideoManager(dir.Path())) << fix.ErrorText();
+    ASSERT_TRUE(fix.WriteVideoManager(dir.Path())) << fix.Error().detail;
     EXPECT_EQ(TitleCount(ReadFileBytes(dir / "VIDEO_TS.IFO")), 1u);
 }
 
@@ -299,7 +300,7 @@ TEST(VideoManager, AFolderWithoutTitleSetsIsRefused) {
     TempDir dir;
     CDVDIFO fix;
     EXPECT_FALSE(fix.WriteVideoManager(dir.Path()));
-    EXPECT_NE(fix.ErrorText().find(dir.Path()), std::string::npos);
+    EXPECT_NE(fix.Error().detail.find(dir.Path()), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "VIDEO_TS.IFO"));
 }
 

@@ -41,7 +41,7 @@ Built BuildSlide(const std::string& folder, CVideo* video, CAudio* audio, int se
     CDVDParams params = test::ParamsFor(folder);
     b.ok = b.mux->BuildFromSlideShow(0, params, std::unique_ptr<CVideo>(video), std::unique_ptr<CAudio>(audio),
                                      seconds);
-    b.error = b.mux->ErrorText();
+    b.error = b.mux->Error() ? std::string(DvdErrorName(b.mux->Error().code)) + " " + b.mux->Error().detail : std::string();
     const std::string vob = test::Vob(folder, 1, 1);
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(vob))) b.vob = ReadFileBytes(vob);
     return b;
@@ -327,7 +327,7 @@ TEST(MuxPacks, SubpictureUnitsAreWrittenWholeAtTheirTime) {
                                         std::unique_ptr<CVideo>(test::CGopVideoSource::Synthetic(8, 15, 2000)),
                                         nullptr, CVideoTitlePlan::Range(0, 4), std::make_unique<CTwoUnits>(),
                                         dir / "clip.srt"))
-        << mux->ErrorText();
+        << DvdErrorName(mux->Error().code) << " " << mux->Error().detail;
     const auto vob = ReadFileBytes(test::Vob(dir.Path(), 1, 1));
     const auto packs = Packs(vob);
     std::vector<size_t> sub;
@@ -373,7 +373,7 @@ TEST(MuxPacks, VideoFileEntryHandsTheSourceItsSettingsAndDelays) {
     CDVDMplex mux;
     CVideoTitlePlan plan = CVideoTitlePlan::Range(3, 5);
     plan.flipVertical = true;
-    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::unique_ptr<CVideo>(video), nullptr, plan)) << mux.ErrorText();
+    ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::unique_ptr<CVideo>(video), nullptr, plan)) << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
     EXPECT_EQ(params.flipVertical, 1);
     EXPECT_EQ(video->flip_, 1);
     // The first VOBU starts half a second later than without the delay.

@@ -89,7 +89,7 @@ protected:
         if (splitBytes) mux.SetPartSplitBytes(splitBytes);
         const int ok = mux.BuildFromVideoFile(titleIndex, params, std::unique_ptr<CVideo>(video),
                                               std::unique_ptr<CAudio>(MakeAudio(sound)), CVideoTitlePlan::Range(0, seconds));
-        EXPECT_TRUE(ok) << mux.ErrorText();
+        EXPECT_TRUE(ok) << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
         EXPECT_EQ(mux.TotalWarnings(), 0);
         parts_ = mux.PartCount();
         return ok;

@@ -44,7 +44,7 @@ TEST(DvdRoundTrip, OurTitleSetReadsBackThroughTheProgramStreamReader) {
         CDVDMplex mux;
         ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CEncodedVideo>(pictures),
                                            std::make_unique<CCodedAudio>(sound, false), CVideoTitlePlan::Range(0, 3)))
-            << mux.ErrorText();
+            << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
     }
 
     CVideoSourceTester tester;

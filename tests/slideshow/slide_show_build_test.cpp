@@ -70,7 +70,7 @@ TEST(SlideShowBuild, ThreePhotosWithMusicMakeAPlayableTitle) {
         CDVDMplex mux;
         ASSERT_TRUE(mux.BuildFromSlideShow(0, params, std::make_unique<CEncodedVideo>(pictures),
                                            std::make_unique<CCodedAudio>(sound, src.Compressed()), int(seconds + 1)))
-            << mux.ErrorText();
+            << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
 
         const test::CommandResult ls = test::Run("lsdvd -a " + Quote(folder));
         ASSERT_EQ(ls.status, 0) << ls.output;

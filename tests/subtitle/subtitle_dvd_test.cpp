@@ -51,7 +51,7 @@ void BuildTitle(const TempDir& dir, const std::string& subtitlePath) {
     ASSERT_TRUE(mux.BuildFromVideoFile(0, params, std::make_unique<CEncodedVideo>(pictures),
                                        std::make_unique<CCodedAudio>(sound, false), CVideoTitlePlan::Range(0, 4),
                                        CreateSubtitleTrack(), subtitlePath))
-        << mux.ErrorText();
+        << DvdErrorName(mux.Error().code) << " " << mux.Error().detail;
 }
 
 // The subpicture payloads (stream 0x20) of a VOB, in file order.
