@@ -115,41 +115,41 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     std::vector<uint8_t> vmg(kVmgiSectors * kSectorSize, 0);
     uint8_t* mat = vmg.data();
     std::memcpy(mat + VMGI_MAT::VMG_IDENTIFIER, "DVDVIDEO-VMG", 12);
-    PutBE32(mat, VMGI_MAT::VMG_LAST_SECTOR, kVmgLastSector);
-    PutBE32(mat, VMGI_MAT::VMGI_LAST_SECTOR, kVmgiLastSector);
-    PutBE16(mat, VMGI_MAT::SPECIFICATION_VERSION, 0x0011);
-    PutBE16(mat, VMGI_MAT::VMG_NR_OF_VOLUMES, 1);
-    PutBE16(mat, VMGI_MAT::VMG_THIS_VOLUME_NR, 1);
+    Put(mat, VMGI_MAT::VMG_LAST_SECTOR, kVmgLastSector);
+    Put(mat, VMGI_MAT::VMGI_LAST_SECTOR, kVmgiLastSector);
+    Put(mat, VMGI_MAT::SPECIFICATION_VERSION, 0x0011);
+    Put(mat, VMGI_MAT::VMG_NR_OF_VOLUMES, 1);
+    Put(mat, VMGI_MAT::VMG_THIS_VOLUME_NR, 1);
     mat[VMGI_MAT::DISC_SIDE] = 1;
-    PutBE16(mat, VMGI_MAT::VMG_NR_OF_TITLE_SETS, uint32_t(n));
-    PutBE32(mat, VMGI_MAT::VMGI_LAST_BYTE, 0x4FB);
-    PutBE32(mat, VMGI_MAT::FIRST_PLAY_PGC, 0x400);
-    PutBE32(mat, VMGI_MAT::TT_SRPT, 1);
-    PutBE32(mat, VMGI_MAT::VMGM_PGCI_UT, 2);
-    PutBE32(mat, VMGI_MAT::VTS_ATRT, 3);
+    Put(mat, VMGI_MAT::VMG_NR_OF_TITLE_SETS, uint32_t(n));
+    Put(mat, VMGI_MAT::VMGI_LAST_BYTE, 0x4FB);
+    Put(mat, VMGI_MAT::FIRST_PLAY_PGC, 0x400);
+    Put(mat, VMGI_MAT::TT_SRPT, 1);
+    Put(mat, VMGI_MAT::VMGM_PGCI_UT, 2);
+    Put(mat, VMGI_MAT::VTS_ATRT, 3);
     // First-play chain: jump to title 1.
     uint8_t* fp = mat + 0x400;
     fp[PGC::PLAYBACK_TIME + 3] = 0xC0;
-    PutBE16(fp, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    Put(fp, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
     uint8_t* fpCmd = fp + PGC::SIZE;
-    PutBE16(fpCmd, PGC_COMMAND_TBL::NR_OF_PRE, 1);
-    PutBE16(fpCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x0F);
+    Put(fpCmd, PGC_COMMAND_TBL::NR_OF_PRE, 1);
+    Put(fpCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x0F);
     static const uint8_t kJumpTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
     std::memcpy(fpCmd + PGC_COMMAND_TBL::COMMANDS, kJumpTitle1, 8);
 
     // TT_SRPT: one title per title set.
     uint8_t* tt = vmg.data() + kSectorSize;
-    PutBE16(tt, TT_SRPT::NR_OF_SRPTS, uint32_t(n));
-    PutBE32(tt, TT_SRPT::LAST_BYTE, uint32_t(12 * n + 7));
+    Put(tt, TT_SRPT::NR_OF_SRPTS, uint32_t(n));
+    Put(tt, TT_SRPT::LAST_BYTE, uint32_t(12 * n + 7));
     uint32_t start = kFirstVtsSector;
     for (size_t i = 0; i < n; ++i) {
         uint8_t* e = tt + TT_SRPT::TITLES + TT_SRPT::TITLE_SIZE * i;
         e[TT_SRPT::PB_TY] = 0x14;
         e[TT_SRPT::NR_OF_ANGLES] = 1;
-        PutBE16(e, TT_SRPT::NR_OF_PTTS, uint32_t(chapterCount_[i]));
+        Put(e, TT_SRPT::NR_OF_PTTS, uint32_t(chapterCount_[i]));
         e[TT_SRPT::TITLE_SET_NR] = uint8_t(i + 1);
         e[TT_SRPT::VTS_TTN] = 1;
-        PutBE32(e, TT_SRPT::TITLE_SET_SECTOR, start);
+        Put(e, TT_SRPT::TITLE_SET_SECTOR, start);
         start += vtsSectors_[i];
     }
 
@@ -169,10 +169,10 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     PutBE32(lu, 12, 0x10);
     uint8_t* menu = lu + 0x10;
     menu[PGC::PLAYBACK_TIME + 3] = 0xC0;
-    PutBE16(menu, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    Put(menu, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
     uint8_t* menuCmd = menu + PGC::SIZE;
-    PutBE16(menuCmd, PGC_COMMAND_TBL::NR_OF_PRE, 101);
-    PutBE16(menuCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x32F);
+    Put(menuCmd, PGC_COMMAND_TBL::NR_OF_PRE, 101);
+    Put(menuCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x32F);
     uint8_t* c = menuCmd + PGC_COMMAND_TBL::COMMANDS;
     // Each pair is "GPRM1 = k; if GPRM0 == GPRM1 jump to title k + 1", GPRM0
     // holding the title that has just ended (set by its post commands). The

@@ -1,12 +1,59 @@
 #pragma once
-// Offsets of the DVD-Video tables this writer fills, named after their
-// DVD-Video fields. Values are big-endian and written through core/byte_io.h.
+// The DVD-Video tables this system writes and reads, field by field, named
+// after their DVD-Video fields: each with its offset and its width (Field),
+// the attribute bytes by their bits (Bits). Values are big-endian.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_io.h"
+
 namespace lumivale {
+
+// A field of a table: where it lies and, by its type, how wide it is (one,
+// two or four bytes, big-endian on the disc). Put and Get take the width from
+// the field, so a field is never written with the wrong one. A field still
+// reads as its offset, for the tables that are laid out from it.
+template <typename T>
+struct Field {
+    size_t offset;
+    constexpr operator size_t() const { return offset; }
+};
+using Field8 = Field<uint8_t>;
+using Field16 = Field<uint16_t>;
+using Field32 = Field<uint32_t>;
+
+template <typename T>
+inline void Put(uint8_t* table, Field<T> f, uint32_t v) {
+    if constexpr (sizeof(T) == 1)
+        table[f.offset] = uint8_t(v);
+    else if constexpr (sizeof(T) == 2)
+        PutBE16(table, f.offset, v);
+    else
+        PutBE32(table, f.offset, v);
+}
+template <typename T>
+inline T Get(const uint8_t* table, Field<T> f) {
+    if constexpr (sizeof(T) == 1)
+        return table[f.offset];
+    else if constexpr (sizeof(T) == 2)
+        return T(GetBE16(table, f.offset));
+    else
+        return GetBE32(table, f.offset);
+}
+
+// Bits of one byte: `width` bits from bit `shift` (0 the lowest).
+struct Bits {
+    size_t offset;
+    unsigned shift;
+    unsigned width;
+};
+inline void PutBits(uint8_t* table, Bits b, unsigned v) {
+    const unsigned mask = ((1u << b.width) - 1) << b.shift;
+    table[b.offset] = uint8_t((table[b.offset] & ~mask) | ((v << b.shift) & mask));
+}
+inline unsigned GetBits(const uint8_t* table, Bits b) { return (table[b.offset] >> b.shift) & ((1u << b.width) - 1); }
 
 // Navigation pack: pack header, system header, then the PCI and DSI packets
 // of private stream 2.
@@ -67,19 +114,25 @@ inline constexpr unsigned kSpSyncPresent = 0x7FFFFFFFu;
 // Video title set information management table (VTS_nn_0.IFO sector 0).
 namespace VTSI_MAT {
 inline constexpr size_t VTS_IDENTIFIER = 0x000;  // "DVDVIDEO-VTS"
-inline constexpr size_t VTS_LAST_SECTOR = 0x00C;
-inline constexpr size_t VTSI_LAST_SECTOR = 0x01C;
-inline constexpr size_t SPECIFICATION_VERSION = 0x020;
-inline constexpr size_t VTSI_LAST_BYTE = 0x080;
-inline constexpr size_t VTSTT_VOBS = 0x0C4;
-inline constexpr size_t VTS_PTT_SRPT = 0x0C8;
-inline constexpr size_t VTS_PGCIT = 0x0CC;
-inline constexpr size_t VTS_TMAPT = 0x0D4;
-inline constexpr size_t VTS_C_ADT = 0x0E0;
-inline constexpr size_t VTS_VOBU_ADMAP = 0x0E4;
+inline constexpr Field32 VTS_LAST_SECTOR{0x00C};
+inline constexpr Field32 VTSI_LAST_SECTOR{0x01C};
+inline constexpr Field16 SPECIFICATION_VERSION{0x020};
+inline constexpr Field32 VTSI_LAST_BYTE{0x080};
+inline constexpr Field32 VTSTT_VOBS{0x0C4};
+inline constexpr Field32 VTS_PTT_SRPT{0x0C8};
+inline constexpr Field32 VTS_PGCIT{0x0CC};
+inline constexpr Field32 VTS_TMAPT{0x0D4};
+inline constexpr Field32 VTS_C_ADT{0x0E0};
+inline constexpr Field32 VTS_VOBU_ADMAP{0x0E4};
 inline constexpr size_t ATTRIBUTES = 0x100;        // copied into VTS_ATRT
 inline constexpr size_t ATTRIBUTES_SIZE = 0x300;
-inline constexpr size_t VTS_VIDEO_ATTR = 0x200;
+inline constexpr Field8 VTS_VIDEO_ATTR{0x200};
+// The video attributes bit by bit.
+inline constexpr Bits VIDEO_MPEG_VERSION{0x200, 6, 2};       // 1: MPEG-2
+inline constexpr Bits VIDEO_STANDARD{0x200, 4, 2};           // 0 NTSC, 1 PAL
+inline constexpr Bits VIDEO_ASPECT{0x200, 2, 2};             // 0 4:3, 3 16:9
+inline constexpr Bits VIDEO_PERMITTED_DISPLAY{0x200, 0, 2};  // 3: neither pan-scan nor letterbox
+inline constexpr Bits VIDEO_PICTURE_SIZE{0x201, 2, 2};       // 0 720, 1 704, 2 352, 3 352 at half height
 inline constexpr size_t NR_OF_VTS_AUDIO_STREAMS = 0x203;
 inline constexpr size_t VTS_AUDIO_ATTR = 0x204;
 inline constexpr size_t VTS_AUDIO_ATTR_APP_INFO = 0x20B;
@@ -89,41 +142,41 @@ inline constexpr size_t NR_OF_VTS_SUBP_STREAMS = 0x255;
 // Video manager information management table (VIDEO_TS.IFO sector 0).
 namespace VMGI_MAT {
 inline constexpr size_t VMG_IDENTIFIER = 0x000;  // "DVDVIDEO-VMG"
-inline constexpr size_t VMG_LAST_SECTOR = 0x00C;
-inline constexpr size_t VMGI_LAST_SECTOR = 0x01C;
-inline constexpr size_t SPECIFICATION_VERSION = 0x020;
-inline constexpr size_t VMG_NR_OF_VOLUMES = 0x026;
-inline constexpr size_t VMG_THIS_VOLUME_NR = 0x028;
+inline constexpr Field32 VMG_LAST_SECTOR{0x00C};
+inline constexpr Field32 VMGI_LAST_SECTOR{0x01C};
+inline constexpr Field16 SPECIFICATION_VERSION{0x020};
+inline constexpr Field16 VMG_NR_OF_VOLUMES{0x026};
+inline constexpr Field16 VMG_THIS_VOLUME_NR{0x028};
 inline constexpr size_t DISC_SIDE = 0x02A;
-inline constexpr size_t VMG_NR_OF_TITLE_SETS = 0x03E;
-inline constexpr size_t VMGI_LAST_BYTE = 0x080;
-inline constexpr size_t FIRST_PLAY_PGC = 0x084;
-inline constexpr size_t TT_SRPT = 0x0C4;
-inline constexpr size_t VMGM_PGCI_UT = 0x0C8;
-inline constexpr size_t VTS_ATRT = 0x0D0;
+inline constexpr Field16 VMG_NR_OF_TITLE_SETS{0x03E};
+inline constexpr Field32 VMGI_LAST_BYTE{0x080};
+inline constexpr Field32 FIRST_PLAY_PGC{0x084};
+inline constexpr Field32 TT_SRPT{0x0C4};
+inline constexpr Field32 VMGM_PGCI_UT{0x0C8};
+inline constexpr Field32 VTS_ATRT{0x0D0};
 }  // namespace VMGI_MAT
 
 // Program chain (offsets within the PGC).
 namespace PGC {
-inline constexpr size_t NR_OF_PROGRAMS = 0x02;
-inline constexpr size_t NR_OF_CELLS = 0x03;
+inline constexpr Field8 NR_OF_PROGRAMS{0x02};
+inline constexpr Field8 NR_OF_CELLS{0x03};
 inline constexpr size_t PLAYBACK_TIME = 0x04;
-inline constexpr size_t AUDIO_CONTROL = 0x0C;
-inline constexpr size_t SUBP_CONTROL = 0x1C;
+inline constexpr Field16 AUDIO_CONTROL{0x0C};
+inline constexpr Field32 SUBP_CONTROL{0x1C};
 inline constexpr size_t PALETTE = 0xA4;
-inline constexpr size_t COMMAND_TBL_OFFSET = 0xE4;
-inline constexpr size_t PROGRAM_MAP_OFFSET = 0xE6;
-inline constexpr size_t CELL_PLAYBACK_OFFSET = 0xE8;
-inline constexpr size_t CELL_POSITION_OFFSET = 0xEA;
+inline constexpr Field16 COMMAND_TBL_OFFSET{0xE4};
+inline constexpr Field16 PROGRAM_MAP_OFFSET{0xE6};
+inline constexpr Field16 CELL_PLAYBACK_OFFSET{0xE8};
+inline constexpr Field16 CELL_POSITION_OFFSET{0xEA};
 inline constexpr size_t SIZE = 0xEC;  // the command table follows
 }  // namespace PGC
 
 // PGC command table.
 namespace PGC_COMMAND_TBL {
-inline constexpr size_t NR_OF_PRE = 0x0;
-inline constexpr size_t NR_OF_POST = 0x2;
-inline constexpr size_t NR_OF_CELL = 0x4;
-inline constexpr size_t LAST_BYTE = 0x6;
+inline constexpr Field16 NR_OF_PRE{0x0};
+inline constexpr Field16 NR_OF_POST{0x2};
+inline constexpr Field16 NR_OF_CELL{0x4};
+inline constexpr Field16 LAST_BYTE{0x6};
 inline constexpr size_t COMMANDS = 0x8;
 inline constexpr size_t COMMAND_SIZE = 8;
 }  // namespace PGC_COMMAND_TBL
@@ -132,48 +185,48 @@ inline constexpr size_t COMMAND_SIZE = 8;
 namespace CELL_PLAYBACK {
 inline constexpr size_t CATEGORY = 0x00;
 inline constexpr size_t PLAYBACK_TIME = 0x04;
-inline constexpr size_t FIRST_SECTOR = 0x08;
+inline constexpr Field32 FIRST_SECTOR{0x08};
 inline constexpr size_t FIRST_ILVU_END_SECTOR = 0x0C;
-inline constexpr size_t LAST_VOBU_START_SECTOR = 0x10;
-inline constexpr size_t LAST_SECTOR = 0x14;
+inline constexpr Field32 LAST_VOBU_START_SECTOR{0x10};
+inline constexpr Field32 LAST_SECTOR{0x14};
 inline constexpr size_t SIZE = 24;
 }  // namespace CELL_PLAYBACK
 
 // Title search pointer table entry (TT_SRPT), 12 bytes per title.
 namespace TT_SRPT {
-inline constexpr size_t NR_OF_SRPTS = 0x0;
-inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr Field16 NR_OF_SRPTS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
 inline constexpr size_t TITLES = 0x8;
 inline constexpr size_t PB_TY = 0x0;
 inline constexpr size_t NR_OF_ANGLES = 0x1;
-inline constexpr size_t NR_OF_PTTS = 0x2;
+inline constexpr Field16 NR_OF_PTTS{0x2};
 inline constexpr size_t PARENTAL_ID = 0x4;
-inline constexpr size_t TITLE_SET_NR = 0x6;
-inline constexpr size_t VTS_TTN = 0x7;
-inline constexpr size_t TITLE_SET_SECTOR = 0x8;
+inline constexpr Field8 TITLE_SET_NR{0x6};
+inline constexpr Field8 VTS_TTN{0x7};
+inline constexpr Field32 TITLE_SET_SECTOR{0x8};
 inline constexpr size_t TITLE_SIZE = 12;
 }  // namespace TT_SRPT
 
 // Offsets within VTS_PTT_SRPT (16-bit count, 32-bit last byte and title
 // offsets), then per title its chapters of 4 bytes.
 namespace VTS_PTT_SRPT {
-inline constexpr size_t NR_OF_SRPTS = 0x0;
-inline constexpr size_t LAST_BYTE = 0x4;
-inline constexpr size_t TITLE_OFFSET = 0x8;
+inline constexpr Field16 NR_OF_SRPTS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
+inline constexpr Field32 TITLE_OFFSET{0x8};
 // One chapter: its program chain (16 bits) and program (16 bits).
-inline constexpr size_t PTT_PGCN = 0x0;
-inline constexpr size_t PTT_PGN = 0x2;
+inline constexpr Field16 PTT_PGCN{0x0};
+inline constexpr Field16 PTT_PGN{0x2};
 inline constexpr size_t PTT_SIZE = 4;
 }  // namespace VTS_PTT_SRPT
 
 // VTS_PGCIT: a 16-bit count and 32-bit last byte, then 8-byte search
 // pointers (32-bit category, 32-bit program chain offset from the table).
 namespace VTS_PGCIT {
-inline constexpr size_t NR_OF_PGCI_SRP = 0x0;
-inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr Field16 NR_OF_PGCI_SRP{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
 inline constexpr size_t SRP = 0x8;
 inline constexpr size_t SRP_CATEGORY = 0x0;
-inline constexpr size_t SRP_PGC_START = 0x4;
+inline constexpr Field32 SRP_PGC_START{0x4};
 inline constexpr size_t SRP_SIZE = 8;
 // Category of a title's entry chain: entry flag and title number 1.
 inline constexpr uint32_t kEntryTitle1 = 0x81000000u;
@@ -182,7 +235,7 @@ inline constexpr uint32_t kEntryTitle1 = 0x81000000u;
 // Cell position information, 4 bytes per cell: VOB id (16 bits), a reserved
 // byte, cell id (8 bits).
 namespace CELL_POSITION {
-inline constexpr size_t VOB_ID = 0x0;
+inline constexpr Field16 VOB_ID{0x0};
 inline constexpr size_t CELL_ID = 0x3;
 inline constexpr size_t SIZE = 4;
 }  // namespace CELL_POSITION
@@ -192,11 +245,11 @@ inline constexpr size_t SIZE = 4;
 // entry count, then 32-bit entries (a VOBU's sector; the top bit marks a
 // change of cell since the entry before).
 namespace VTS_TMAPTI {
-inline constexpr size_t NR_OF_TMAPS = 0x0;
-inline constexpr size_t LAST_BYTE = 0x4;
-inline constexpr size_t TMAP_OFFSET = 0x8;
+inline constexpr Field16 NR_OF_TMAPS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
+inline constexpr Field32 TMAP_OFFSET{0x8};
 inline constexpr size_t TMAP_TIME_UNIT = 0x0;
-inline constexpr size_t TMAP_NR_OF_ENTRIES = 0x2;
+inline constexpr Field16 TMAP_NR_OF_ENTRIES{0x2};
 inline constexpr size_t TMAP_ENTRIES = 0x4;
 inline constexpr size_t ENTRY_SIZE = 4;
 inline constexpr uint8_t kDiscontinuity = 0x80;
@@ -206,19 +259,19 @@ inline constexpr uint8_t kDiscontinuity = 0x80;
 // VOB id (16 bits), cell id (8 bits), a reserved byte, first and last
 // sector (32 bits each).
 namespace C_ADT {
-inline constexpr size_t NR_OF_VOBS = 0x0;
-inline constexpr size_t LAST_BYTE = 0x4;
+inline constexpr Field16 NR_OF_VOBS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
 inline constexpr size_t ENTRIES = 0x8;
-inline constexpr size_t VOB_ID = 0x0;
+inline constexpr Field16 VOB_ID{0x0};
 inline constexpr size_t CELL_ID = 0x2;
-inline constexpr size_t START_SECTOR = 0x4;
-inline constexpr size_t LAST_SECTOR = 0x8;
+inline constexpr Field32 START_SECTOR{0x4};
+inline constexpr Field32 LAST_SECTOR{0x8};
 inline constexpr size_t ENTRY_SIZE = 12;
 }  // namespace C_ADT
 
 // VTS_VOBU_ADMAP: 32-bit last byte, then each VOBU's first sector (32 bits).
 namespace VOBU_ADMAP {
-inline constexpr size_t LAST_BYTE = 0x0;
+inline constexpr Field32 LAST_BYTE{0x0};
 inline constexpr size_t ENTRIES = 0x4;
 inline constexpr size_t ENTRY_SIZE = 4;
 }  // namespace VOBU_ADMAP

@@ -24,6 +24,12 @@ public:
     uint8_t U8(size_t at) { return Has(at, 1) ? b_[at] : Miss(); }
     uint16_t U16(size_t at) { return Has(at, 2) ? uint16_t(GetBE16(b_.data(), at)) : Miss(); }
     uint32_t U32(size_t at) { return Has(at, 4) ? GetBE32(b_.data(), at) : Miss(); }
+    // A field of the table at `table`, as wide as the field is.
+    template <typename T>
+    T Get(size_t table, Field<T> field) {
+        return Has(table + field.offset, sizeof(T)) ? lumivale::Get(b_.data() + table, field) : T(Miss());
+    }
+    unsigned GetBits(Bits bits) { return Has(bits.offset, 1) ? lumivale::GetBits(b_.data(), bits) : Miss(); }
     const uint8_t* At(size_t at) const { return b_.data() + at; }
     bool bad = false;
 
@@ -63,12 +69,12 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
         why = "a program chain lies outside the file";
         return false;
     }
-    out.programs = f.U8(pgc + PGC::NR_OF_PROGRAMS);
+    out.programs = f.Get(pgc, PGC::NR_OF_PROGRAMS);
     out.seconds = PlaybackSeconds(f.At(pgc + PGC::PLAYBACK_TIME));
-    const int cells = f.U8(pgc + PGC::NR_OF_CELLS);
+    const int cells = f.Get(pgc, PGC::NR_OF_CELLS);
     if (cells > 0) {
-        const size_t table = pgc + f.U16(pgc + PGC::CELL_PLAYBACK_OFFSET);
-        if (f.U16(pgc + PGC::CELL_PLAYBACK_OFFSET) == 0 || !f.Has(table, size_t(cells) * CELL_PLAYBACK::SIZE)) {
+        const size_t table = pgc + f.Get(pgc, PGC::CELL_PLAYBACK_OFFSET);
+        if (f.Get(pgc, PGC::CELL_PLAYBACK_OFFSET) == 0 || !f.Has(table, size_t(cells) * CELL_PLAYBACK::SIZE)) {
             why = "a program chain's cell table lies outside the file";
             return false;
         }
@@ -77,9 +83,9 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
             IfoCell cell;
             cell.seconds = PlaybackSeconds(f.At(e + CELL_PLAYBACK::PLAYBACK_TIME));
             std::memcpy(cell.playbackTime.data(), f.At(e + CELL_PLAYBACK::PLAYBACK_TIME), 4);
-            cell.firstSector = f.U32(e + CELL_PLAYBACK::FIRST_SECTOR);
-            cell.lastVobuStartSector = f.U32(e + CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
-            cell.lastSector = f.U32(e + CELL_PLAYBACK::LAST_SECTOR);
+            cell.firstSector = f.Get(e, CELL_PLAYBACK::FIRST_SECTOR);
+            cell.lastVobuStartSector = f.Get(e, CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
+            cell.lastSector = f.Get(e, CELL_PLAYBACK::LAST_SECTOR);
             if (cell.firstSector > cell.lastSector || cell.lastVobuStartSector > cell.lastSector ||
                 cell.lastVobuStartSector < cell.firstSector) {
                 why = "a cell ends before it starts";
@@ -89,19 +95,19 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
         }
     }
     if (out.programs > 0) {
-        const uint16_t mapOffset = f.U16(pgc + PGC::PROGRAM_MAP_OFFSET);
+        const uint16_t mapOffset = f.Get(pgc, PGC::PROGRAM_MAP_OFFSET);
         if (mapOffset == 0 || !f.Has(pgc + mapOffset, size_t(out.programs))) {
             why = "a program chain's program map lies outside the file";
             return false;
         }
         for (int p = 0; p < out.programs; ++p) out.programEntryCells.push_back(f.U8(pgc + mapOffset + size_t(p)));
     }
-    const uint16_t commandOffset = f.U16(pgc + PGC::COMMAND_TBL_OFFSET);
+    const uint16_t commandOffset = f.Get(pgc, PGC::COMMAND_TBL_OFFSET);
     if (commandOffset != 0) {
         const size_t tbl = pgc + commandOffset;
-        const size_t pre = f.U16(tbl + PGC_COMMAND_TBL::NR_OF_PRE);
-        const size_t post = f.U16(tbl + PGC_COMMAND_TBL::NR_OF_POST);
-        const size_t cellCommands = f.U16(tbl + PGC_COMMAND_TBL::NR_OF_CELL);
+        const size_t pre = f.Get(tbl, PGC_COMMAND_TBL::NR_OF_PRE);
+        const size_t post = f.Get(tbl, PGC_COMMAND_TBL::NR_OF_POST);
+        const size_t cellCommands = f.Get(tbl, PGC_COMMAND_TBL::NR_OF_CELL);
         const size_t all = (pre + post + cellCommands) * PGC_COMMAND_TBL::COMMAND_SIZE;
         if (f.bad || !f.Has(tbl + PGC_COMMAND_TBL::COMMANDS, all)) {
             why = "a program chain's command table lies outside the file";
@@ -152,14 +158,14 @@ bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, st
         why = "not a DVD-Video table of contents";
         return false;
     }
-    out.titleSetCount = f.U16(VMGI_MAT::VMG_NR_OF_TITLE_SETS);
+    out.titleSetCount = f.Get(0, VMGI_MAT::VMG_NR_OF_TITLE_SETS);
     if (out.titleSetCount < 1 || out.titleSetCount > 99) {
         why = "it lists " + std::to_string(out.titleSetCount) + " title sets";
         return false;
     }
     size_t table = 0;
     if (!TableAt(f, VMGI_MAT::TT_SRPT, TT_SRPT::TITLES, table, "title", why)) return false;
-    const int titles = f.U16(table + TT_SRPT::NR_OF_SRPTS);
+    const int titles = f.Get(table, TT_SRPT::NR_OF_SRPTS);
     if (titles < 1 || titles > 99 || !f.Has(table + TT_SRPT::TITLES, size_t(titles) * TT_SRPT::TITLE_SIZE)) {
         why = "its title table is damaged";
         return false;
@@ -167,10 +173,10 @@ bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, st
     for (int t = 0; t < titles; ++t) {
         const size_t e = table + TT_SRPT::TITLES + size_t(t) * TT_SRPT::TITLE_SIZE;
         IfoTitle title;
-        title.chapters = f.U16(e + TT_SRPT::NR_OF_PTTS);
-        title.titleSet = f.U8(e + TT_SRPT::TITLE_SET_NR);
-        title.vtsTitle = f.U8(e + TT_SRPT::VTS_TTN);
-        title.titleSetSector = f.U32(e + TT_SRPT::TITLE_SET_SECTOR);
+        title.chapters = f.Get(e, TT_SRPT::NR_OF_PTTS);
+        title.titleSet = f.Get(e, TT_SRPT::TITLE_SET_NR);
+        title.vtsTitle = f.Get(e, TT_SRPT::VTS_TTN);
+        title.titleSetSector = f.Get(e, TT_SRPT::TITLE_SET_SECTOR);
         if (title.titleSet < 1 || title.titleSet > out.titleSetCount || title.vtsTitle < 1) {
             why = "its title " + std::to_string(t + 1) + " names title set " + std::to_string(title.titleSet) +
                   " of " + std::to_string(out.titleSetCount);
@@ -178,7 +184,7 @@ bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, st
         }
         out.titles.push_back(title);
     }
-    const uint32_t firstPlay = f.U32(VMGI_MAT::FIRST_PLAY_PGC);
+    const uint32_t firstPlay = f.Get(0, VMGI_MAT::FIRST_PLAY_PGC);
     if (firstPlay != 0) {
         IfoProgramChain chain;
         if (!ParseProgramChain(f, firstPlay, chain, why)) {
@@ -196,18 +202,18 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
         why = "not a DVD-Video title set";
         return false;
     }
-    out.lastSector = f.U32(VTSI_MAT::VTS_LAST_SECTOR);
+    out.lastSector = f.Get(0, VTSI_MAT::VTS_LAST_SECTOR);
     std::memcpy(out.attributes.data(), f.At(VTSI_MAT::ATTRIBUTES), out.attributes.size());
-    const int standard = (f.U8(VTSI_MAT::VTS_VIDEO_ATTR) >> 4) & 3;
+    const int standard = int(f.GetBits(VTSI_MAT::VIDEO_STANDARD));
     out.frameRate = standard == 0 ? 30000.0 / 1001.0 : standard == 1 ? 25.0 : 0.0;
-    out.wide = ((f.U8(VTSI_MAT::VTS_VIDEO_ATTR) >> 2) & 3) == 3;
+    out.wide = f.GetBits(VTSI_MAT::VIDEO_ASPECT) == 3;
 
     // VTS_PTT_SRPT: a title count, then one offset per title to its list of
     // 4-byte chapter entries; the last ends at the table's last byte.
     size_t ptt = 0;
     if (!TableAt(f, VTSI_MAT::VTS_PTT_SRPT, 8, ptt, "chapter", why)) return false;
-    const int titles = f.U16(ptt + VTS_PTT_SRPT::NR_OF_SRPTS);
-    const size_t end = size_t(f.U32(ptt + VTS_PTT_SRPT::LAST_BYTE)) + 1;
+    const int titles = f.Get(ptt, VTS_PTT_SRPT::NR_OF_SRPTS);
+    const size_t end = size_t(f.Get(ptt, VTS_PTT_SRPT::LAST_BYTE)) + 1;
     if (titles < 1 || titles > 99 || !f.Has(ptt, end) || end < 8 + 4 * size_t(titles)) {
         why = "its chapter table is damaged";
         return false;
@@ -226,7 +232,7 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
     // the chain's offset from the table.
     size_t pgcit = 0;
     if (!TableAt(f, VTSI_MAT::VTS_PGCIT, 8, pgcit, "program chain", why)) return false;
-    const int chains = f.U16(pgcit + VTS_PGCIT::NR_OF_PGCI_SRP);
+    const int chains = f.Get(pgcit, VTS_PGCIT::NR_OF_PGCI_SRP);
     if (chains < 1 || !f.Has(pgcit + VTS_PGCIT::SRP, size_t(chains) * VTS_PGCIT::SRP_SIZE)) {
         why = "its program chain table is damaged";
         return false;
@@ -234,7 +240,7 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
     for (int c = 0; c < chains; ++c) {
         IfoProgramChain chain;
         const size_t pointer = pgcit + VTS_PGCIT::SRP + VTS_PGCIT::SRP_SIZE * size_t(c);
-        if (!ParseProgramChain(f, pgcit + f.U32(pointer + VTS_PGCIT::SRP_PGC_START), chain, why)) return false;
+        if (!ParseProgramChain(f, pgcit + f.Get(pointer, VTS_PGCIT::SRP_PGC_START), chain, why)) return false;
         out.programChains.push_back(std::move(chain));
     }
     for (size_t field : {VTSI_MAT::VTS_C_ADT, VTSI_MAT::VTS_VOBU_ADMAP}) {

@@ -42,21 +42,22 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
     std::vector<uint8_t> ifo(size_t(ifoSectors) * kSectorSize, 0);
     uint8_t* mat = ifo.data();
     std::memcpy(mat + VTSI_MAT::VTS_IDENTIFIER, "DVDVIDEO-VTS", 12);
-    PutBE32(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + r.vobSectors - 1);
-    PutBE32(mat, VTSI_MAT::VTSI_LAST_SECTOR, ifoSectors - 1);
-    PutBE16(mat, VTSI_MAT::SPECIFICATION_VERSION, 0x0011);
-    PutBE32(mat, VTSI_MAT::VTSI_LAST_BYTE, 0x7FF);
-    PutBE32(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors);
-    PutBE32(mat, VTSI_MAT::VTS_PTT_SRPT, 1);
-    PutBE32(mat, VTSI_MAT::VTS_PGCIT, 2);
-    PutBE32(mat, VTSI_MAT::VTS_TMAPT, 2 + pgcitSectors);
-    PutBE32(mat, VTSI_MAT::VTS_C_ADT, 2 + pgcitSectors + tmapSectors);
-    PutBE32(mat, VTSI_MAT::VTS_VOBU_ADMAP, 2 + pgcitSectors + tmapSectors + cadtSectors);
-    uint8_t video0 = r.framesPerSecond == 25 ? 0x50 : 0x40;
-    video0 |= r.wide ? 0x0C : 0x03;
-    mat[VTSI_MAT::VTS_VIDEO_ATTR] = video0;
-    // picture_size occupies bits 3-2 of the second attribute byte.
-    mat[VTSI_MAT::VTS_VIDEO_ATTR + 1] = uint8_t((r.resolutionClass & 3) << 2);
+    Put(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + r.vobSectors - 1);
+    Put(mat, VTSI_MAT::VTSI_LAST_SECTOR, ifoSectors - 1);
+    Put(mat, VTSI_MAT::SPECIFICATION_VERSION, 0x0011);
+    Put(mat, VTSI_MAT::VTSI_LAST_BYTE, 0x7FF);
+    Put(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors);
+    Put(mat, VTSI_MAT::VTS_PTT_SRPT, 1);
+    Put(mat, VTSI_MAT::VTS_PGCIT, 2);
+    Put(mat, VTSI_MAT::VTS_TMAPT, 2 + pgcitSectors);
+    Put(mat, VTSI_MAT::VTS_C_ADT, 2 + pgcitSectors + tmapSectors);
+    Put(mat, VTSI_MAT::VTS_VOBU_ADMAP, 2 + pgcitSectors + tmapSectors + cadtSectors);
+    PutBits(mat, VTSI_MAT::VIDEO_MPEG_VERSION, 1);
+    PutBits(mat, VTSI_MAT::VIDEO_STANDARD, r.framesPerSecond == 25 ? 1 : 0);
+    // 16:9 pictures may be shown both ways on a 4:3 set; 4:3 ones as they are.
+    PutBits(mat, VTSI_MAT::VIDEO_ASPECT, r.wide ? 3 : 0);
+    PutBits(mat, VTSI_MAT::VIDEO_PERMITTED_DISPLAY, r.wide ? 0 : 3);
+    PutBits(mat, VTSI_MAT::VIDEO_PICTURE_SIZE, unsigned(r.resolutionClass) & 3);
     if (haveAudio) {
         mat[VTSI_MAT::NR_OF_VTS_AUDIO_STREAMS] = 1;
         std::copy(r.audio.bytes.begin(), r.audio.bytes.end(), mat + VTSI_MAT::VTS_AUDIO_ATTR);
@@ -65,35 +66,35 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
 
     // VTS_PTT_SRPT: one title whose chapters are the programs.
     uint8_t* ptt = ifo.data() + kSectorSize;
-    PutBE16(ptt, VTS_PTT_SRPT::NR_OF_SRPTS, 1);
-    PutBE32(ptt, VTS_PTT_SRPT::LAST_BYTE, uint32_t(4 * cellCount + 11));
-    PutBE32(ptt, VTS_PTT_SRPT::TITLE_OFFSET, 0x0C);
+    Put(ptt, VTS_PTT_SRPT::NR_OF_SRPTS, 1);
+    Put(ptt, VTS_PTT_SRPT::LAST_BYTE, uint32_t(4 * cellCount + 11));
+    Put(ptt, VTS_PTT_SRPT::TITLE_OFFSET, 0x0C);
     for (size_t i = 0; i < cellCount; ++i) {
         uint8_t* chapter = ptt + 0x0C + VTS_PTT_SRPT::PTT_SIZE * i;
-        PutBE16(chapter, VTS_PTT_SRPT::PTT_PGCN, 1);
-        PutBE16(chapter, VTS_PTT_SRPT::PTT_PGN, uint32_t(i + 1));
+        Put(chapter, VTS_PTT_SRPT::PTT_PGCN, 1);
+        Put(chapter, VTS_PTT_SRPT::PTT_PGN, uint32_t(i + 1));
     }
 
     // VTS_PGCIT with the title's one program chain.
     uint8_t* pgcit = ifo.data() + 2 * kSectorSize;
-    PutBE16(pgcit, VTS_PGCIT::NR_OF_PGCI_SRP, 1);
-    PutBE32(pgcit, VTS_PGCIT::LAST_BYTE, uint32_t(pgcitBytes - 1));
+    Put(pgcit, VTS_PGCIT::NR_OF_PGCI_SRP, 1);
+    Put(pgcit, VTS_PGCIT::LAST_BYTE, uint32_t(pgcitBytes - 1));
     PutBE32(pgcit, VTS_PGCIT::SRP + VTS_PGCIT::SRP_CATEGORY, VTS_PGCIT::kEntryTitle1);
     PutBE32(pgcit, VTS_PGCIT::SRP + VTS_PGCIT::SRP_PGC_START, uint32_t(pgcStart));
     uint8_t* pgc = pgcit + pgcStart;
     pgc[PGC::NR_OF_PROGRAMS] = uint8_t(cellCount);
     pgc[PGC::NR_OF_CELLS] = uint8_t(cellCount);
     PutBcdTime(pgc + PGC::PLAYBACK_TIME, titleTicks, r.framesPerSecond);
-    if (haveAudio) PutBE16(pgc, PGC::AUDIO_CONTROL, 0x8000);
-    if (r.subpicture) PutBE32(pgc, PGC::SUBP_CONTROL, 0x80000000);
+    if (haveAudio) Put(pgc, PGC::AUDIO_CONTROL, 0x8000);
+    if (r.subpicture) Put(pgc, PGC::SUBP_CONTROL, 0x80000000);
     for (size_t i = 0; i < 16; ++i) PutBE32(pgc, PGC::PALETTE + 4 * i, r.palette[i] & 0xFFFFFF);
-    PutBE16(pgc, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
-    PutBE16(pgc, PGC::PROGRAM_MAP_OFFSET, uint32_t(programMapOffset));
-    PutBE16(pgc, PGC::CELL_PLAYBACK_OFFSET, uint32_t(cellPlaybackOffset));
-    PutBE16(pgc, PGC::CELL_POSITION_OFFSET, uint32_t(cellPositionOffset));
+    Put(pgc, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    Put(pgc, PGC::PROGRAM_MAP_OFFSET, uint32_t(programMapOffset));
+    Put(pgc, PGC::CELL_PLAYBACK_OFFSET, uint32_t(cellPlaybackOffset));
+    Put(pgc, PGC::CELL_POSITION_OFFSET, uint32_t(cellPositionOffset));
     uint8_t* cmd = pgc + PGC::SIZE;
-    PutBE16(cmd, PGC_COMMAND_TBL::NR_OF_POST, 2);
-    PutBE16(cmd, PGC_COMMAND_TBL::LAST_BYTE, 0x17);
+    Put(cmd, PGC_COMMAND_TBL::NR_OF_POST, 2);
+    Put(cmd, PGC_COMMAND_TBL::LAST_BYTE, 0x17);
     std::memcpy(cmd + PGC_COMMAND_TBL::COMMANDS, kTitleSetPostCommands.data(), kTitleSetPostCommands.size());
     for (size_t i = 0; i < cellCount; ++i) {
         const CCELL& c = r.cells[i];
@@ -101,23 +102,23 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
         uint8_t* cp = pgc + cellPlaybackOffset + CELL_PLAYBACK::SIZE * i;
         cp[CELL_PLAYBACK::CATEGORY] = i == 0 ? 0x02 : 0x08;
         PutBcdTime(cp + CELL_PLAYBACK::PLAYBACK_TIME, c.endPts - c.startPts, r.framesPerSecond);
-        PutBE32(cp, CELL_PLAYBACK::FIRST_SECTOR, uint32_t(c.firstSector));
-        PutBE32(cp, CELL_PLAYBACK::LAST_VOBU_START_SECTOR, r.vobus[size_t(c.lastVobu)].sector);
-        PutBE32(cp, CELL_PLAYBACK::LAST_SECTOR, uint32_t(c.lastSector));
+        Put(cp, CELL_PLAYBACK::FIRST_SECTOR, uint32_t(c.firstSector));
+        Put(cp, CELL_PLAYBACK::LAST_VOBU_START_SECTOR, r.vobus[size_t(c.lastVobu)].sector);
+        Put(cp, CELL_PLAYBACK::LAST_SECTOR, uint32_t(c.lastSector));
         uint8_t* pos = pgc + cellPositionOffset + CELL_POSITION::SIZE * i;
-        PutBE16(pos, CELL_POSITION::VOB_ID, 1);
+        Put(pos, CELL_POSITION::VOB_ID, 1);
         pos[CELL_POSITION::CELL_ID] = uint8_t(i + 1);
     }
 
     // VTS_TMAPTI: one entry per second, each the VOBU playing at that time.
     uint8_t* tmap = ifo.data() + size_t(2 + pgcitSectors) * kSectorSize;
-    PutBE16(tmap, VTS_TMAPTI::NR_OF_TMAPS, 1);
-    PutBE32(tmap, VTS_TMAPTI::TMAP_OFFSET, 0x0C);
-    PutBE32(tmap, VTS_TMAPTI::LAST_BYTE, tmapLastByte);
+    Put(tmap, VTS_TMAPTI::NR_OF_TMAPS, 1);
+    Put(tmap, VTS_TMAPTI::TMAP_OFFSET, 0x0C);
+    Put(tmap, VTS_TMAPTI::LAST_BYTE, tmapLastByte);
     uint8_t* map = tmap + 0x0C;
     if (entries > 0) {
         map[VTS_TMAPTI::TMAP_TIME_UNIT] = 1;
-        PutBE16(map, VTS_TMAPTI::TMAP_NR_OF_ENTRIES, entries);
+        Put(map, VTS_TMAPTI::TMAP_NR_OF_ENTRIES, entries);
         const uint32_t start = r.cells.front().startPts;
         size_t idx = 0;
         size_t previousIdx = 0;
@@ -135,19 +136,19 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
 
     // VTS_C_ADT.
     uint8_t* cadt = tmap + size_t(tmapSectors) * kSectorSize;
-    PutBE16(cadt, C_ADT::NR_OF_VOBS, 1);
-    PutBE32(cadt, C_ADT::LAST_BYTE, uint32_t(C_ADT::ENTRY_SIZE * cellCount + C_ADT::ENTRIES - 1));
+    Put(cadt, C_ADT::NR_OF_VOBS, 1);
+    Put(cadt, C_ADT::LAST_BYTE, uint32_t(C_ADT::ENTRY_SIZE * cellCount + C_ADT::ENTRIES - 1));
     for (size_t i = 0; i < cellCount; ++i) {
         uint8_t* e = cadt + C_ADT::ENTRIES + C_ADT::ENTRY_SIZE * i;
-        PutBE16(e, C_ADT::VOB_ID, 1);
+        Put(e, C_ADT::VOB_ID, 1);
         e[C_ADT::CELL_ID] = uint8_t(i + 1);
-        PutBE32(e, C_ADT::START_SECTOR, uint32_t(r.cells[i].firstSector));
-        PutBE32(e, C_ADT::LAST_SECTOR, uint32_t(r.cells[i].lastSector));
+        Put(e, C_ADT::START_SECTOR, uint32_t(r.cells[i].firstSector));
+        Put(e, C_ADT::LAST_SECTOR, uint32_t(r.cells[i].lastSector));
     }
 
     // VTS_VOBU_ADMAP.
     uint8_t* admap = cadt + size_t(cadtSectors) * kSectorSize;
-    PutBE32(admap, VOBU_ADMAP::LAST_BYTE, uint32_t(VOBU_ADMAP::ENTRY_SIZE * navCount + VOBU_ADMAP::ENTRIES - 1));
+    Put(admap, VOBU_ADMAP::LAST_BYTE, uint32_t(VOBU_ADMAP::ENTRY_SIZE * navCount + VOBU_ADMAP::ENTRIES - 1));
     for (size_t i = 0; i < navCount; ++i)
         PutBE32(admap, VOBU_ADMAP::ENTRIES + VOBU_ADMAP::ENTRY_SIZE * i, r.vobus[i].sector);
 

@@ -44,18 +44,18 @@ TEST(TitleSetIfo, ThreeChapterSlideShow) {
     EXPECT_EQ(ifo, ReadFileBytes(dir / "VTS_01_0.BUP"));
     const uint8_t* mat = ifo.data();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(mat), 12), "DVDVIDEO-VTS");
-    const uint32_t ifoSectors = GetBE32(mat, VTSI_MAT::VTSI_LAST_SECTOR) + 1;
+    const uint32_t ifoSectors = Get(mat, VTSI_MAT::VTSI_LAST_SECTOR) + 1;
     EXPECT_EQ(ifo.size(), ifoSectors * 2048u);
     const auto vobBytes = std::filesystem::file_size(test::Vob(dir.Path(), 1, 1));
-    EXPECT_EQ(GetBE32(mat, VTSI_MAT::VTS_LAST_SECTOR), 2 * ifoSectors + vobBytes / 2048 - 1);
-    EXPECT_EQ(GetBE32(mat, VTSI_MAT::VTSTT_VOBS), ifoSectors);
+    EXPECT_EQ(Get(mat, VTSI_MAT::VTS_LAST_SECTOR), 2 * ifoSectors + vobBytes / 2048 - 1);
+    EXPECT_EQ(Get(mat, VTSI_MAT::VTSTT_VOBS), ifoSectors);
 
-    const uint8_t* ptt = ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_PTT_SRPT);
+    const uint8_t* ptt = ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_PTT_SRPT);
     EXPECT_EQ(GetBE32(ptt, 4), 23u);
-    const uint8_t* pgc = ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_PGCIT) + 0x10;
+    const uint8_t* pgc = ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_PGCIT) + 0x10;
     EXPECT_EQ(pgc[PGC::NR_OF_PROGRAMS], 3);
     EXPECT_EQ(pgc[PGC::NR_OF_CELLS], 3);
-    EXPECT_EQ(GetBE16(pgc, PGC::CELL_PLAYBACK_OFFSET), 0x108u);
+    EXPECT_EQ(Get(pgc, PGC::CELL_PLAYBACK_OFFSET), 0x108u);
     EXPECT_EQ(GetBE32(pgc, 0x104), 0x01020300u);
     EXPECT_EQ(GetBE32(pgc, PGC::PALETTE), 0x00DB8B3Bu);
     // Chapter 2 starts at the first VOBU at or after 120 s; its cells chain.
@@ -65,9 +65,9 @@ TEST(TitleSetIfo, ThreeChapterSlideShow) {
     for (int i = 0; i < 3; ++i) {
         const uint8_t* c = cells + 24 * i;
         EXPECT_EQ(c[0], i == 0 ? 0x02 : 0x08);
-        EXPECT_EQ(GetBE32(c, CELL_PLAYBACK::FIRST_SECTOR), expectedFirst) << i;
-        const uint32_t last = GetBE32(c, CELL_PLAYBACK::LAST_SECTOR);
-        const uint32_t lastVobu = GetBE32(c, CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
+        EXPECT_EQ(Get(c, CELL_PLAYBACK::FIRST_SECTOR), expectedFirst) << i;
+        const uint32_t last = Get(c, CELL_PLAYBACK::LAST_SECTOR);
+        const uint32_t lastVobu = Get(c, CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
         // The cell's last VOBU keeps the end-of-cell pointers, while its end
         // address still reaches the sector before the next cell.
         EXPECT_EQ(test::Dsi32(vob, lastVobu, DSI::NXT_VOBU), kSriEndOfCell) << i;
@@ -90,10 +90,10 @@ TEST(TitleSetIfo, ThreeChapterSlideShow) {
 
     // Time map: one entry for every whole second inside the title, each a
     // VOBU start sector.
-    const uint8_t* tmap = ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_TMAPT);
+    const uint8_t* tmap = ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_TMAPT);
     const uint32_t entries = GetBE16(tmap, 0x0E);
     EXPECT_EQ(tmap[0x0C], 1);
-    const uint32_t lastNav = GetBE32(ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_VOBU_ADMAP), 4 + 4 * 499);
+    const uint32_t lastNav = GetBE32(ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_VOBU_ADMAP), 4 + 4 * 499);
     const uint32_t titleTicks = test::Pci32(vob, lastNav, PCI::VOBU_E_PTM) - test::Pci32(vob, 0, PCI::VOBU_S_PTM);
     EXPECT_GE(titleTicks, 250u * 90000);
     EXPECT_EQ(entries, (titleTicks - 1) / 90000);
@@ -112,9 +112,9 @@ TEST(TitleSetIfo, ThreeChapterSlideShow) {
     }
     EXPECT_EQ(marked, 2);
 
-    const uint8_t* cadt = ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_C_ADT);
+    const uint8_t* cadt = ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_C_ADT);
     EXPECT_EQ(GetBE32(cadt, 4), 12u * 3 + 7);
-    const uint8_t* admap = ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_VOBU_ADMAP);
+    const uint8_t* admap = ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_VOBU_ADMAP);
     const uint32_t navs = (GetBE32(admap, 0) - 3) / 4;
     EXPECT_EQ(navs, 500u);
     for (uint32_t i = 0; i < navs; ++i) {
@@ -191,8 +191,8 @@ TEST(VideoManager, ListsConsecutiveTitleSets) {
         const auto vts = ReadFileBytes(dir / name);
         const uint8_t* e = vmg.data() + 2048 + 8 + 12 * i;
         EXPECT_EQ(e[TT_SRPT::TITLE_SET_NR], i + 1);
-        EXPECT_EQ(GetBE16(e, TT_SRPT::NR_OF_PTTS), 1u);
-        EXPECT_EQ(GetBE32(e, TT_SRPT::TITLE_SET_SECTOR), start);
+        EXPECT_EQ(Get(e, TT_SRPT::NR_OF_PTTS), 1u);
+        EXPECT_EQ(Get(e, TT_SRPT::TITLE_SET_SECTOR), start);
         start += GetBE32(vts.data(), VTSI_MAT::VTS_LAST_SECTOR) + 1;
         // Each title set's post command names its own title number.
         EXPECT_EQ(vts[kVtsPostCommandsFileOffset + 3], i + 1);

@@ -142,7 +142,7 @@ void CheckTitle(const std::string& videoTs, int set) {
 
     // Time map: an entry for every whole second inside the title.
     const uint8_t* mat = t.ifo.data();
-    const uint8_t* tmap = t.ifo.data() + 2048 * GetBE32(mat, VTSI_MAT::VTS_TMAPT);
+    const uint8_t* tmap = t.ifo.data() + 2048 * Get(mat, VTSI_MAT::VTS_TMAPT);
     const uint32_t entries = GetBE16(tmap, 0x0E);
     const uint32_t ticks = cellEnd - cellStart;
     EXPECT_EQ(entries, (ticks - 1) / 90000) << "title of " << ticks / 90000.0 << " s";
