@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "authoring/dvd_messages.h"
 #include "audio/coded_audio.h"
+#include "authoring/dvd_messages.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"

@@ -1,12 +1,5 @@
 #include "authoring/video_build.h"
 
-#include "authoring/disc_plan.h"
-#include "authoring/disc_plan.h"
-#include "authoring/dvd_folder.h"
-#include "authoring/dvd_messages.h"
-#include "authoring/slide_show_build.h"
-#include "authoring/video_title_plan.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +10,11 @@
 #include <utility>
 
 #include "audio/coded_audio.h"
+#include "authoring/disc_plan.h"
+#include "authoring/dvd_folder.h"
+#include "authoring/dvd_messages.h"
+#include "authoring/slide_show_build.h"
+#include "authoring/video_title_plan.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
@@ -112,6 +110,13 @@ bool ResolveDvdSource(const std::string& path, int title, std::vector<std::strin
         return false;
     }
     return true;
+}
+
+bool SubtitleUsable(const std::string& path, bool ntsc, std::string& message) {
+    CSubTitleTrack check;
+    if (check.Open(path, ntsc ? 1 : 0, 0)) return true;
+    message = check.ErrorText();
+    return false;
 }
 
 bool RangeStartsInside(const JobEntry& entry, int startSeconds, std::string& message) {

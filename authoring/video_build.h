@@ -52,6 +52,11 @@ bool ResolveDvdSource(const std::string& path, int title, std::vector<std::strin
 // starts at or after the source's end (a source of unknown length passes).
 bool RangeStartsInside(const JobEntry& entry, int startSeconds, std::string& message);
 
+// Whether a subtitle file can be read and drawn for a build of the standard
+// (the build leaves out a track it cannot open without a word, so a front end
+// checks first and tells the user why). False with `message` saying why.
+bool SubtitleUsable(const std::string& path, bool ntsc, std::string& message);
+
 class CVideoBuild {
 public:
     CVideoBuild(CDVDParams params, CVideoBuildUser& user, CProgress* progress);

@@ -134,11 +134,9 @@ int RunVideo(const VideoOptions& o) {
         std::string sub = subtitleOf[i];
         if (sub.empty() && !o.noAutoSubtitles) sub = FindSubtitleBeside(job.Entries()[i].path);
         if (sub.empty()) continue;
-        // The writer drops a track it cannot open without a word: check first,
-        // so that the user learns why.
-        CSubTitleTrack check;
-        if (!check.Open(sub, o.dvd.tv == "ntsc" ? 1 : 0, 0)) {
-            PrintMessage(check.ErrorText());  // the title is made without them
+        std::string why;
+        if (!SubtitleUsable(sub, o.dvd.tv == "ntsc", why)) {
+            PrintMessage(why);  // the title is made without them
             continue;
         }
         PrintMessage(FormatText(text::kUsingSubtitle, sub));

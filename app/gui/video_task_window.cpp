@@ -121,7 +121,7 @@ bool CVideoTaskWindow::AddSource(const QString& path) {
     if (!subtitle.empty() &&
         QMessageBox::question(this, "Lumivale", Text(text::kSubtitleFound), QMessageBox::Yes | QMessageBox::No) ==
             QMessageBox::Yes)
-        job_.SetSubtitle(index, subtitle);
+        UseSubtitle(index, subtitle);
     Refill();
     return true;
 }
@@ -174,8 +174,18 @@ void CVideoTaskWindow::OnAddSubtitles() {
         this, Text(text::kAddSubtitles), QFileInfo(Q(job_.Entries()[size_t(row)].path)).absolutePath(),
         Text(text::kFilterSubtitles) + " (*.srt *.sub *.srt.txt)", nullptr, QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return;
-    job_.SetSubtitle(size_t(row), Path(file));
+    UseSubtitle(size_t(row), Path(file));
     Refill();
+}
+
+void CVideoTaskWindow::UseSubtitle(size_t index, const std::string& path) {
+    // A file the build could not draw is refused now, with the reason.
+    std::string why;
+    if (!SubtitleUsable(path, context_.app.Choices().tv == "ntsc", why)) {
+        QMessageBox::warning(this, "Lumivale", Q(why));
+        return;
+    }
+    job_.SetSubtitle(index, path);
 }
 
 void CVideoTaskWindow::OnRemoveSubtitles() {

@@ -35,6 +35,7 @@ private:
     void OnAddMedia();
     void OnAddSubtitles();
     void OnRemoveSubtitles();
+    void UseSubtitle(size_t index, const std::string& path);
     void OnSetRange();
     void OnPlay();
     void OnRemoveMedia();
