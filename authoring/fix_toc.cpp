@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "authoring/dvd_messages.h"
+#include "authoring/messages.h"
 #include "dvdvideo/dvd_ifo.h"
 
 namespace lumivale {

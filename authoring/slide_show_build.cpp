@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "audio/coded_audio.h"
-#include "authoring/dvd_messages.h"
+#include "authoring/messages.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"

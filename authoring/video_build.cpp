@@ -12,7 +12,7 @@
 #include "audio/coded_audio.h"
 #include "authoring/disc_plan.h"
 #include "authoring/dvd_folder.h"
-#include "authoring/dvd_messages.h"
+#include "authoring/messages.h"
 #include "authoring/slide_show_build.h"
 #include "authoring/video_title_plan.h"
 #include "core/progress.h"
@@ -115,7 +115,7 @@ bool ResolveDvdSource(const std::string& path, int title, std::vector<std::strin
 bool SubtitleUsable(const std::string& path, bool ntsc, std::string& message) {
     CSubTitleTrack check;
     if (check.Open(path, ntsc ? 1 : 0, 0)) return true;
-    message = check.ErrorText();
+    message = SubtitleProblemText(check);
     return false;
 }
 
@@ -143,7 +143,10 @@ bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& messag
     CMediaDecoder decoder;
     if (!decoder.Open(path, true)) {
         message = FormatText(text::kUnableToOpenVideoFile, path);
-        if (!decoder.Message().empty()) message += "\n" + decoder.Message();
+        if (decoder.Problem()) {
+            message += '\n';
+            message += MediaProblemText(decoder.Problem());
+        }
         return false;
     }
     entry.path = path;
@@ -215,7 +218,10 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     decoder.SetTarget(params_.width, params_.height, params_.frameRate);
     if (!decoder.Open(entry.path, false)) {
         std::string message = FormatText(text::kUnableToOpenVideoFile, entry.path);
-        if (!decoder.Message().empty()) message += "\n" + decoder.Message();
+        if (decoder.Problem()) {
+            message += '\n';
+            message += MediaProblemText(decoder.Problem());
+        }
         user_.ShowMessage(message);
         return false;
     }

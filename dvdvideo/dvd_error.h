@@ -2,7 +2,7 @@
 // Why writing a DVD's files failed, as the multiplexer and the IFO writer
 // report it: a code and what it names (a file, a title-set number), and the
 // system's own reason where there is one. The front end words it for the
-// user (authoring/dvd_messages.h), in the user's language.
+// user (authoring/messages.h), in the user's language.
 
 #include <string>
 

@@ -10,7 +10,6 @@
 
 #include "core/diag_log.h"
 #include "core/media_time.h"
-#include "core/ui_text.h"
 #include "media/video_source_tester.h"
 #include "media/vob_stream.h"
 
@@ -44,10 +43,9 @@ void CMediaDecoder::SetQueueWaitLimits(int normalMs) {
     sound_.Queue().SetWaitLimits(normalMs, normalMs);
 }
 
-void CMediaDecoder::Fail(int textId, bool quiet, const std::string& detail) {
-    message_ = GetText(textId);
-    if (!detail.empty()) message_ += " (" + detail + ")";
-    if (!quiet) Log("%s: %s", path_.c_str(), message_.c_str());
+void CMediaDecoder::Fail(EMediaProblem code, bool quiet, const std::string& detail) {
+    problem_ = {code, detail};
+    if (!quiet) Log("%s: %s %s", path_.c_str(), MediaProblemName(code), detail.c_str());
 }
 
 int CMediaDecoder::Open(const std::string& path, bool quiet) {
@@ -55,7 +53,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     decoder_.Close();
     vobStream_.reset();
     path_ = path;
-    message_.clear();
+    problem_ = CMediaProblem{};
     opened_ = false;
     facts_ = SourceFacts{};
     range_ = Range{};
@@ -88,7 +86,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     }
     if (!ok) {
         Log("Cannot open %s: %s", path.c_str(), reason.c_str());
-        Fail(wantVideo_ ? text::kUnableToOpenVideo : text::kUnableToOpenAudio, quiet, reason);
+        Fail(wantVideo_ ? EMediaProblem::kUnableToOpenVideo : EMediaProblem::kUnableToOpenAudio, quiet, reason);
         return 0;
     }
     WriteStreamListing();
@@ -103,15 +101,15 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         duration = static_cast<int64_t>(titleSet_.durationSeconds * kMediaUnitsPerSecond);
 
     if (wantAudio_ && !info.hasAudio) {
-        Fail(text::kUnableToOpenAudio, quiet);
+        Fail(EMediaProblem::kUnableToOpenAudio, quiet);
         wantAudio_ = false;
     }
     if (wantVideo_ && !info.hasVideo) {
-        Fail(text::kUnableToOpenVideo, quiet);
+        Fail(EMediaProblem::kUnableToOpenVideo, quiet);
         wantVideo_ = false;
     }
     if (!wantAudio_ && !wantVideo_) {
-        if (message_.empty()) Fail(text::kUnableToOpenVideo, quiet);
+        if (!problem_) Fail(EMediaProblem::kUnableToOpenVideo, quiet);
         return 0;
     }
 
@@ -121,7 +119,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         facts_.channels = info.channels;
         facts_.bits = info.bits;
         if (!sound_.Open(facts_)) {
-            Fail(text::kUnsupportedAudio, quiet);
+            Fail(EMediaProblem::kUnsupportedAudio, quiet);
             return 0;
         }
     }
@@ -132,11 +130,11 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         if (facts_.still) {
             duration = kStillDuration;
             if (facts_.width > kMaxStillSize || facts_.height > kMaxStillSize) {
-                Fail(text::kPhotoTooBig, quiet);
+                Fail(EMediaProblem::kPhotoTooBig, quiet);
                 return 0;
             }
         } else if (facts_.width < kMinVideoSize || facts_.height < kMinVideoSize) {
-            Fail(text::kUnsupportedVideo, quiet);
+            Fail(EMediaProblem::kUnsupportedVideo, quiet);
             return 0;
         }
         if (facts_.programStream && titleSet_.frameRate > 0.0) facts_.frameRate = titleSet_.frameRate;
@@ -158,11 +156,11 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     facts_.duration = duration;
     decoder_.EnableStreams(wantVideo_, wantAudio_);
     if (!pictures_.Queue().Init() || !sound_.Queue().Init()) {
-        Fail(text::kUnableToOpenVideo, quiet, "out of memory");
+        Fail(EMediaProblem::kUnableToOpenVideo, quiet, "out of memory");
         return 0;
     }
     if (wantVideo_ && !facts_.still && !pictures_.Configure(decoder_, facts_)) {
-        Fail(text::kUnableToOpenVideo, quiet, "out of memory");
+        Fail(EMediaProblem::kUnableToOpenVideo, quiet, "out of memory");
         return 0;
     }
     opened_ = true;
@@ -226,13 +224,13 @@ int CMediaDecoder::Run() {
     pictures_.Restart(facts_.frameRate);
     if (wantVideo_ && facts_.still) {
         if (!pictures_.StillReady() && !pictures_.PrepareStill(decoder_, facts_)) {
-            message_ = GetText(text::kUnableToOpenVideo);
+            problem_ = {EMediaProblem::kUnableToOpenVideo, {}};
             return 0;
         }
         // A still picture has no sound worth decoding.
         if (!wantAudio_) return 1;
     } else if (wantVideo_ && !pictures_.Configure(decoder_, facts_)) {
-        message_ = GetText(text::kUnableToOpenVideo);
+        problem_ = {EMediaProblem::kUnableToOpenVideo, {}};
         return 0;
     }
     stopRequested_ = false;

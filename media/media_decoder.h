@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "media/media_problem.h"
 #include "media/picture_path.h"
 #include "media/sound_path.h"
 #include "media/source_facts.h"
@@ -50,7 +51,7 @@ public:
     // Output picture size and rate (default 720 x 480 at 29.97).
     void SetTarget(int width, int height, double frameRate);
 
-    // Non-zero on success. Failures set Message(); unless quiet they are also
+    // Non-zero on success. Failures set Problem(); unless quiet they are also
     // written to the diagnostic log. A wanted stream that the file lacks is
     // switched off with a message; the open fails only when none is left.
     int Open(const std::string& path, bool quiet);
@@ -117,7 +118,8 @@ public:
     PictureForm QueueForm() const { return pictures_.QueueForm(); }
     int QueueWidth() const { return pictures_.QueueWidth(); }
     int QueueHeight() const { return pictures_.QueueHeight(); }
-    const std::string& Message() const { return message_; }
+    // Why the last Open failed, or a wanted stream was switched off.
+    const CMediaProblem& Problem() const { return problem_; }
     const std::string& Path() const { return path_; }
     // Shortens the queue waits (tests).
     void SetQueueWaitLimits(int normalMs);
@@ -130,7 +132,7 @@ private:
         int64_t duration = -1;  // -1 when unknown
     };
 
-    void Fail(int textId, bool quiet, const std::string& detail = {});
+    void Fail(EMediaProblem code, bool quiet, const std::string& detail = {});
     // Moves to `range` (decoding up to `stop`, -1 for the end), the thread
     // running again when it ran.
     int SeekTo(const Range& range, int64_t stop);
@@ -147,7 +149,7 @@ private:
     std::atomic<bool> stopRequested_{false};
 
     std::string path_;
-    std::string message_;
+    CMediaProblem problem_;
     bool requestVideo_ = true;   // what the caller asked for
     bool requestAudio_ = true;
     bool wantVideo_ = true;      // what the open file provides of it

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/diag_log.h"
-#include "core/ui_text.h"
 #include "platform/text_renderer.h"
 #include "subtitle/sub_picture.h"
 
@@ -27,17 +26,18 @@ int CSubTitleTrack::Open(const std::string& path, int ntsc, uint32_t offset) {
     offset_ = offset;
     kind_ = kNone;
     nextStart_ = kEndOfStream;
-    error_.clear();
+    problem_ = EProblem::kNone;
+    problemFile_ = path;
     if (IsBitmapSubtitlePath(path)) {
         if (!bitmap_.Open(path) || bitmap_.CueCount() == 0) {
-            error_ = FormatText(text::kSubtitleUnreadable, path);
+            problem_ = EProblem::kUnreadable;
             Log("Subtitles: %s (with its .idx) refused\n", path.c_str());
             return 0;
         }
         kind_ = kBitmap;
     } else {
         if (!text_.Read(path)) {
-            error_ = FormatText(text::kSubtitleUnreadable, path);
+            problem_ = EProblem::kUnreadable;
             Log("Subtitles: %s has no cues that can be read\n", path.c_str());
             return 0;
         }
@@ -45,7 +45,7 @@ int CSubTitleTrack::Open(const std::string& path, int ntsc, uint32_t offset) {
         if (!font_->Open("Arial", CSubPicture::kCellHeight)) {
             Log("Subtitles: no font for \"Arial\"; %s is not shown\n", path.c_str());
             font_.reset();
-            error_ = FormatText(text::kSubtitleNoFont, path);
+            problem_ = EProblem::kNoFont;
             return 0;
         }
         kind_ = kText;

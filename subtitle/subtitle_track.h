@@ -27,8 +27,10 @@ public:
     int GetPalette(uint32_t* entries16) override;
 
     Kind GetKind() const { return kind_; }
-    // Why the last Open refused its file (a user message), empty after success.
-    const std::string& ErrorText() const { return error_; }
+    // Why the last Open refused its file (kNone after success), and the file.
+    enum class EProblem { kNone, kUnreadable, kNoFont };
+    EProblem Problem() const { return problem_; }
+    const std::string& ProblemFile() const { return problemFile_; }
     const CSubText& Text() const { return text_; }
     const CSubSUB& Bitmap() const { return bitmap_; }
 
@@ -42,7 +44,8 @@ private:
     CSubText text_;
     CSubSUB bitmap_;
     std::unique_ptr<CTextRenderer> font_;
-    std::string error_;
+    EProblem problem_ = EProblem::kNone;
+    std::string problemFile_;
 };
 
 // True when path names a VobSub ".sub" file (by its extension, any case).

@@ -9,6 +9,7 @@
 
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "authoring/messages.h"
 #include "core/ui_text.h"
 #include "media/media_decoder.h"
 
@@ -43,7 +44,7 @@ int ProbeFile(const std::string& given) {
     if (!source.Open(path, true)) {
         char line[1024];
         std::snprintf(line, sizeof line, GetText(text::kProbeCannotOpen).c_str(), path.c_str(),
-                      source.Message().c_str());
+                      MediaProblemText(source.Problem()).c_str());
         PrintMessage(line);
         return 1;
     }

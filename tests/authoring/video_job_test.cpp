@@ -7,7 +7,7 @@
 #include "authoring/disc_plan.h"
 #include "authoring/dvd_choices.h"
 #include "authoring/dvd_folder.h"
-#include "authoring/dvd_messages.h"
+#include "authoring/messages.h"
 #include "core/ui_text.h"
 #include "tests/common/test_util.h"
 

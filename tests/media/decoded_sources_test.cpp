@@ -32,7 +32,7 @@ struct Coded {
 Coded Pull(const std::string& path, bool pal) {
     Coded out;
     CMediaDecoder decoder;
-    EXPECT_TRUE(decoder.Open(path, true)) << decoder.Message();
+    EXPECT_TRUE(decoder.Open(path, true)) << MediaProblemName(decoder.Problem().code);
     CDVDParams params;
     SetTvFormat(params, 0, 0, pal ? 1 : 0);
     CDecodedPictures pictures(decoder);

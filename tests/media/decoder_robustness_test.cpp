@@ -42,7 +42,7 @@ protected:
         d.SetQueueWaitLimits(5000);
         d.SetTarget(352, 288, 25.0);
         if (!d.Open(path, true)) {
-            *message = d.Message();
+            *message = MediaProblemName(d.Problem().code) + std::string(" ") + d.Problem().detail;
             return false;
         }
         EXPECT_EQ(d.Run(), 1);
@@ -77,7 +77,7 @@ void ReadRange(const std::string& path, double start, double length, std::vector
                int64_t offsetTenthMs = -1) {
     CMediaDecoder d;
     d.SetTarget(352, 288, 25.0);
-    ASSERT_TRUE(d.Open(path, true)) << d.Message();
+    ASSERT_TRUE(d.Open(path, true)) << MediaProblemName(d.Problem().code);
     if (offsetTenthMs >= 0) {
         ASSERT_TRUE(d.SeekOffset(offsetTenthMs));
     } else if (start > 0 || length > 0) {
@@ -136,7 +136,7 @@ TEST_F(DecoderRobustness, EveryPictureFormKeepsItsColours) {
         ASSERT_EQ(r.status, 0) << r.output;
         CMediaDecoder d;
         d.SetTarget(352, 288, 25.0);
-        ASSERT_TRUE(d.Open(path, true)) << d.Message();
+        ASSERT_TRUE(d.Open(path, true)) << MediaProblemName(d.Problem().code);
         ASSERT_TRUE(d.Run());
         EXPECT_EQ(d.QueueForm(), c.form);
         CYUV420Image p;
@@ -195,7 +195,8 @@ TEST_F(DecoderRobustness, TruncatedAndCorruptFilesEndOrFail) {
 TEST_F(DecoderRobustness, MissingFileFailsWithTheMessage) {
     CMediaDecoder d;
     EXPECT_EQ(d.Open(*dir_ / "no-such-file.avi", true), 0);
-    EXPECT_EQ(d.Message().rfind("Unable to open video stream.", 0), 0u) << d.Message();
+    EXPECT_EQ(d.Problem().code, EMediaProblem::kUnableToOpenVideo) << MediaProblemName(d.Problem().code);
+    EXPECT_FALSE(d.Problem().detail.empty());  // the system's reason travels with it
     // Reading from a source that never opened returns at once.
     CYUV420Image picture;
     uint8_t pcm[64];
@@ -213,7 +214,7 @@ TEST_F(DecoderRobustness, SoundStoredFarFromItsPicturesStillFlows) {
     CMediaDecoder d;
     d.SetQueueWaitLimits(4000);
     d.SetTarget(720, 576, 25.0);
-    ASSERT_TRUE(d.Open(*dir_ / "late.mkv", true)) << d.Message();
+    ASSERT_TRUE(d.Open(*dir_ / "late.mkv", true)) << MediaProblemName(d.Problem().code);
     ASSERT_TRUE(d.Run());
     std::vector<uint8_t> pcm(19200);
     int bytes = 0;
@@ -232,7 +233,7 @@ TEST_F(DecoderRobustness, TinyPicturesAreRefused) {
     ASSERT_EQ(r.status, 0) << r.output;
     CMediaDecoder d;
     EXPECT_EQ(d.Open(*dir_ / "tiny.avi", true), 0);
-    EXPECT_EQ(d.Message(), "Unsupported video stream");
+    EXPECT_EQ(d.Problem().code, EMediaProblem::kUnsupportedVideo);
 }
 
 TEST_F(DecoderRobustness, StopReleasesABlockedDecodingThread) {

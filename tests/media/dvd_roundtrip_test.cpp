@@ -34,7 +34,7 @@ TEST(DvdRoundTrip, OurTitleSetReadsBackThroughTheProgramStreamReader) {
     std::filesystem::create_directories(folder);
     {
         CMediaDecoder source;
-        ASSERT_TRUE(source.Open(dir / "trip.mp4", true)) << source.Message();
+        ASSERT_TRUE(source.Open(dir / "trip.mp4", true)) << MediaProblemName(source.Problem().code);
         CDVDParams params;
         SetTvFormat(params, 0, 0, 0);
         params.outputFolder = folder;
@@ -54,7 +54,7 @@ TEST(DvdRoundTrip, OurTitleSetReadsBackThroughTheProgramStreamReader) {
 
     CMediaDecoder back;
     back.SetTarget(720, 576, 25.0);
-    ASSERT_TRUE(back.Open(folder + "/VIDEO_TS.IFO", true)) << back.Message();
+    ASSERT_TRUE(back.Open(folder + "/VIDEO_TS.IFO", true)) << MediaProblemName(back.Problem().code);
     EXPECT_TRUE(back.IsProgramStream());
     // The length is the IFO's, as DVD players (and lsdvd) read it.
     EXPECT_NEAR(back.DurationSeconds(), 3.0, 0.25);

@@ -96,7 +96,7 @@ TEST_P(MediaTable, OpensAndDelivers) {
     d.SetWant(in.width > 0, in.audio != kNone);
     d.SetTarget(tw, th, trate);
     d.SetPassAc3(false);  // AC-3 is checked as bytes below; here it must decode too
-    ASSERT_EQ(d.Open(path, true), 1) << d.Message();
+    ASSERT_EQ(d.Open(path, true), 1) << MediaProblemName(d.Problem().code);
     EXPECT_NEAR(d.DurationSeconds(), in.still() ? 11.0 : in.seconds, 0.1);
     EXPECT_EQ(d.HasVideo(), in.width > 0);
     EXPECT_EQ(d.HasAudio(), in.audio != kNone);
@@ -158,7 +158,7 @@ TEST(MediaAc3, PassedThroughAsBytes) {
     ASSERT_EQ(r.status, 0) << r.output;
     CMediaDecoder d;
     d.SetWant(false, true);
-    ASSERT_TRUE(d.Open(dir / "ac3.mpg", true)) << d.Message();
+    ASSERT_TRUE(d.Open(dir / "ac3.mpg", true)) << MediaProblemName(d.Problem().code);
     EXPECT_TRUE(d.AudioIsAc3());
     EXPECT_EQ(d.AudioChannels(), 6);
     ASSERT_TRUE(d.Run());
@@ -182,7 +182,7 @@ std::vector<uint64_t> PictureSums(const std::string& path, int maxPictures) {
     CMediaDecoder d;
     d.SetWant(true, false);
     d.SetTarget(720, 480, kNtsc);
-    EXPECT_TRUE(d.Open(path, true)) << d.Message();
+    EXPECT_TRUE(d.Open(path, true)) << MediaProblemName(d.Problem().code);
     EXPECT_TRUE(d.Run());
     std::vector<uint64_t> sums;
     CYUV420Image p;
@@ -252,7 +252,7 @@ TEST(MediaSizes, LargeSourcesAreFittedAndWideOnesLetterboxed) {
         CMediaDecoder d;
         d.SetWant(true, false);
         d.SetTarget(720, 480, kNtsc);
-        ASSERT_TRUE(d.Open(path, true)) << d.Message();
+        ASSERT_TRUE(d.Open(path, true)) << MediaProblemName(d.Problem().code);
         ASSERT_TRUE(d.Run());
         EXPECT_EQ(d.QueueWidth(), c.queueW);
         EXPECT_EQ(d.QueueHeight(), c.queueH);
@@ -291,7 +291,7 @@ TEST(MediaSizes, InterlacedSourcesShrinkFieldByField) {
     CMediaDecoder d;
     d.SetWant(true, false);
     d.SetTarget(720, 480, kNtsc);
-    ASSERT_TRUE(d.Open(dir / "fields.mpg", true)) << d.Message();
+    ASSERT_TRUE(d.Open(dir / "fields.mpg", true)) << MediaProblemName(d.Problem().code);
     EXPECT_EQ(d.Interlaced(), 1);
     ASSERT_TRUE(d.Run());
     EXPECT_EQ(d.QueueHeight(), 480);
@@ -314,7 +314,7 @@ TEST(MediaStill, FadesInHoldsAndFadesOut) {
     ASSERT_EQ(r.status, 0) << r.output;
     CMediaDecoder d;
     d.SetTarget(720, 576, 25.0);
-    ASSERT_TRUE(d.Open(dir / "white.png", true)) << d.Message();
+    ASSERT_TRUE(d.Open(dir / "white.png", true)) << MediaProblemName(d.Problem().code);
     EXPECT_TRUE(d.IsStill());
     EXPECT_NEAR(d.DurationSeconds(), 11.0, 1e-9);
     ASSERT_TRUE(d.Run());

@@ -205,7 +205,8 @@ TEST(SubSUB, UnitsAreCollectedAcrossPacksUntilTheNextUnit) {
     std::remove((dir / "film.idx").c_str());
     EXPECT_EQ(missing.Open(dir / "film.SUB", 0, 0), 0);
     EXPECT_EQ(missing.NextUnitTime(), kEndOfStream);
-    EXPECT_NE(missing.ErrorText().find("film.SUB"), std::string::npos) << missing.ErrorText();
+    EXPECT_EQ(missing.Problem(), CSubTitleTrack::EProblem::kUnreadable);
+    EXPECT_NE(missing.ProblemFile().find("film.SUB"), std::string::npos) << missing.ProblemFile();
 }
 
 TEST(SubTitleTrack, FindsTheSubtitleFileBesideAVideo) {

@@ -220,7 +220,7 @@ TEST(SubTitleTrack, TextCuesComeOutAsUnitsAtTheirTimes) {
                         "1\n00:00:01,000 --> 00:00:04,000\nFirst\n\n2\n00:00:05,000 --> 00:00:06,000\n"
                         "caf\xE9 in Windows-1252\nsecond line\n");
     CSubTitleTrack track;
-    ASSERT_EQ(track.Open(dir / "film.srt", 1, 500), 1) << track.ErrorText();
+    ASSERT_EQ(track.Open(dir / "film.srt", 1, 500), 1) << int(track.Problem());
     EXPECT_EQ(track.GetKind(), CSubTitleTrack::kText);
     std::vector<uint8_t> out(64000);
     EXPECT_EQ(track.NextUnitTime(), 90000u + 500);
@@ -245,7 +245,8 @@ TEST(SubTitleTrack, TextCuesComeOutAsUnitsAtTheirTimes) {
 
     test::WriteFileText(dir / "empty.srt", "no cues here\n");
     EXPECT_EQ(track.Open(dir / "empty.srt", 0, 0), 0);
-    EXPECT_NE(track.ErrorText().find("empty.srt"), std::string::npos);
+    EXPECT_EQ(track.Problem(), CSubTitleTrack::EProblem::kUnreadable);
+    EXPECT_NE(track.ProblemFile().find("empty.srt"), std::string::npos);
     EXPECT_EQ(track.NextUnitTime(), kEndOfStream);
 }
 

@@ -40,7 +40,7 @@ void BuildTitle(const TempDir& dir, const std::string& subtitlePath) {
     const std::string folder = dir / "VIDEO_TS";
     std::filesystem::create_directories(folder);
     CMediaDecoder source;
-    ASSERT_TRUE(source.Open(dir / "clip.mp4", true)) << source.Message();
+    ASSERT_TRUE(source.Open(dir / "clip.mp4", true)) << MediaProblemName(source.Problem().code);
     CDVDParams params;
     SetTvFormat(params, 0, 0, 0);
     params.outputFolder = folder;

@@ -1,4 +1,4 @@
-#include "authoring/dvd_messages.h"
+#include "authoring/messages.h"
 
 #include "core/ui_text.h"
 
@@ -22,6 +22,30 @@ std::string DvdErrorText(const CDvdError& e) {
     }
     if (!e.reason.empty()) text += " (" + e.reason + ")";
     return text;
+}
+
+std::string MediaProblemText(const CMediaProblem& p) {
+    int id = 0;
+    switch (p.code) {
+        case EMediaProblem::kNone: return {};
+        case EMediaProblem::kUnableToOpenVideo: id = text::kUnableToOpenVideo; break;
+        case EMediaProblem::kUnableToOpenAudio: id = text::kUnableToOpenAudio; break;
+        case EMediaProblem::kUnsupportedVideo: id = text::kUnsupportedVideo; break;
+        case EMediaProblem::kUnsupportedAudio: id = text::kUnsupportedAudio; break;
+        case EMediaProblem::kPhotoTooBig: id = text::kPhotoTooBig; break;
+    }
+    std::string text = GetText(id);
+    if (!p.detail.empty()) text += " (" + p.detail + ")";
+    return text;
+}
+
+std::string SubtitleProblemText(const CSubTitleTrack& track) {
+    switch (track.Problem()) {
+        case CSubTitleTrack::EProblem::kNone: return {};
+        case CSubTitleTrack::EProblem::kUnreadable: return FormatText(text::kSubtitleUnreadable, track.ProblemFile());
+        case CSubTitleTrack::EProblem::kNoFont: return FormatText(text::kSubtitleNoFont, track.ProblemFile());
+    }
+    return {};
 }
 
 }  // namespace lumivale
