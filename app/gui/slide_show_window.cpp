@@ -375,24 +375,12 @@ void CSlideShowWindow::OnCreateDvd() {
         QMessageBox::information(this, "Lumivale", Text(text::kNoPhotoInList));
         return;
     }
-    if (!context_.gate.TryEnter()) {
-        QMessageBox::information(this, "Lumivale", Text(text::kAnotherJobRunning));
-        return;
-    }
-    const DvdChoices choices = context_.app.Choices();
-    const std::string folder = context_.app.DvdFolder();
-    setEnabled(false);
-    CProgressDialog progress(this, Text(text::kCreatingDvd));
-    CGuiBuildUser user(&progress);
     const CSlideShowList list = list_;
-    const bool made = progress.Run([&](CProgress& p) {
-        CSlideShowBuild build(MakeDvdParams(choices), user, &p);
+    BuildDvd(this, context_, [&](const DvdChoices& choices, const std::string& folder, CVideoBuildUser& user,
+                                 CProgress& progress) {
+        CSlideShowBuild build(MakeDvdParams(choices), user, &progress);
         return build.Run(list, folder, choices.startTitle);
     });
-    setEnabled(true);
-    context_.gate.Leave();
-    if (made && !progress.WasCancelled() && AskBurnNow(this, context_) && context_.openBurnWindow)
-        context_.openBurnWindow(Q(folder));
 }
 
 void CSlideShowWindow::OnRowsMoved(const QList<int>& rows, int before) {

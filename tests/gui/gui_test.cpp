@@ -64,9 +64,7 @@ private:
 
 void GuiTest::initTestCase() {
     QVERIFY(home_.isValid());
-    // A home of its own: settings, language choice, log and DVD folder.
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-        qputenv(var, (home_.path() + "/" + var).toUtf8());
+    UseOwnHome(home_.path());
     media_ = home_.path() + "/media";
     QDir().mkpath(media_ + "/dropped/inner");
     // One file in a dropped folder (in a folder within it), one added through

@@ -29,6 +29,12 @@ inline bool Ffmpeg(const QStringList& args) {
     return code == 0;
 }
 
+// A home of its own under `home`: settings, language choice, log and DVD folder.
+inline void UseOwnHome(const QString& home) {
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        qputenv(var, (home + "/" + var).toUtf8());
+}
+
 // Calls `handler` with each modal window that comes up until it returns true
 // (the handler answered the one it waited for).
 inline void WhenModal(std::function<bool(QWidget*)> handler) {

@@ -102,8 +102,7 @@ private:
 
 void SlideShowWindowTest::initTestCase() {
     QVERIFY(home_.isValid());
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-        qputenv(var, (home_.path() + "/" + var).toUtf8());
+    UseOwnHome(home_.path());
     photos_ = home_.path() + "/photos";
     QVERIFY(QDir().mkpath(photos_ + "/dropped"));
     // Photos made by ffmpeg, one we draw to see how it is turned, one that
