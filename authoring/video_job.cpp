@@ -1,10 +1,9 @@
 #include "authoring/video_job.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <utility>
+
+#include "authoring/folder_search.h"
 
 namespace lumivale {
 
@@ -59,24 +58,8 @@ const char* JobAudioText(JobAudio audio) {
 }
 
 std::vector<std::string> FindMediaInFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    static const char* const kKinds[] = {".avi", ".wmv", ".asf", ".mov", ".rmvb", ".mpg", ".mpeg", ".mp4",
-                                         ".m4v", ".mkv", ".webm", ".mts", ".m2ts", ".ts", ".dv", ".vob"};
-    std::vector<std::string> found;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string ext = it->path().extension().string();
-        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* kind : kKinds)
-            if (ext == kind) {
-                found.push_back(it->path().string());
-                break;
-            }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+    return FindFilesInFolder(folder, {".avi", ".wmv", ".asf", ".mov", ".rmvb", ".mpg", ".mpeg", ".mp4", ".m4v", ".mkv",
+                                      ".webm", ".mts", ".m2ts", ".ts", ".dv", ".vob"});
 }
 
 }  // namespace lumivale

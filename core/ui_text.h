@@ -31,8 +31,9 @@ void SetTranslation(const std::string& languageFile, bool translated);
 
 // Text ids. Blocks by window: 100-126 main window, 300-303 start-up,
 // 401-432 encoding, 1001-1004 tasks, 2000-2104 advanced settings, 3000-3601
-// video task, 4000-4303 slide show, 5000-5099 DVD-Video writer, 6000-6303
-// burning, 6400-6499 disc image,
+// video task, 4000-4303 slide show, 4500-4608 photo effects, 5000-5099
+// DVD-Video writer, 6000-6303 burning, 6400-6499 disc image, 7001-7002 and
+// 8001-8005 photo rotation,
 // 9100-9199 media input.
 namespace text {
 inline constexpr int kMainTitle = 100;
@@ -185,6 +186,50 @@ inline constexpr int kSoundFileUnreadable = 3319;
 inline constexpr int kNarrationRaisedShowTime = 3320;
 inline constexpr int kCannotOpenProject = 3321;
 inline constexpr int kCannotOpenSlideShowFile = 3322;
+// Slide-show window, photo effects and rotation
+inline constexpr int kAddPhotos = 4000;
+inline constexpr int kRemovePhoto = 4001;
+inline constexpr int kRemoveAllPhotos = 4002;
+inline constexpr int kPhotoSetting = 4003;
+inline constexpr int kRotate = 4004;
+inline constexpr int kAddMusic = 4005;
+inline constexpr int kRemoveMusic = 4006;
+inline constexpr int kAutoSync = 4007;
+inline constexpr int kAutoSyncHint = 4008;
+inline constexpr int kSaveProject = 4009;
+inline constexpr int kLoadProject = 4010;
+inline constexpr int kPreview = 4011;
+inline constexpr int kAddMusicHint = 4012;
+inline constexpr int kColumnPhotoName = 4013;
+inline constexpr int kColumnShowTime = 4014;
+inline constexpr int kColumnTransitionTime = 4015;
+inline constexpr int kColumnTransition = 4016;
+inline constexpr int kColumnKenBurns = 4017;
+inline constexpr int kColumnNarration = 4018;
+inline constexpr int kColumnPath = 4019;
+inline constexpr int kColumnMusicName = 4020;
+inline constexpr int kBackgroundMusic = 4021;
+inline constexpr int kFilterMusic = 4022;
+inline constexpr int kSelectPhotosFirst = 4023;
+inline constexpr int kSavingProject = 4024;
+inline constexpr int kEffectsTitle = 4500;
+inline constexpr int kEffectsShowTime = 4501;
+inline constexpr int kEffectsTransitionTime = 4502;
+inline constexpr int kEffectsKenBurns = 4503;
+inline constexpr int kEffectsTransition = 4504;
+inline constexpr int kEffectsNarration = 4505;
+inline constexpr int kNarrationRecord = 4506;
+inline constexpr int kNarrationStop = 4507;
+inline constexpr int kNarrationErase = 4508;
+inline constexpr int kApplyToAll = 4509;
+inline constexpr int kNarrationLength = 4510;
+inline constexpr int kRotateTitle = 7001;
+inline constexpr int kRotateSelected = 7002;
+inline constexpr int kRotateClockwise = 8001;
+inline constexpr int kRotate180 = 8002;
+inline constexpr int kRotateCounterClockwise = 8003;
+inline constexpr int kRotateFailed = 8004;
+inline constexpr int kRotatingPhotos = 8005;
 // DVD-Video writer
 inline constexpr int kDvdCreatingVideoData = 5000;
 inline constexpr int kDvdErrorPadding = 5001;

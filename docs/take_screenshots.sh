@@ -89,6 +89,33 @@ shot "$(window 'Creating DVD')" progress_window
 shot "$(window 'Your DVD is ready to burn!')" ready_to_burn
 stop
 
+# A slide show saved by the CLI and loaded in the slide-show window.
+mkdir -p "$work/photos"
+for source in testsrc2 smptebars mandelbrot rgbtestsrc testsrc yuvtestsrc; do
+  ffmpeg -v error -f lavfi -i "$source=size=640x480" -frames:v 1 -y "$work/photos/$source.jpg"
+done
+ffmpeg -v error -f lavfi -i "sine=f=330:d=45" -ac 2 -y "$work/photos/music.wav"
+"$(dirname "$gui")/lumivale" slideshow --photos "$work"/photos/*.jpg --music "$work/photos/music.wav" \
+  --transition Blend --motion ZoomIn --sync-to-music --save-project "$work/show.qxs" >/dev/null 2>&1
+"$gui" &
+app=$!
+main="$(window Lumivale)"
+click "$main" 140 55    # Photo Slide Show to DVD
+show="$(window 'Lumivale: Create Photo Slide Shows on DVDs')"
+xdotool windowmove "$show" 0 0
+sleep 0.3
+click "$show" 140 617   # Load Project
+dialog="$(window 'Load Project')"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 20 "$work/show.qxs"
+xdotool key Return
+sleep 2                 # the thumbnails
+click "$show" 100 75    # the first photo
+shot "$show" slide_show
+click "$show" 313 392   # Photo Setting
+shot "$(window 'Photo Setting')" photo_effects
+stop
+
 # A DVD made by the CLI for the burn and image windows.
 "$(dirname "$gui")/lumivale" video "$here/samples/sample.mp4" -o "$work/DVD" --yes >/dev/null 2>&1
 LUMIVALE_SIMULATED_RECORDERS="simulate:dvd-r:$work/disc.img" "$gui" --burn "$work/DVD" &

@@ -1,5 +1,6 @@
 #include "slideshow/slide_show_list.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +88,29 @@ bool CSlideShowList::RemoveMusic(size_t row) {
     if (row >= music_.size()) return false;
     music_.erase(music_.begin() + static_cast<std::ptrdiff_t>(row));
     return true;
+}
+
+size_t CSlideShowList::MovePhotos(std::vector<size_t> rows, size_t before) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    while (!rows.empty() && rows.back() >= photos_.size()) rows.pop_back();
+    if (before > photos_.size()) before = photos_.size();
+    std::vector<PhotoRow> moved, rest;
+    size_t target = 0;  // where `before` lands among the rows that stay
+    for (size_t i = 0, k = 0; i < photos_.size(); ++i) {
+        if (i == before) target = rest.size();
+        if (k < rows.size() && rows[k] == i) {
+            moved.push_back(std::move(photos_[i]));
+            ++k;
+        } else {
+            rest.push_back(std::move(photos_[i]));
+        }
+    }
+    if (before == photos_.size()) target = rest.size();
+    rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(target), std::make_move_iterator(moved.begin()),
+                std::make_move_iterator(moved.end()));
+    photos_ = std::move(rest);
+    return target;
 }
 
 bool CSlideShowList::SetPhotoText(size_t row, int column, const std::string& text) {

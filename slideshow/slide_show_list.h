@@ -67,6 +67,10 @@ public:
     bool RemovePhoto(size_t row);
     bool RemoveMusic(size_t row);
     void RemoveAllPhotos() { photos_.clear(); }
+    // Moves the given rows, in list order, to stand before row `before` (a
+    // row of the list as it was; PhotoCount() for the end). Rows outside the
+    // list are ignored. Returns the new index of the first moved row.
+    size_t MovePhotos(std::vector<size_t> rows, size_t before);
     void RemoveAllMusic() { music_.clear(); }
 
     // A row's settings; false for a row outside the list.

@@ -3,9 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,8 +15,7 @@
 #include "core/ui_text.h"
 #include "media/media_decoder.h"
 #include "platform/image_reader.h"
-#include "slideshow/image_fx.h"
-#include "slideshow/transitions.h"
+#include "slideshow/effect_names.h"
 #include "slideshow/photo_slide_source.h"
 #include "slideshow/slide_show_list.h"
 #include "slideshow/slide_show_project.h"
@@ -48,27 +44,11 @@ struct SlideShowOptions {
     DvdOptions dvd;
 };
 
-// The names a user may give: the table's, and "None" (no effect).
-// The named entries of an effect table (they come first), then "None".
-template <class Entry>
-std::vector<std::string> EffectNames(const Entry* table) {
+// The names a user may give: each table's named entries, then "None".
+std::vector<std::string> EffectNames(const std::vector<EffectChoice>& choices) {
     std::vector<std::string> names;
-    for (; table->name; ++table) names.emplace_back(table->name);
-    names.emplace_back("None");
+    for (const EffectChoice& c : choices) names.push_back(c.name);
     return names;
-}
-
-// The id of a name in any case (the option accepts "zoomin" for "ZoomIn").
-template <class Entry>
-int32_t EffectId(const std::string& name, const Entry* table) {
-    const auto same = [&](const char* other) {
-        return std::equal(name.begin(), name.end(), other, other + std::strlen(other),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                      std::tolower(static_cast<unsigned char>(b)); });
-    };
-    for (; table->name; ++table)
-        if (same(table->name)) return table->id;
-    return -1;  // "None"
 }
 
 // Projects keep full paths, so that they open from any folder.
@@ -129,8 +109,8 @@ int RunSlideShow(const SlideShowOptions& o) {
     }
 
     // Photos from the command line, each with the chosen settings.
-    const int32_t transition = EffectId(o.transition, kTransitions);
-    const int32_t motion = EffectId(o.motion, kPanZoomNames);
+    const int32_t transition = EffectIdIgnoringCase(o.transition, TransitionChoices());
+    const int32_t motion = EffectIdIgnoringCase(o.motion, PanZoomChoices());
     for (const std::string& photo : o.photos) {
         if (!IsReadableFile(photo)) {
             PrintMessage(FormatText(text::kCannotOpenSlideShowFile, photo));
@@ -243,9 +223,9 @@ void AddSlideShowCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--transition-time", o->transitionSeconds, "Transition time of each photo given, in seconds")
         ->check(CLI::Range(0, kMaxPhaseSeconds))->capture_default_str();
     cmd->add_option("--transition", o->transition, "Transition of each photo given (Auto cycles through them)")
-        ->check(CLI::IsMember(EffectNames(kTransitions), CLI::ignore_case))->capture_default_str();
+        ->check(CLI::IsMember(EffectNames(TransitionChoices()), CLI::ignore_case))->capture_default_str();
     cmd->add_option("--motion", o->motion, "Pan/zoom motion of each photo given (Auto cycles; None keeps it still)")
-        ->check(CLI::IsMember(EffectNames(kPanZoomNames), CLI::ignore_case))->capture_default_str();
+        ->check(CLI::IsMember(EffectNames(PanZoomChoices()), CLI::ignore_case))->capture_default_str();
     cmd->add_option("--narration", o->narrations, "Narration of a photo: PHOTO=WAV (PHOTO: its path as given, or its number)");
     cmd->add_flag("--sync-to-music", o->syncToMusic, "Spread the music's length over the photos without narration");
     cmd->add_option("--save-project", o->saveProject, "Save the show as a project (.qxs)");

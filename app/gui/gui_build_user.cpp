@@ -5,7 +5,9 @@
 
 #include "app/gui/gui_context.h"
 #include "app/gui/gui_text.h"
+#include "app/gui/progress_dialog.h"
 #include "app/gui/ui_thread.h"
+#include "app/shell/lumi_app.h"
 
 namespace lumivale::gui {
 
@@ -26,6 +28,23 @@ bool AskBurnNow(QWidget* parent, CGuiContext& context) {
     if (context.doneSound) context.doneSound->play();
     return QMessageBox::information(parent, Text(text::kReadyToBurnCaption), Text(text::kReadyToBurn),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void BuildDvd(QWidget* window, CGuiContext& context, const DvdBuildWork& build) {
+    if (!context.gate.TryEnter()) {
+        QMessageBox::information(window, "Lumivale", Text(text::kAnotherJobRunning));
+        return;
+    }
+    const DvdChoices choices = context.app.Choices();
+    const std::string folder = context.app.DvdFolder();
+    window->setEnabled(false);
+    CProgressDialog progress(window, Text(text::kCreatingDvd));
+    CGuiBuildUser user(&progress);
+    const bool made = progress.Run([&](CProgress& p) { return build(choices, folder, user, p); });
+    window->setEnabled(true);
+    context.gate.Leave();
+    if (made && !progress.WasCancelled() && AskBurnNow(window, context) && context.openBurnWindow)
+        context.openBurnWindow(Q(folder));
 }
 
 }  // namespace lumivale::gui

@@ -22,6 +22,7 @@
 #include "app/gui/gui_text.h"
 #include "app/gui/image_window.h"
 #include "app/gui/select_language_dialog.h"
+#include "app/gui/slide_show_window.h"
 #include "app/gui/video_task_window.h"
 #include "app/shell/lumi_app.h"
 #include "app/shell/system_report.h"
@@ -102,7 +103,7 @@ CMainWindow::CMainWindow(CLumiApp& app, QWidget* parent) : QMainWindow(parent), 
     fixTocAction_ = tools_->addAction(QString(), this, &CMainWindow::OnFixToc);
     debugAction_ = tools_->addAction(QString(), this, &CMainWindow::OnDebugInfo);
 
-    connect(tasks_[0], &QPushButton::clicked, this, [this] { OnTaskNotYet(text::kTaskSlideShow); });
+    connect(tasks_[0], &QPushButton::clicked, this, [this] { OpenSlideShowTask(); });
     connect(tasks_[1], &QPushButton::clicked, this, [this] { OpenVideoTask(); });
     connect(tasks_[2], &QPushButton::clicked, this, [this] { OnTaskNotYet(text::kTaskCamcorder); });
     connect(tasks_[3], &QPushButton::clicked, this, &CMainWindow::OnBurnTask);
@@ -255,6 +256,12 @@ void CMainWindow::OnDebugInfo() {
 
 QWidget* CMainWindow::OpenVideoTask() {
     auto* w = new CVideoTaskWindow(context_, this);
+    w->show();
+    return w;
+}
+
+QWidget* CMainWindow::OpenSlideShowTask() {
+    auto* w = new CSlideShowWindow(context_, this);
     w->show();
     return w;
 }

@@ -29,6 +29,7 @@ public:
 
     // The windows the tasks open (tests drive them).
     QWidget* OpenVideoTask();
+    QWidget* OpenSlideShowTask();
     QWidget* OpenBurnWindow(const QString& source);
     QWidget* OpenImageWindow();
 

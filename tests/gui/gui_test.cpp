@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "app/gui/burn_window.h"
+#include "tests/gui/gui_test_util.h"
 #include "app/gui/main_window.h"
 #include "app/gui/video_task_window.h"
 #include "app/shell/lumi_app.h"
@@ -38,78 +39,8 @@
 
 using namespace lumivale;
 using namespace lumivale::gui;
+using namespace lumivale::gui::test;
 
-namespace {
-
-// Runs a program and returns its standard output (empty when it failed).
-QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    if (exitCode) *exitCode = p.exitCode();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()) + QString::fromLocal8Bit(p.readAllStandardError());
-}
-
-bool Ffmpeg(const QStringList& args) {
-    int code = -1;
-    Run("ffmpeg", QStringList{"-v", "error", "-y"} + args, &code);
-    return code == 0;
-}
-
-// Calls `handler` with each modal window that comes up until it returns true
-// (the handler answered the one it waited for).
-void WhenModal(std::function<bool(QWidget*)> handler) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(25);
-    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && handler(w)) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
-// Answers the next message box with `button`; its text goes to `seen`.
-void AnswerBox(QMessageBox::StandardButton button, QString* seen = nullptr) {
-    WhenModal([=](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box || !box->button(button)) return false;
-        if (seen) *seen = box->text();
-        box->button(button)->click();
-        return true;
-    });
-}
-
-// Answers the next file dialog with `path` (a file, or a folder for folder
-// dialogs).
-void AnswerFileDialog(const QString& path) {
-    WhenModal([=](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog) return false;
-        // Typed into the name field, as a user may type a whole path.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!name) return false;
-        name->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        return true;
-    });
-}
-
-template <typename T>
-T* TopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return qobject_cast<T*>(w);
-    return nullptr;
-}
-
-int LsdvdTitles(const QString& folder) {
-    const QString out = Run("lsdvd", {folder});
-    return out.count(QRegularExpression("^Title: ", QRegularExpression::MultilineOption));
-}
-
-}  // namespace
 
 class GuiTest : public QObject {
     Q_OBJECT
@@ -134,9 +65,7 @@ private:
 
 void GuiTest::initTestCase() {
     QVERIFY(home_.isValid());
-    // A home of its own: settings, language choice, log and DVD folder.
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-        qputenv(var, (home_.path() + "/" + var).toUtf8());
+    UseOwnHome(home_.path());
     media_ = home_.path() + "/media";
     QDir().mkpath(media_ + "/dropped/inner");
     // One file in a dropped folder (in a folder within it), one added through
@@ -332,7 +261,7 @@ void GuiTest::burnWindowRecordsTwoCopiesOnTheSimulatedRecorder() {
 }
 
 void GuiTest::tasksWithoutAWindowSaySo() {
-    for (const char* name : {"taskSlideShow", "taskCamcorder"}) {
+    for (const char* name : {"taskCamcorder"}) {
         QString said;
         AnswerBox(QMessageBox::Ok, &said);
         QTest::mouseClick(window_->findChild<QPushButton*>(name), Qt::LeftButton);

@@ -175,5 +175,35 @@ TEST(SlideShowList, FillsTheSourceInListOrder) {
     EXPECT_TRUE(narrationFound);
 }
 
+// Rows dragged to another place: a table of moves over the rows a..e.
+TEST(SlideShowList, MovedRowsLandBeforeTheRowTheyWereDroppedOn) {
+    struct Case {
+        std::vector<size_t> rows;
+        size_t before;
+        const char* order;
+        size_t first;
+    };
+    const Case cases[] = {
+        {{0}, 3, "bcade", 2},       // down, before d
+        {{4}, 0, "eabcd", 0},       // up to the top
+        {{1, 3}, 5, "acebd", 3},    // two rows to the end
+        {{3, 1}, 0, "bdace", 0},    // given out of order: kept in list order
+        {{2}, 2, "abcde", 2},       // dropped on itself
+        {{1, 2}, 2, "abcde", 1},    // dropped on one of the moved rows
+        {{9, 0}, 99, "bcdea", 4},   // rows and targets outside the list
+    };
+    for (const Case& c : cases) {
+        CSlideShowList list;
+        for (char n = 'a'; n <= 'e'; ++n) list.AddPhoto(std::string("/p/") + n);
+        list.SetShowTime(0, 9);  // a row's settings move with it
+        EXPECT_EQ(list.MovePhotos(c.rows, c.before), c.first) << c.order;
+        std::string order;
+        for (size_t i = 0; i < list.PhotoCount(); ++i) order += list.PhotoText(i, kColName);
+        EXPECT_EQ(order, c.order);
+        for (size_t i = 0; i < list.PhotoCount(); ++i)
+            EXPECT_EQ(list.ShowSeconds(i), list.PhotoText(i, kColName) == "a" ? 9 : 5);
+    }
+}
+
 }  // namespace
 }  // namespace lumivale

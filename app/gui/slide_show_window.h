@@ -1,0 +1,67 @@
+#pragma once
+// The slide-show task ("Photo Slide Show to DVD"): the photo list with
+// thumbnails and each slide's settings, the background music, the photo
+// effects and rotation windows, the project file, and "Create DVD", which
+// runs the slide-show build on a worker thread behind the progress window.
+
+#include <QWidget>
+
+#include "slideshow/slide_show_list.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace lumivale::gui {
+
+struct CGuiContext;
+class CPhotoListView;
+class CThumbnailMaker;
+
+class CSlideShowWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CSlideShowWindow(CGuiContext& context, QWidget* parent = nullptr);
+    ~CSlideShowWindow() override;
+
+    // Adds photos and the photos in folders, as "Add Photos" and a drop do,
+    // behind the progress window; Cancel keeps those added so far. Returns
+    // how many rows were added.
+    int AddPhotos(const QStringList& paths);
+    const CSlideShowList& List() const { return list_; }
+    const CThumbnailMaker& Thumbnails() const { return *thumbnails_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnAddPhotos();
+    void OnRemove();
+    void OnRemoveAll();
+    void OnPhotoSetting();
+    void OnRotate();
+    void OnAddMusic();
+    void OnRemoveMusic();
+    void OnAutoSync();
+    void OnSaveProject();
+    void OnLoadProject();
+    void OnCreateDvd();
+    void OnRowsMoved(const QList<int>& rows, int before);
+    void OnThumbnailMade(const QString& path);
+    // Rebuilds both lists from the model; `select` rows are selected after.
+    void Refill(const QList<int>& select = {});
+    void RefreshStatus();
+    int CurrentRow() const;
+
+    CGuiContext& context_;
+    CSlideShowList list_;
+    CThumbnailMaker* thumbnails_;
+    CPhotoListView* photos_;
+    QTreeWidget* music_;
+    QLabel* total_;
+    QLabel* current_;
+    QPushButton* createDvd_;
+};
+
+}  // namespace lumivale::gui
