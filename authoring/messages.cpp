@@ -48,4 +48,15 @@ std::string SubtitleProblemText(const CSubTitleTrack& track) {
     return {};
 }
 
+std::string ProjectProblemText(const CProjectProblem& p) {
+    switch (p.code) {
+        case CProjectProblem::ECode::kNone: return {};
+        case CProjectProblem::ECode::kCannotOpen: return FormatText(text::kCannotOpenProject, p.what);
+        case CProjectProblem::ECode::kNotProject: return FormatText(text::kNotSlideShowProject, p.what);
+        case CProjectProblem::ECode::kPathHasLineBreak: return FormatText(text::kPathHasLineBreak, p.what);
+        case CProjectProblem::ECode::kCannotWrite: return FormatText(text::kCannotWriteProject, p.what);
+    }
+    return {};
+}
+
 }  // namespace lumivale

@@ -7,6 +7,7 @@
 
 #include "dvdvideo/dvd_error.h"
 #include "media/media_problem.h"
+#include "slideshow/slide_show_project.h"
 #include "subtitle/subtitle_track.h"
 
 namespace lumivale {
@@ -19,5 +20,8 @@ std::string MediaProblemText(const CMediaProblem& problem);
 
 // Why a subtitle file was refused (empty when it was not).
 std::string SubtitleProblemText(const CSubTitleTrack& track);
+
+// Why a slide-show project was not read or written (empty when it was).
+std::string ProjectProblemText(const CProjectProblem& problem);
 
 }  // namespace lumivale

@@ -128,9 +128,11 @@ bool RangeStartsInside(const JobEntry& entry, int startSeconds, std::string& mes
 bool ProbeJobEntry(const std::string& path, JobEntry& entry, std::string& message) {
     if (CSlideShowProject::IsProjectPath(path)) {
         int seconds = 0;
-        std::string error;
-        if (!CSlideShowProject::ProbeLength(path, seconds, error)) {
-            message = FormatText(text::kUnableToOpenVideoFile, path) + "\n" + error;
+        CProjectProblem problem;
+        if (!CSlideShowProject::ProbeLength(path, seconds, problem)) {
+            message = FormatText(text::kUnableToOpenVideoFile, path);
+            message += '\n';
+            message += ProjectProblemText(problem);
             return false;
         }
         entry.path = path;
@@ -200,12 +202,16 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
 bool CVideoBuild::BuildSlideShowEntry(const JobEntry& entry, int titleIndex, CProgress& progress) {
     CPhotoSlideSource source;
     source.Setup(params_.width, params_.height, params_.frameRate);
-    std::string error;
-    if (!CSlideShowProject::BuildSource(entry.path, source, error)) {
-        user_.ShowMessage(FormatText(text::kUnableToOpenVideoFile, entry.path) + "\n" + error);
+    CProjectProblem problem;
+    if (!CSlideShowProject::BuildSource(entry.path, source, problem)) {
+        std::string message = FormatText(text::kUnableToOpenVideoFile, entry.path);
+        message += '\n';
+        message += ProjectProblemText(problem);
+        user_.ShowMessage(message);
         return false;
     }
     int warnings = 0;
+    std::string error;
     const bool ok = BuildSlideShowTitle(source, titleIndex, params_, entry.durationSeconds, &progress, error, warnings);
     warnings_ += warnings;
     if (!ok) user_.ShowMessage(FormatText(text::kDvdNotFinished, error));

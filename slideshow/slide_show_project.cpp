@@ -74,14 +74,14 @@ std::string Section(const char* base, int number) { return base + std::to_string
 // Reads the lists; music lengths are probed only when asked (the video job
 // list needs only the photos' times).
 bool ReadProject(const std::string& file, CSlideShowList& list, CProgress* progress, bool probeMusic,
-                 std::string& error) {
+                 CProjectProblem& problem) {
     CProfileSnapshot profile;
     if (!profile.Read(file)) {
-        error = FormatText(text::kCannotOpenProject, file);
+        problem = {CProjectProblem::ECode::kCannotOpen, file};
         return false;
     }
     if (profile.Get("General", "ID", "") != kProjectId) {
-        error = FormatText(text::kNotSlideShowProject, file);
+        problem = {CProjectProblem::ECode::kNotProject, file};
         return false;
     }
 
@@ -127,7 +127,7 @@ bool CSlideShowProject::IsProjectPath(const std::string& path) {
     return ext == ".qxs";
 }
 
-bool CSlideShowProject::Format(const CSlideShowList& list, std::string& out, std::string& error) {
+bool CSlideShowProject::Format(const CSlideShowList& list, std::string& out, CProjectProblem& problem) {
     // The same lines the profile writer leaves after an emptied file and one
     // write per key: a blank start, then each section after an empty line.
     std::ostringstream o;
@@ -137,7 +137,7 @@ bool CSlideShowProject::Format(const CSlideShowList& list, std::string& out, std
         const auto& row = list.Photo(i);
         for (const std::string& value : row) {
             if (HasLineBreak(value)) {
-                error = FormatText(text::kPathHasLineBreak, value);
+                problem = {CProjectProblem::ECode::kPathHasLineBreak, value};
                 return false;
             }
         }
@@ -151,7 +151,7 @@ bool CSlideShowProject::Format(const CSlideShowList& list, std::string& out, std
     for (size_t j = 0; j < list.MusicCount(); ++j) {
         const std::string& path = list.Music(j)[kColMusicPath];
         if (HasLineBreak(path)) {
-            error = FormatText(text::kPathHasLineBreak, path);
+            problem = {CProjectProblem::ECode::kPathHasLineBreak, path};
             return false;
         }
         o << "\n[Music" << j + 1 << "]\nPath=" << path << "\n";
@@ -160,31 +160,31 @@ bool CSlideShowProject::Format(const CSlideShowList& list, std::string& out, std
     return true;
 }
 
-bool CSlideShowProject::Save(const std::string& file, const CSlideShowList& list, std::string& error) {
+bool CSlideShowProject::Save(const std::string& file, const CSlideShowList& list, CProjectProblem& problem) {
     std::string text;
-    if (!Format(list, text, error)) return false;
+    if (!Format(list, text, problem)) return false;
 
     if (!ReplaceFileContents(file, text)) {
-        error = FormatText(text::kCannotWriteProject, file);
+        problem = {CProjectProblem::ECode::kCannotWrite, file};
         return false;
     }
     return true;
 }
 
-bool CSlideShowProject::Load(const std::string& file, CSlideShowList& list, CProgress* progress, std::string& error) {
-    return ReadProject(file, list, progress, true, error);
+bool CSlideShowProject::Load(const std::string& file, CSlideShowList& list, CProgress* progress, CProjectProblem& problem) {
+    return ReadProject(file, list, progress, true, problem);
 }
 
-bool CSlideShowProject::ProbeLength(const std::string& file, int& seconds, std::string& error) {
+bool CSlideShowProject::ProbeLength(const std::string& file, int& seconds, CProjectProblem& problem) {
     CSlideShowList list;
-    if (!ReadProject(file, list, nullptr, false, error)) return false;
+    if (!ReadProject(file, list, nullptr, false, problem)) return false;
     seconds = list.TotalSeconds();
     return true;
 }
 
-bool CSlideShowProject::BuildSource(const std::string& file, CPhotoSlideSource& source, std::string& error) {
+bool CSlideShowProject::BuildSource(const std::string& file, CPhotoSlideSource& source, CProjectProblem& problem) {
     CSlideShowList list;
-    if (!ReadProject(file, list, nullptr, false, error)) return false;
+    if (!ReadProject(file, list, nullptr, false, problem)) return false;
     list.FillSource(source);
     return true;
 }

@@ -20,6 +20,16 @@ class CSlideShowList;
 
 inline constexpr const char* kProjectId = "QXPhotoShow";
 
+// Why a project was not read or written, and the file or path it names; the
+// front end words it (authoring/messages.h).
+struct CProjectProblem {
+    enum class ECode { kNone, kCannotOpen, kNotProject, kPathHasLineBreak, kCannotWrite };
+    ECode code = ECode::kNone;
+    std::string what;
+
+    explicit operator bool() const { return code != ECode::kNone; }
+};
+
 class CSlideShowProject {
 public:
     // True for a path ending in ".qxs" (any case).
@@ -27,26 +37,26 @@ public:
 
     // Writes the lists to `file` in one piece (a temporary file in the same
     // folder replaces it), so a failed save leaves the old project whole.
-    // False with `error` set when a path cannot be stored or the file cannot
+    // False with `problem` set when a path cannot be stored or the file cannot
     // be written.
-    static bool Save(const std::string& file, const CSlideShowList& list, std::string& error);
+    static bool Save(const std::string& file, const CSlideShowList& list, CProjectProblem& problem);
 
     // Replaces the lists with the project's. A file that cannot be read or
     // whose ID is not "QXPhotoShow" is not loaded (false, lists unchanged).
     // Music lengths are probed from the files. `progress` may be null.
-    static bool Load(const std::string& file, CSlideShowList& list, CProgress* progress, std::string& error);
+    static bool Load(const std::string& file, CSlideShowList& list, CProgress* progress, CProjectProblem& problem);
 
     // The show's length in whole seconds (sum of showing and transition
     // times), or false when the file is refused as in Load.
-    static bool ProbeLength(const std::string& file, int& seconds, std::string& error);
+    static bool ProbeLength(const std::string& file, int& seconds, CProjectProblem& problem);
 
     // Fills a source that has been Setup from the project, as the window
     // does from its lists. False when the file is refused.
-    static bool BuildSource(const std::string& file, CPhotoSlideSource& source, std::string& error);
+    static bool BuildSource(const std::string& file, CPhotoSlideSource& source, CProjectProblem& problem);
 
     // The file's text for the lists (what Save writes), or false with
-    // `error` when a path holds a line break.
-    static bool Format(const CSlideShowList& list, std::string& out, std::string& error);
+    // `problem` when a path holds a line break.
+    static bool Format(const CSlideShowList& list, std::string& out, CProjectProblem& problem);
 };
 
 }  // namespace lumivale

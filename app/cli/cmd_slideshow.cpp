@@ -11,6 +11,7 @@
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
 #include "app/cli/dvd_options.h"
+#include "authoring/messages.h"
 #include "authoring/slide_show_build.h"
 #include "core/ui_text.h"
 #include "media/media_decoder.h"
@@ -101,9 +102,9 @@ int RunSlideShow(const SlideShowOptions& o) {
 
     CSlideShowList list;
     if (!o.project.empty()) {
-        std::string error;
-        if (!CSlideShowProject::Load(o.project, list, nullptr, error)) {
-            PrintMessage(error);
+        CProjectProblem problem;
+        if (!CSlideShowProject::Load(o.project, list, nullptr, problem)) {
+            PrintMessage(ProjectProblemText(problem));
             return kFailure;
         }
     }
@@ -178,9 +179,9 @@ int RunSlideShow(const SlideShowOptions& o) {
     }
 
     if (!o.saveProject.empty()) {
-        std::string error;
-        if (!CSlideShowProject::Save(o.saveProject, list, error)) {
-            PrintMessage(error);
+        CProjectProblem problem;
+        if (!CSlideShowProject::Save(o.saveProject, list, problem)) {
+            PrintMessage(ProjectProblemText(problem));
             return kFailure;
         }
         PrintMessage(FormatText(text::kProjectSaved, o.saveProject));

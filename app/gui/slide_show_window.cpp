@@ -26,6 +26,7 @@
 #include "app/gui/rotate_dialog.h"
 #include "app/gui/thumbnail_maker.h"
 #include "app/shell/lumi_app.h"
+#include "authoring/messages.h"
 #include "authoring/dvd_choices.h"
 #include "authoring/folder_search.h"
 #include "authoring/slide_show_build.h"
@@ -344,8 +345,9 @@ void CSlideShowWindow::OnSaveProject() {
     if (file.isEmpty()) return;
     if (!CSlideShowProject::IsProjectPath(Path(file))) file += ".qxs";
     settings.Remember(FolderKind::PhotoShow, Path(QFileInfo(file).absolutePath()));
-    std::string error;
-    if (!CSlideShowProject::Save(Path(file), list_, error)) QMessageBox::warning(this, "Lumivale", Q(error));
+    CProjectProblem problem;
+    if (!CSlideShowProject::Save(Path(file), list_, problem))
+        QMessageBox::warning(this, "Lumivale", Q(ProjectProblemText(problem)));
 }
 
 void CSlideShowWindow::OnLoadProject() {
@@ -358,11 +360,11 @@ void CSlideShowWindow::OnLoadProject() {
     settings.Remember(FolderKind::PhotoShow, Path(QFileInfo(file).absolutePath()));
     // Music lengths are probed from the files: on the worker.
     CSlideShowList loaded;
-    std::string error;
+    CProjectProblem problem;
     CProgressDialog progress(this, Text(text::kPhotosProgressTitle));
-    const bool ok = progress.Run([&](CProgress& p) { return CSlideShowProject::Load(Path(file), loaded, &p, error); });
+    const bool ok = progress.Run([&](CProgress& p) { return CSlideShowProject::Load(Path(file), loaded, &p, problem); });
     if (!ok) {
-        QMessageBox::warning(this, "Lumivale", Q(error));
+        QMessageBox::warning(this, "Lumivale", Q(ProjectProblemText(problem)));
         return;
     }
     list_ = loaded;

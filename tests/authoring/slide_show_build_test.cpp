@@ -128,8 +128,8 @@ TEST(SlideShowBuild, WritesOneTitleSetAndRemovesLaterOnes) {
 TEST(SlideShowBuild, AProjectIsASourceOfAVideoJob) {
     TempDir dir;
     const std::string project = dir / "My Show.QXS";
-    std::string error;
-    ASSERT_TRUE(CSlideShowProject::Save(project, TwoBlackSlides(dir.Path()), error)) << error;
+    CProjectProblem problem;
+    ASSERT_TRUE(CSlideShowProject::Save(project, TwoBlackSlides(dir.Path()), problem)) << problem.what;
 
     JobEntry entry;
     std::string message;

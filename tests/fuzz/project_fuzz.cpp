@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lumivale;
     const std::string path = fuzz::WriteFile("project.qxs", data, size);
-    std::string error;
+    CProjectProblem error;
     int seconds = 0;
     (void)CSlideShowProject::ProbeLength(path, seconds, error);
     CSlideShowList list;

@@ -26,9 +26,10 @@ using test::ReadFileText;
 using test::TempDir;
 using test::WriteFileText;
 
+// What a refused load names ("" when it loaded).
 std::string Load(const std::string& file, CSlideShowList& list) {
-    std::string error;
-    return CSlideShowProject::Load(file, list, nullptr, error) ? std::string() : error;
+    CProjectProblem problem;
+    return CSlideShowProject::Load(file, list, nullptr, problem) ? std::string() : problem.what;
 }
 
 TEST(SlideShowProject, SaveAndLoadGiveTheSameLists) {
@@ -50,8 +51,8 @@ TEST(SlideShowProject, SaveAndLoadGiveTheSameLists) {
     list.AddMusic("/music/zweites Lied ä.ogg", 0);
 
     const std::string file = dir / "my show.qxs";
-    std::string error;
-    ASSERT_TRUE(CSlideShowProject::Save(file, list, error)) << error;
+    CProjectProblem error;
+    ASSERT_TRUE(CSlideShowProject::Save(file, list, error)) << error.what;
     const std::string text = ReadFileText(file);
     EXPECT_EQ(text.rfind("\n\n[General]\nID=QXPhotoShow\nPhotoCount=4\nMusicCount=2\n\n[Photo1]\n", 0), 0u) << text;
     EXPECT_NE(text.find("\n[Photo1]\nPath=/photos/Summer holiday 2024/beach day.jpg\nWavePath=NONE\nShowingTime=12\n"
@@ -74,7 +75,7 @@ TEST(SlideShowProject, SaveAndLoadGiveTheSameLists) {
 
     // Saving again over the project replaces it whole and leaves no temporary file.
     loaded.RemovePhoto(0);
-    ASSERT_TRUE(CSlideShowProject::Save(file, loaded, error)) << error;
+    ASSERT_TRUE(CSlideShowProject::Save(file, loaded, error)) << error.what;
     EXPECT_EQ(ReadProfileInt(file, "General", "PhotoCount", -1), 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
@@ -88,7 +89,7 @@ TEST(SlideShowProject, EffectIdsWithoutANameReadBackAsMinusOne) {
     list.SetTransitionType(1, 43);
     list.SetPanZoomType(0, 77);
     const std::string file = dir / "ids.qxs";
-    std::string error;
+    CProjectProblem error;
     ASSERT_TRUE(CSlideShowProject::Save(file, list, error));
     EXPECT_EQ(ReadProfileString(file, "Photo1", "TransitionType", ""), "None");
     CSlideShowList loaded;
@@ -105,15 +106,17 @@ TEST(SlideShowProject, APathWithALineBreakIsRefusedAndTheOldFileKept) {
     WriteFileText(file, "old");
     CSlideShowList list;
     list.AddPhoto("/a\nb.jpg");
-    std::string error;
+    CProjectProblem error;
     EXPECT_FALSE(CSlideShowProject::Save(file, list, error));
-    EXPECT_NE(error.find("line break"), std::string::npos) << error;
+    EXPECT_EQ(error.code, CProjectProblem::ECode::kPathHasLineBreak);
+    EXPECT_NE(error.what.find('\n'), std::string::npos) << error.what;  // the value that holds it
     EXPECT_EQ(ReadFileText(file), "old");
 
     CSlideShowList ok;
     ok.AddPhoto("/a.jpg");
     EXPECT_FALSE(CSlideShowProject::Save(dir / "no-such-folder/x.qxs", ok, error));
-    EXPECT_NE(error.find("no-such-folder/x.qxs"), std::string::npos) << error;
+    EXPECT_EQ(error.code, CProjectProblem::ECode::kCannotWrite);
+    EXPECT_NE(error.what.find("no-such-folder/x.qxs"), std::string::npos) << error.what;
 }
 
 // Damaged and hand-made projects: what each loads.
@@ -152,17 +155,18 @@ TEST(SlideShowProject, DamagedFilesLoadWhatTheyCanWithoutTrustingCounts) {
             ASSERT_EQ(list.PhotoCount(), 1u) << c.name;  // a refused file changes nothing
             EXPECT_EQ(list.PhotoText(0, kColPath), "/kept.jpg");
             int seconds = -1;
-            std::string probeError;
+            CProjectProblem probeError;
             EXPECT_FALSE(CSlideShowProject::ProbeLength(file, seconds, probeError)) << c.name;
             continue;
         }
         EXPECT_EQ(list.PhotoCount(), c.photos) << c.name;
         EXPECT_EQ(list.MusicCount(), c.music) << c.name;
     }
-    std::string error;
+    CProjectProblem error;
     CSlideShowList list;
     EXPECT_FALSE(CSlideShowProject::Load(dir / "does-not-exist.qxs", list, nullptr, error));
-    EXPECT_NE(error.find("does-not-exist.qxs"), std::string::npos);
+    EXPECT_EQ(error.code, CProjectProblem::ECode::kCannotOpen);
+    EXPECT_NE(error.what.find("does-not-exist.qxs"), std::string::npos);
 }
 
 TEST(SlideShowProject, MissingKeysTakeTheDefaults) {
@@ -186,8 +190,8 @@ TEST(SlideShowProject, MissingKeysTakeTheDefaults) {
     EXPECT_EQ(list.MusicCount(), 0u);
 
     int seconds = 0;
-    std::string error;
-    ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, error)) << error;
+    CProjectProblem error;
+    ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, error)) << error.what;
     EXPECT_EQ(seconds, 3 + 0 + 7);
 }
 
@@ -219,15 +223,15 @@ TEST(SlideShowProject, LengthAndSourceOfAProject) {
     CSlideShowList list;
     for (int i = 0; i < 10; ++i) list.AddPhoto(dir.Path() + "/p" + std::to_string(i) + ".jpg");
     const std::string file = dir / "ten.QXS";
-    std::string error;
+    CProjectProblem error;
     ASSERT_TRUE(CSlideShowProject::Save(file, list, error));
     int seconds = 0;
-    ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, error)) << error;
+    ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, error)) << error.what;
     EXPECT_EQ(seconds, 70);
 
     CPhotoSlideSource source;
     source.Setup(720, 576, 25.0);
-    ASSERT_TRUE(CSlideShowProject::BuildSource(file, source, error)) << error;
+    ASSERT_TRUE(CSlideShowProject::BuildSource(file, source, error)) << error.what;
     EXPECT_EQ(source.PhotoCount(), 10);
     EXPECT_EQ(source.TotalFrames(), 10 * (125 + 50));
 
@@ -238,7 +242,7 @@ TEST(SlideShowProject, LengthAndSourceOfAProject) {
 
     WriteFileText(dir / "not-a-show.qxs", "[General]\nID=Something\n");
     EXPECT_FALSE(CSlideShowProject::BuildSource(dir / "not-a-show.qxs", source, error));
-    EXPECT_NE(error.find("not a Lumivale slide-show project"), std::string::npos) << error;
+    EXPECT_EQ(error.code, CProjectProblem::ECode::kNotProject) << error.what;
 }
 
 }  // namespace
