@@ -222,12 +222,24 @@ void CVideoTaskWindow::OnRemoveMedia() {
 
 void CVideoTaskWindow::OnCreateDvd() {
     if (job_.Entries().empty()) return;
+    if (!context_.gate.TryEnter()) {
+        QMessageBox::information(this, "Lumivale", Text(text::kAnotherJobRunning));
+        return;
+    }
+    const DvdChoices choices = context_.app.Choices();
+    const std::string folder = context_.app.DvdFolder();
+    setEnabled(false);
+    CProgressDialog progress(this, Text(text::kCreatingDvd));
+    CGuiBuildUser user(&progress);
     const CVideoJob job = job_;
-    BuildDvd(this, context_, [&](const DvdChoices& choices, const std::string& folder, CVideoBuildUser& user,
-                                 CProgress& progress) {
-        CVideoBuild run(MakeDvdParams(choices), user, &progress);
+    const bool made = progress.Run([&](CProgress& p) {
+        CVideoBuild run(MakeDvdParams(choices), user, &p);
         return run.Run(job, folder, choices.startTitle);
     });
+    setEnabled(true);
+    context_.gate.Leave();
+    if (made && !progress.WasCancelled() && AskBurnNow(this, context_) && context_.openBurnWindow)
+        context_.openBurnWindow(Q(folder));
 }
 
 void CVideoTaskWindow::Refill() {
