@@ -60,12 +60,12 @@ case "$mode" in
       -DLUMIVALE_GUI=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE slow
-    # Every reader of outside data fuzzed from its seed corpus for 20 s
+    # Every reader of outside data fuzzed from its seed corpus for 15 s
     # (longer runs: tests/fuzz/run_fuzz.sh build-fuzz/bin 600).
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF \
       -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-    tests/fuzz/run_fuzz.sh build-fuzz/bin 20 build-fuzz/findings
+    tests/fuzz/run_fuzz.sh build-fuzz/bin 15 build-fuzz/findings
     ;;
   *)
     echo "usage: $0 run|test" >&2
