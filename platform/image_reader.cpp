@@ -16,6 +16,7 @@
 #include <tiffio.h>
 
 #include "core/regular_file.h"
+#include "platform/jpeg_error.h"
 
 namespace lumivale {
 
@@ -57,18 +58,6 @@ uint32_t Get32(const uint8_t* p, bool little) {
 }
 
 // ---- JPEG -----------------------------------------------------------------
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    longjmp(err->jump, 1);
-}
 
 // A file that ends early is refused: a photo half grey is no photo. Other
 // warnings (stray bytes in camera files) are harmless.

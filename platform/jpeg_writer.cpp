@@ -8,21 +8,11 @@
 
 #include <jpeglib.h>
 
+#include "platform/jpeg_error.h"
+
 namespace lumivale {
 
 namespace {
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    longjmp(err->jump, 1);
-}
 
 // Everything that must survive a longjmp lives outside the function that calls setjmp.
 struct JpegWriteJob {

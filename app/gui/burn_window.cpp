@@ -176,9 +176,9 @@ void CBurnWindow::ListRecorders() {
             devices_.push_back(burner.Recorder(i).devicePath);
         }
     }
-    for (const std::string& spec : SimulatedDevices()) {
-        recorder_->addItem(Q(spec));
-        devices_.push_back(spec);
+    for (const std::string& simulated : SimulatedDevices()) {
+        recorder_->addItem(Q(simulated));
+        devices_.push_back(simulated);
     }
     if (devices_.empty()) recorder_->addItem(Text(text::kNoRecorder));
 }

@@ -40,8 +40,8 @@ bool CLumiApp::Start() {
     choices_ = settings_.LoadDvdChoices();
     const std::string state = StateFolder();
     InitDiagLog(state, state + "/dvdlog.txt");
-    const SystemFacts facts = GatherSystemFacts(dvdFolder_);
-    WriteSystemReport(facts, LUMIVALE_VERSION);
+    facts_ = GatherSystemFacts(dvdFolder_);
+    WriteSystemReport(facts_, LUMIVALE_VERSION);
     return true;
 }
 
@@ -53,9 +53,9 @@ std::string CLumiApp::FindRecorders() {
     recorders_.clear();
     const int n = burner.ScanRecorders();
     for (int i = 0; i < n && i < 8; ++i) recorders_.push_back(burner.Recorder(i).name);
-    SystemFacts facts = GatherSystemFacts(dvdFolder_);
-    facts.recorders = recorders_;
-    WriteSystemReport(facts, LUMIVALE_VERSION);
+    // The report Start wrote, now with the recorders.
+    facts_.recorders = recorders_;
+    WriteSystemReport(facts_, LUMIVALE_VERSION);
     if (sg.OpenErrors().empty()) return {};
     std::string drives;
     for (const std::string& e : sg.OpenErrors()) drives += "    " + e + "||";

@@ -9,6 +9,7 @@
 
 #include "app/shell/language.h"
 #include "app/shell/settings.h"
+#include "app/shell/system_report.h"
 #include "core/dvd_params.h"
 
 namespace lumivale {
@@ -53,6 +54,7 @@ private:
     std::string refusal_;
     bool languageNeedsChoice_ = false;
     std::vector<std::string> recorders_;
+    SystemFacts facts_;  // what Start learnt of the system, for the report
 };
 
 }  // namespace lumivale
