@@ -177,8 +177,12 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     qint64 cancelledAt = -1;
     WhenModal([&](QWidget* w) {
         if (w->objectName() != "progressDialog" || clock.elapsed() < 1500) return false;
+        auto* cancel = w->findChild<QPushButton*>("cancelButton");
+        cancel->click();
+        // Cancel takes: the button turns into "Cancelling..." until the build
+        // has stopped. Until then the click is tried again.
+        if (cancel->isEnabled()) return false;
         cancelledAt = clock.elapsed();
-        QTest::mouseClick(w->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         return true;
     });
     clock.start();
