@@ -207,6 +207,10 @@ constexpr TextEntry kTexts[] = {
     {4022, "Music Files"},
     {4023, "Select the photos first."},
     {4024, "Saving the slide-show project..."},
+    {4025, "Stop"},
+    {4026, "The sound cannot be played (%s)."},
+    {4027, "Select a music file first."},
+    {4028, "The preview plays without sound (%s)."},
     // Photo effects window
     {4500, "Photo Setting"},
     {4501, "Showing time (seconds):"},
@@ -219,6 +223,12 @@ constexpr TextEntry kTexts[] = {
     {4508, "Erase"},
     {4509, "Apply setting to all the photos in the slideshow"},
     {4510, "%d seconds"},
+    {4511, "Microphone:"},
+    {4512, "No microphone was found. Connect one, or choose another input, and try again."},
+    {4513, "%s does not record in a format a WAV file holds."},
+    {4514, "The narration could not be recorded: %s"},
+    {4515, "Recording %s"},
+    {4516, "Effect sample"},
     // DVD-Video writer
     {5000, "Creating DVD video data"},
     {5001, "Error Padding!"},

@@ -1,5 +1,6 @@
 #include "app/gui/slide_show_window.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -20,10 +21,12 @@
 #include "app/gui/gui_build_user.h"
 #include "app/gui/gui_context.h"
 #include "app/gui/gui_text.h"
+#include "app/gui/pcm_player.h"
 #include "app/gui/photo_effects_dialog.h"
 #include "app/gui/photo_list_view.h"
 #include "app/gui/progress_dialog.h"
 #include "app/gui/rotate_dialog.h"
+#include "app/gui/slide_preview.h"
 #include "app/gui/thumbnail_maker.h"
 #include "app/shell/lumi_app.h"
 #include "authoring/messages.h"
@@ -80,6 +83,14 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     photos_->header()->setSectionResizeMode(kColPath, QHeaderView::Stretch);
     photos_->setColumnWidth(kColName, 200);
 
+    previewPane_ = new QLabel(this);
+    previewPane_->setObjectName("previewPane");
+    previewPane_->setFixedSize(kPreviewPaneWidth, kPreviewPaneHeight);
+    previewPane_->setStyleSheet("background: black");
+    previewPane_->setAlignment(Qt::AlignCenter);
+    player_ = new CPcmPlayer(this);
+    slidePreview_ = new CSlidePreview(this);
+
     total_ = new QLabel(this);
     total_->setObjectName("totalStatus");
     current_ = new QLabel(this);
@@ -101,11 +112,12 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     music_->setMaximumHeight(110);
     auto* addMusic = Button(musicBox, text::kAddMusic, "addMusic");
     addMusic->setToolTip(Text(text::kAddMusicHint));
+    playMusic_ = Button(musicBox, text::kPlay, "playMusic");
     auto* removeMusic = Button(musicBox, text::kRemoveMusic, "removeMusic");
     auto* autoSync = Button(musicBox, text::kAutoSync, "autoSync");
     autoSync->setToolTip(Text(text::kAutoSyncHint));
     auto* musicButtons = new QVBoxLayout;
-    for (QPushButton* b : {addMusic, removeMusic, autoSync}) musicButtons->addWidget(b);
+    for (QPushButton* b : {addMusic, playMusic_, removeMusic, autoSync}) musicButtons->addWidget(b);
     musicButtons->addStretch();
     auto* musicLayout = new QHBoxLayout(musicBox);
     musicLayout->addWidget(music_, 1);
@@ -113,6 +125,7 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
 
     auto* saveProject = Button(this, text::kSaveProject, "saveProject");
     auto* loadProject = Button(this, text::kLoadProject, "loadProject");
+    preview_ = Button(this, text::kPreview, "preview");
     createDvd_ = Button(this, text::kCreateDvd, "createDvd");
     auto* close = Button(this, text::kClose, "close");
 
@@ -123,6 +136,7 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     bottom->addWidget(saveProject);
     bottom->addWidget(loadProject);
     bottom->addStretch();
+    bottom->addWidget(preview_);
     bottom->addWidget(createDvd_);
     bottom->addWidget(close);
 
@@ -131,7 +145,10 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     layout->addLayout(photoButtons);
     layout->addWidget(total_);
     layout->addWidget(current_);
-    layout->addWidget(musicBox);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(musicBox, 1);
+    lower->addWidget(previewPane_);
+    layout->addLayout(lower);
     layout->addLayout(bottom);
     resize(900, 640);
 
@@ -142,10 +159,15 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     connect(photos_, &QTreeWidget::itemDoubleClicked, this, &CSlideShowWindow::OnPhotoSetting);
     connect(rotate, &QPushButton::clicked, this, &CSlideShowWindow::OnRotate);
     connect(addMusic, &QPushButton::clicked, this, &CSlideShowWindow::OnAddMusic);
+    connect(playMusic_, &QPushButton::clicked, this, &CSlideShowWindow::OnPlayMusic);
+    connect(player_, &CPcmPlayer::Finished, this, &CSlideShowWindow::ShowPlaying);
     connect(removeMusic, &QPushButton::clicked, this, &CSlideShowWindow::OnRemoveMusic);
     connect(autoSync, &QPushButton::clicked, this, &CSlideShowWindow::OnAutoSync);
     connect(saveProject, &QPushButton::clicked, this, &CSlideShowWindow::OnSaveProject);
     connect(loadProject, &QPushButton::clicked, this, &CSlideShowWindow::OnLoadProject);
+    connect(preview_, &QPushButton::clicked, this, &CSlideShowWindow::OnPreview);
+    connect(slidePreview_, &CSlidePreview::Picture, this, &CSlideShowWindow::ShowPreviewPicture);
+    connect(slidePreview_, &CSlidePreview::Finished, this, &CSlideShowWindow::ShowPlaying);
     connect(createDvd_, &QPushButton::clicked, this, &CSlideShowWindow::OnCreateDvd);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(photos_, &QTreeWidget::itemSelectionChanged, this, &CSlideShowWindow::RefreshStatus);
@@ -156,6 +178,13 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
 }
 
 CSlideShowWindow::~CSlideShowWindow() = default;
+
+void CSlideShowWindow::closeEvent(QCloseEvent* event) {
+    // The preview and the music end with the window.
+    slidePreview_->Stop();
+    player_->Stop();
+    QWidget::closeEvent(event);
+}
 
 int CSlideShowWindow::AddPhotos(const QStringList& paths) {
     std::vector<std::string> given;
@@ -238,6 +267,8 @@ void CSlideShowWindow::OnPhotoSetting() {
     start.panZoom = list_.PanZoomType(first);
     start.transition = list_.TransitionType(first);
     if (list_.HasNarration(first)) start.narration = Q(list_.PhotoText(first, kColNarration));
+    start.photo = Q(list_.PhotoText(first, kColPath));
+    if (first + 1 < list_.PhotoCount()) start.nextPhoto = Q(list_.PhotoText(first + 1, kColPath));
     CPhotoEffectsDialog dialog(this, start);
     if (dialog.exec() != QDialog::Accepted) return;
     const CPhotoEffectsDialog::Settings chosen = dialog.Chosen();
@@ -255,6 +286,8 @@ void CSlideShowWindow::OnPhotoSetting() {
     }
     if (dialog.NarrationErased())
         for (int r : rows) list_.SetNarration(size_t(r), std::string());
+    // A narration is recorded for the photo the window was opened on.
+    if (dialog.NarrationRecorded()) list_.SetNarration(first, Path(chosen.narration));
     // A slide lasts at least as long as its narration.
     for (int r : targets)
         if (list_.HasNarration(size_t(r)))
@@ -321,6 +354,55 @@ void CSlideShowWindow::OnAddMusic() {
     Refill(photos_->SelectedRows());
 }
 
+void CSlideShowWindow::OnPlayMusic() {
+    if (player_->IsPlaying()) {
+        player_->Stop();
+        ShowPlaying();
+        return;
+    }
+    const QList<QTreeWidgetItem*> selected = music_->selectedItems();
+    if (selected.isEmpty()) {
+        QMessageBox::information(this, "Lumivale", Text(text::kSelectMusicFirst));
+        return;
+    }
+    const size_t row = size_t(music_->indexOfTopLevelItem(selected.front()));
+    // One sound at a time: the music stops a preview.
+    slidePreview_->Stop();
+    if (!player_->Start(FileSound(list_.Music(row)[kColMusicPath])))
+        QMessageBox::warning(this, "Lumivale", Text(text::kCannotPlaySound, player_->ErrorText()));
+    ShowPlaying();
+}
+
+void CSlideShowWindow::OnPreview() {
+    if (slidePreview_->IsRunning()) {
+        slidePreview_->Stop();
+        ShowPlaying();
+        return;
+    }
+    if (list_.PhotoCount() == 0) {
+        QMessageBox::information(this, "Lumivale", Text(text::kNoPhotoInList));
+        return;
+    }
+    player_->Stop();
+    slidePreview_->Start(list_, context_.app.Choices().tv == "pal");
+    ShowPlaying();
+    if (!slidePreview_->HasSound())
+        QMessageBox::information(this, "Lumivale", Text(text::kPreviewWithoutSound, slidePreview_->SoundProblem()));
+}
+
+void CSlideShowWindow::ShowPreviewPicture(const QImage& picture) {
+    // The disc's shape: 4:3 or 16:9 across the pane's width.
+    const bool wide = context_.app.Choices().aspect == "16:9";
+    const int height = wide ? kPreviewPaneWidth * 9 / 16 : kPreviewPaneWidth * 3 / 4;
+    previewPane_->setPixmap(QPixmap::fromImage(
+        picture.scaled(kPreviewPaneWidth, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void CSlideShowWindow::ShowPlaying() {
+    playMusic_->setText(Text(player_->IsPlaying() ? text::kStopPlaying : text::kPlay));
+    preview_->setText(Text(slidePreview_->IsRunning() ? text::kStopPlaying : text::kPreview));
+}
+
 void CSlideShowWindow::OnRemoveMusic() {
     std::vector<int> rows;
     for (QTreeWidgetItem* item : music_->selectedItems()) rows.push_back(music_->indexOfTopLevelItem(item));
@@ -377,6 +459,9 @@ void CSlideShowWindow::OnCreateDvd() {
         QMessageBox::information(this, "Lumivale", Text(text::kNoPhotoInList));
         return;
     }
+    slidePreview_->Stop();
+    player_->Stop();
+    ShowPlaying();
     const CSlideShowList list = list_;
     BuildDvd(this, context_, [&](const DvdChoices& choices, const std::string& folder, CVideoBuildUser& user,
                                  CProgress& progress) {

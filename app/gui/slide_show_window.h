@@ -1,8 +1,9 @@
 #pragma once
 // The slide-show task ("Photo Slide Show to DVD"): the photo list with
-// thumbnails and each slide's settings, the background music, the photo
-// effects and rotation windows, the project file, and "Create DVD", which
-// runs the slide-show build on a worker thread behind the progress window.
+// thumbnails and each slide's settings, the background music (played on
+// request), the photo effects and rotation windows, the project file, the
+// preview in the window's pane, and "Create DVD", which runs the slide-show
+// build on a worker thread behind the progress window.
 
 #include <QWidget>
 
@@ -15,8 +16,13 @@ class QTreeWidget;
 namespace lumivale::gui {
 
 struct CGuiContext;
+class CPcmPlayer;
 class CPhotoListView;
+class CSlidePreview;
 class CThumbnailMaker;
+
+inline constexpr int kPreviewPaneWidth = 256;
+inline constexpr int kPreviewPaneHeight = 192;
 
 class CSlideShowWindow : public QWidget {
     Q_OBJECT
@@ -30,10 +36,12 @@ public:
     int AddPhotos(const QStringList& paths);
     const CSlideShowList& List() const { return list_; }
     const CThumbnailMaker& Thumbnails() const { return *thumbnails_; }
+    const CSlidePreview& Preview() const { return *slidePreview_; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnAddPhotos();
@@ -42,6 +50,11 @@ private:
     void OnPhotoSetting();
     void OnRotate();
     void OnAddMusic();
+    void OnPlayMusic();
+    void OnPreview();
+    void ShowPreviewPicture(const QImage& picture);
+    // The Play and Preview buttons say whether they would start or stop.
+    void ShowPlaying();
     void OnRemoveMusic();
     void OnAutoSync();
     void OnSaveProject();
@@ -61,7 +74,12 @@ private:
     QTreeWidget* music_;
     QLabel* total_;
     QLabel* current_;
+    QLabel* previewPane_;
+    QPushButton* playMusic_;
+    QPushButton* preview_;
     QPushButton* createDvd_;
+    CPcmPlayer* player_;
+    CSlidePreview* slidePreview_;
 };
 
 }  // namespace lumivale::gui
