@@ -18,6 +18,13 @@ export DISPLAY=":$(head -1 "$work/display")"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run"
 export XDG_VIDEOS_DIR="$work/Videos"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# A sound server with a null sink and a microphone over its monitor, so that
+# the preview plays its sound and the photo effects window lists an input.
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 -L "module-null-sink sink_name=screenshots" \
+  -L module-native-protocol-unix \
+  -L "module-remap-source source_name=microphone master=screenshots.monitor source_properties=device.description=Microphone" \
+  >/dev/null 2>&1 || true
+trap 'kill $(jobs -p) 2>/dev/null || true; pulseaudio --kill 2>/dev/null || true; rm -rf "$work"' EXIT
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=640x360:rate=25:d=8" -f lavfi -i "sine=f=440:d=8" \
   -c:v mpeg4 -c:a ac3 -ar 48000 "$work/holiday.mkv" -y
@@ -112,7 +119,12 @@ xdotool key Return
 sleep 2                 # the thumbnails
 click "$show" 100 75    # the first photo
 shot "$show" slide_show
-click "$show" 313 392   # Photo Setting
+click "$show" 676 617   # Preview
+sleep 3
+shot "$show" slide_show_preview
+click "$show" 676 617   # Stop
+click "$show" 313 351   # Photo Setting
+sleep 2                 # the effect sample
 shot "$(window 'Photo Setting')" photo_effects
 stop
 

@@ -320,7 +320,36 @@ void SlideShowSoundTest::thePreviewPlaysAtTheDiscSpeedWithItsSoundInStep() {
     QVERIFY2(std::abs(whiteMs - (cutBeepMs + cutMs - 2002.0)) < 100.0, qPrintable(times));
     // At the disc's speed: the cut comes its time after the show's sound starts.
     QVERIFY2(std::abs((whiteMs - firstBeepMs) - cutMs) < 100.0, qPrintable(times));
+
+    // The music's own Play: a steady tone is heard, and Stop silences it.
+    AnswerFileDialog(home_.path() + "/tone.wav");
+    Click(window, "addMusic");
+    auto* musicList = window->findChild<QTreeWidget*>("musicList");
+    QCOMPARE(musicList->topLevelItemCount(), 2);
+    musicList->topLevelItem(1)->setSelected(true);
+    CMonitorRecording played(Monitor(), clock);
+    Click(window, "playMusic");
+    QTRY_VERIFY_WITH_TIMEOUT(Onsets(played.Samples(), 4000, 100).size() >= 1, 5000);
+    Click(window, "playMusic");
+    QCOMPARE(window->findChild<QPushButton*>("playMusic")->text(), QString::fromStdString(GetText(text::kPlay)));
+    QTest::qWait(300);
+    const size_t stoppedAt = played.Samples().size();
+    QTest::qWait(500);
+    const std::vector<int16_t> after(played.Samples().begin() + std::ptrdiff_t(stoppedAt), played.Samples().end());
+    QCOMPARE(MeasureTone(after, 1000).seconds, 0.0);
+    played.Stop();
+
+    // Closing the window ends a preview that plays: its sound stops.
+    CMonitorRecording closing(Monitor(), clock);
+    Click(window, "preview");
+    QTRY_VERIFY_WITH_TIMEOUT(closing.Samples().size() > size_t(kRate) / 2, 5000);
     window->close();
+    QTest::qWait(300);
+    const size_t closedAt = closing.Samples().size();
+    QTest::qWait(2500);  // past the beep at the cut
+    const std::vector<int16_t> afterClose(closing.Samples().begin() + std::ptrdiff_t(closedAt), closing.Samples().end());
+    QCOMPARE(MeasureTone(afterClose, 1000).seconds, 0.0);
+    closing.Stop();
 }
 
 void SlideShowSoundTest::cleanupTestCase() {

@@ -22,8 +22,10 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "app/gui/effect_sample.h"
 #include "app/gui/main_window.h"
 #include "app/gui/photo_list_view.h"
+#include "app/gui/slide_preview.h"
 #include "app/gui/slide_show_window.h"
 #include "app/gui/thumbnail_maker.h"
 #include "app/shell/lumi_app.h"
@@ -88,6 +90,7 @@ private slots:
     void initTestCase();
     void aShowIsMadeFromTheWindowAndReadByLsdvd();
     void twoHundredPhotosNeverStallTheEventLoop();
+    void withoutSoundThePreviewKeepsTheDiscSpeed();
     void cleanupTestCase();
 
 private:
@@ -199,7 +202,8 @@ void SlideShowWindowTest::aShowIsMadeFromTheWindowAndReadByLsdvd() {
 
     // Effects of two rows through the photo effects window.
     selectRows({1, 2});
-    int motions = 0, transitions = 0;
+    int motions = 0, transitions = 0, samplePictures = 0;
+    bool sampleMoves = false;
     WhenModal([&](QWidget* w) {
         if (w->objectName() != "photoEffectsDialog") return false;
         w->findChild<QSpinBox*>("showTime")->setValue(3);
@@ -209,10 +213,24 @@ void SlideShowWindowTest::aShowIsMadeFromTheWindowAndReadByLsdvd() {
         transitions = transition->count();
         panZoom->setCurrentText("ZoomOut");
         transition->setCurrentText("Blend");
+        // The sample of the chosen effects is made and moves.
+        auto* sample = w->findChild<CEffectSample*>("effectSample");
+        for (int waited = 0; sample->PictureCount() == 0 && waited < 10000; waited += 20) QTest::qWait(20);
+        samplePictures = sample->PictureCount();
+        // (The first of these rows is the broken photo, black until the
+        // blend into the next one.)
+        const QImage before = sample->pixmap().toImage();
+        for (int waited = 0; !sampleMoves && waited < 5000; waited += 50) {
+            QTest::qWait(50);
+            sampleMoves = sample->pixmap().toImage() != before;
+        }
         w->findChild<QPushButton*>("ok")->click();
         return true;
     });
     click("photoSetting");
+    // Two seconds of zooming and a second of blending, at 15 pictures a second.
+    QVERIFY2(samplePictures > 40, qPrintable(QString::number(samplePictures)));
+    QVERIFY(sampleMoves);
     // The full tables, by name: 16 motions and 35 transitions, each with Auto and None.
     QCOMPARE(motions, 18);
     QCOMPARE(transitions, 37);
@@ -326,6 +344,43 @@ void SlideShowWindowTest::aShowIsMadeFromTheWindowAndReadByLsdvd() {
                                           "null", "-"},
                                &code);
     QVERIFY2(code == 0 && errors.trimmed().isEmpty(), qPrintable(errors));
+    window->close();
+}
+
+void SlideShowWindowTest::withoutSoundThePreviewKeepsTheDiscSpeed() {
+    // No sound server here: the user is told, and the pictures keep time by
+    // the clock, as long as the title will be.
+    CSlideShowWindow* window = OpenWindow();
+    QVERIFY(window);
+    QCOMPARE(window->AddPhotos({photos_ + "/first.jpg", photos_ + "/red.jpg"}), 2);
+    WhenModal([](QWidget* w) {
+        if (w->objectName() != "photoEffectsDialog") return false;
+        w->findChild<QSpinBox*>("showTime")->setValue(2);
+        w->findChild<QSpinBox*>("transitionTime")->setValue(1);
+        w->findChild<QCheckBox*>("applyToAll")->setChecked(true);
+        w->findChild<QPushButton*>("ok")->click();
+        return true;
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>("photoSetting"), Qt::LeftButton);
+    QString said;
+    AnswerBox(QMessageBox::Ok, &said);
+    int pictures = 0;
+    QElapsedTimer clock;
+    connect(&window->Preview(), &CSlidePreview::Picture, window, [&] { ++pictures; });
+    clock.start();
+    QTest::mouseClick(window->findChild<QPushButton*>("preview"), Qt::LeftButton);
+    QVERIFY2(said.startsWith("The preview plays without sound"), qPrintable(said));
+    QVERIFY(!window->Preview().HasSound());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Preview().IsRunning(), 30000);
+    // Two slides of 2 s with 1 s transitions and five black pictures: 6.17 s.
+    const double seconds = clock.elapsed() / 1000.0;
+    QVERIFY2(std::abs(seconds - (6.0 + 5 / 29.97)) < 0.4, qPrintable(QString::number(seconds)));
+    QVERIFY2(pictures > 150, qPrintable(QString::number(pictures)));
+
+    // Closing the window ends a preview that runs.
+    AnswerBox(QMessageBox::Ok);
+    QTest::mouseClick(window->findChild<QPushButton*>("preview"), Qt::LeftButton);
+    QVERIFY(window->Preview().IsRunning());
     window->close();
 }
 
