@@ -3,11 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
-#include <cstring>
-#include <vector>
 
-#include "picture/pixel_convert.h"
-#include "picture/yuv_image.h"
+#include "app/gui/screen_picture.h"
 #include "slideshow/photo_slide_source.h"
 
 namespace lumivale::gui {
@@ -29,18 +26,12 @@ QVector<QImage> Compose(const std::string& photo, const std::string& nextPhoto, 
     source.AddPhoto(nextPhoto, kFollowMs, 0, kTransitionNone, kPanZoomNone);
     CYUV420Image yuv;
     yuv.Allocate(CEffectSample::kWidth, CEffectSample::kHeight);
-    std::vector<uint8_t> rgb(size_t(CEffectSample::kWidth) * CEffectSample::kHeight * 3);
     QVector<QImage> pictures;
     for (int i = 0; i < source.TotalFrames(); ++i) {
         if (wanted.load() != ticket) return {};
         source.NextFrame(yuv);
         if (i % kEveryNth) continue;
-        Yuv420ToRgb(yuv, rgb.data());
-        QImage image(CEffectSample::kWidth, CEffectSample::kHeight, QImage::Format_RGB888);
-        for (int y = 0; y < CEffectSample::kHeight; ++y)
-            std::memcpy(image.scanLine(y), rgb.data() + size_t(y) * CEffectSample::kWidth * 3,
-                        size_t(CEffectSample::kWidth) * 3);
-        pictures.push_back(image);
+        pictures.push_back(ScreenPicture(yuv));
     }
     return pictures;
 }

@@ -5,6 +5,7 @@
 #include <QMediaDevices>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +112,7 @@ bool CPcmPlayer::Start(Producer producer) {
     sink_->setBufferSize(kBytesPerSecond / 5);
     feeder_ = std::thread(&CPcmPlayer::Feed, this, std::move(producer));
     sink_->start(ready_.get());
+    connect(sink_, &QAudioSink::stateChanged, this, &CPcmPlayer::CheckState, Qt::QueuedConnection);
     if (sink_->error() != QAudio::NoError) {
         error_ = QStringLiteral("%1 cannot be opened").arg(device.description());
         Stop();
@@ -141,15 +143,24 @@ void CPcmPlayer::CheckEnd() {
     emit Finished();
 }
 
+void CPcmPlayer::CheckState() {
+    if (!sink_ || sink_->state() != QAudio::StoppedState) return;
+    error_ = QStringLiteral("the sound server stopped the sound (error %1)").arg(int(sink_->error()));
+    Stop();
+    emit Failed();
+}
+
 void CPcmPlayer::Stop() {
     endCheck_->stop();
     drainedSince_.invalidate();
     if (ready_) ready_->StopFeeding();
     if (feeder_.joinable()) feeder_.join();
-    if (sink_) {
-        sink_->stop();
-        delete sink_;
-        sink_ = nullptr;
+    // Out of sight before it goes: the sink delivers queued events while it
+    // is deleted, and what they call must find no player running.
+    if (QAudioSink* sink = std::exchange(sink_, nullptr)) {
+        disconnect(sink, nullptr, this, nullptr);
+        sink->stop();
+        delete sink;
     }
     ready_.reset();
 }

@@ -53,12 +53,16 @@ public:
 signals:
     // The sound has played to its end (not after Stop).
     void Finished();
+    // The sound server gave up on the sound (it went away, say); the player
+    // has stopped, and ErrorText() says why.
+    void Failed();
 
 private:
     class CReadyPcm;
 
     void Feed(Producer producer);
     void CheckEnd();
+    void CheckState();
 
     std::unique_ptr<CReadyPcm> ready_;
     QAudioSink* sink_ = nullptr;

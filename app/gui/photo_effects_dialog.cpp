@@ -124,6 +124,7 @@ CPhotoEffectsDialog::CPhotoEffectsDialog(QWidget* parent, const Settings& start)
     connect(record_, &QPushButton::clicked, this, &CPhotoEffectsDialog::OnRecord);
     connect(play_, &QPushButton::clicked, this, &CPhotoEffectsDialog::OnPlay);
     connect(player_, &CPcmPlayer::Finished, this, &CPhotoEffectsDialog::ShowNarration);
+    connect(player_, &CPcmPlayer::Failed, this, &CPhotoEffectsDialog::ShowNarration);
     connect(recorder_, &CNarrationRecorder::Progress, this, [this](double level, qint64 ms) {
         level_->setValue(int(level * 100.0 + 0.5));
         recordedTime_->setText(Text(text::kRecordingTime, QString("%1:%2.%3")

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "app/gui/pcm_player.h"
-#include "picture/pixel_convert.h"
-#include "picture/yuv_image.h"
+#include "app/gui/screen_picture.h"
 #include "slideshow/photo_slide_source.h"
 
 namespace lumivale::gui {
@@ -21,16 +20,6 @@ namespace {
 // (288 lines are PAL's, 25 a second; 240 are NTSC's, 29.97).
 constexpr int kNtscWidth = 320, kNtscHeight = 240;
 constexpr int kPalWidth = 352, kPalHeight = 288;
-
-QImage ToImage(const CYUV420Image& yuv) {
-    QImage image(yuv.width, yuv.height, QImage::Format_RGB888);
-    const int rowBytes = yuv.width * 3;
-    std::vector<uint8_t> rgb(size_t(rowBytes) * size_t(yuv.height));
-    Yuv420ToRgb(yuv, rgb.data());
-    for (int y = 0; y < yuv.height; ++y)
-        std::memcpy(image.scanLine(y), rgb.data() + size_t(y) * size_t(rowBytes), size_t(rowBytes));
-    return image;
-}
 
 // The show's sound for the preview: the disc's sound time line, padded with
 // silence or cut so that it lasts exactly as long as the pictures; its clock
@@ -66,6 +55,13 @@ CSlidePreview::CSlidePreview(QObject* parent) : QObject(parent) {
     tick_->setInterval(5);
     connect(tick_, &QTimer::timeout, this, &CSlidePreview::ShowDue);
     connect(sound_, &CPcmPlayer::Finished, this, [this] { soundEnded_ = true; });
+    connect(sound_, &CPcmPlayer::Failed, this, [this] {
+        if (!running_ || !withSound_) return;
+        wallClockFromMs_ = lastHeardMs_;
+        wallClock_.start();
+        withSound_ = false;
+        soundProblem_ = sound_->ErrorText();
+    });
 }
 
 CSlidePreview::~CSlidePreview() { Stop(); }
@@ -85,6 +81,8 @@ void CSlidePreview::Start(const CSlideShowList& list, bool pal) {
     withSound_ = sound_->Start(ShowSound(list, width, height, rate_));
     soundProblem_ = withSound_ ? QString() : sound_->ErrorText();
     wallClock_.start();
+    wallClockFromMs_ = 0;
+    lastHeardMs_ = 0;
     running_ = true;
     tick_->start();
 }
@@ -115,7 +113,7 @@ void CSlidePreview::Compose(CSlideShowList list, int width, int height) {
     yuv.Allocate(width, height);
     for (int i = 0; i < count; ++i) {
         source.NextFrame(yuv);
-        QImage picture = ToImage(yuv);
+        QImage picture = ScreenPicture(yuv);
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return stop_ || ready_.size() < kPicturesAhead; });
         if (stop_) return;
@@ -123,7 +121,11 @@ void CSlidePreview::Compose(CSlideShowList list, int width, int height) {
     }
 }
 
-qint64 CSlidePreview::ClockMs() const { return withSound_ ? sound_->HeardMs() : wallClock_.elapsed(); }
+qint64 CSlidePreview::ClockMs() {
+    if (!withSound_) return wallClockFromMs_ + wallClock_.elapsed();
+    lastHeardMs_ = std::max(lastHeardMs_, sound_->HeardMs());
+    return lastHeardMs_;
+}
 
 void CSlidePreview::ShowDue() {
     // The picture whose time the sound has reached; once the sound is over

@@ -60,11 +60,15 @@ private:
 
     void Compose(CSlideShowList list, int width, int height);
     void ShowDue();
-    qint64 ClockMs() const;
+    qint64 ClockMs();
 
     CPcmPlayer* sound_;
     QTimer* tick_;
+    // Without sound the pictures keep time by the wall clock, from where the
+    // sound left off should it fail on the way.
     QElapsedTimer wallClock_;
+    qint64 wallClockFromMs_ = 0;
+    qint64 lastHeardMs_ = 0;
     std::thread composer_;
     std::mutex mutex_;
     std::condition_variable room_;

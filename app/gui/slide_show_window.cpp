@@ -161,6 +161,10 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     connect(addMusic, &QPushButton::clicked, this, &CSlideShowWindow::OnAddMusic);
     connect(playMusic_, &QPushButton::clicked, this, &CSlideShowWindow::OnPlayMusic);
     connect(player_, &CPcmPlayer::Finished, this, &CSlideShowWindow::ShowPlaying);
+    connect(player_, &CPcmPlayer::Failed, this, [this] {
+        ShowPlaying();
+        QMessageBox::warning(this, "Lumivale", Text(text::kCannotPlaySound, player_->ErrorText()));
+    });
     connect(removeMusic, &QPushButton::clicked, this, &CSlideShowWindow::OnRemoveMusic);
     connect(autoSync, &QPushButton::clicked, this, &CSlideShowWindow::OnAutoSync);
     connect(saveProject, &QPushButton::clicked, this, &CSlideShowWindow::OnSaveProject);

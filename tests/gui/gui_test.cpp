@@ -171,20 +171,26 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
     auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
     QVERIFY(task->AddSource(media_ + "/long.mpg"));
-    // Cancel once the progress window shows pictures coded; any message the
-    // build ends with is answered.
+    // Cancel once the build has run a while; any message the build ends with
+    // is answered. The progress window is found among the task window's
+    // children rather than as the active modal window, which a short-lived
+    // window of the build can stand in for at the moment of looking.
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
-    WhenModal([&](QWidget* w) {
-        if (w->objectName() != "progressDialog" || clock.elapsed() < 1500) return false;
-        auto* cancel = w->findChild<QPushButton*>("cancelButton");
-        cancel->click();
-        // Cancel takes: the button turns into "Cancelling..." until the build
-        // has stopped. Until then the click is tried again.
-        if (cancel->isEnabled()) return false;
-        cancelledAt = clock.elapsed();
-        return true;
+    QTimer poll;
+    poll.setInterval(25);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (cancelledAt > 0 || clock.elapsed() < 1500) return;
+        for (auto* dialog : task->findChildren<QDialog*>("progressDialog")) {
+            if (!dialog->isVisible()) continue;
+            auto* cancel = dialog->findChild<QPushButton*>("cancelButton");
+            cancel->click();
+            // Cancel takes: the button turns into "Cancelling..." until the
+            // build has stopped. Until then the click is tried again.
+            if (!cancel->isEnabled()) cancelledAt = clock.elapsed();
+        }
     });
+    poll.start();
     clock.start();
     QTimer::singleShot(0, [] {});
     AnswerBox(QMessageBox::Ok);  // the build's own "not finished" message, if it shows one

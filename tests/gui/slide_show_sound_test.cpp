@@ -141,6 +141,7 @@ private slots:
     void initTestCase();
     void aNarrationIsRecordedFromTheMicrophone();
     void thePreviewPlaysAtTheDiscSpeedWithItsSoundInStep();
+    void thePreviewGoesOnWhenTheSoundServerGoesAway();  // last: it ends the server
     void cleanupTestCase();
 
 private:
@@ -350,6 +351,34 @@ void SlideShowSoundTest::thePreviewPlaysAtTheDiscSpeedWithItsSoundInStep() {
     const std::vector<int16_t> afterClose(closing.Samples().begin() + std::ptrdiff_t(closedAt), closing.Samples().end());
     QCOMPARE(MeasureTone(afterClose, 1000).seconds, 0.0);
     closing.Stop();
+}
+
+void SlideShowSoundTest::thePreviewGoesOnWhenTheSoundServerGoesAway() {
+    CSlideShowWindow* window = OpenWindow();
+    QVERIFY(window);
+    QCOMPARE(window->AddPhotos({home_.path() + "/black.png", home_.path() + "/white.png"}), 2);
+    WhenModal([](QWidget* w) {
+        if (w->objectName() != "photoEffectsDialog") return false;
+        w->findChild<QSpinBox*>("showTime")->setValue(2);
+        w->findChild<QSpinBox*>("transitionTime")->setValue(0);
+        w->findChild<QCheckBox*>("applyToAll")->setChecked(true);
+        w->findChild<QPushButton*>("ok")->click();
+        return true;
+    });
+    Click(window, "photoSetting");
+    AnswerFileDialog(home_.path() + "/beeps.wav");
+    Click(window, "addMusic");
+    int last = -1;
+    connect(&window->Preview(), &CSlidePreview::Picture, this, [&](const QImage&, int number) { last = number; });
+    Click(window, "preview");
+    QTRY_VERIFY_WITH_TIMEOUT(last > 30, 5000);
+    QVERIFY(window->Preview().HasSound());
+    QVERIFY(std::system("pulseaudio --kill") == 0);
+    // The pictures go on to the end by the clock.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Preview().IsRunning(), 10000);
+    QCOMPARE(last, 2 * 60 + 5 - 1);
+    QVERIFY(!window->Preview().HasSound());
+    window->close();
 }
 
 void SlideShowSoundTest::cleanupTestCase() {
