@@ -316,7 +316,7 @@ constexpr TextEntry kTexts[] = {
     {6500, "%s: no problems found; it should play."},
     {6501, "%s: %d problem(s) found."},
     {6502, "Cannot check %s: %s"},
-    {6503, "Effect: "},
+    {6503, "Effect:"},
     {6504, "sector %llu"},
     {6505, "byte 0x%llX"},
     // Photo rotation

@@ -70,7 +70,7 @@ void PrintLines(const VerifyReport& r) {
         std::string place;
         if (f.place == EVerifyPlace::kSector) place = ", " + FormatText(text::kVerifySector, (unsigned long long)f.at);
         if (f.place == EVerifyPlace::kByte) place = ", " + FormatText(text::kVerifyByte, (unsigned long long)f.at);
-        std::printf("%s%s [%s]: %s. %s%s.\n", f.file.c_str(), place.c_str(), VerifyCheckName(f.check),
+        std::printf("%s%s [%s]: %s. %s %s.\n", f.file.c_str(), place.c_str(), VerifyCheckName(f.check),
                     f.problem.c_str(), GetText(text::kVerifyPlayer).c_str(), f.effect.c_str());
     }
     if (r.status == EVerifyStatus::kClean)
