@@ -65,7 +65,8 @@ public:
         std::vector<uint8_t> bytes;
         for (const DiscFileExtent& e : dir.extents) {
             const uint32_t sectors = (e.bytes + kSectorSize - 1) / kSectorSize;
-            if (uint64_t(e.sector) + sectors > source_.SectorCount()) return false;
+            if (uint64_t(e.sector) + sectors > source_.SectorCount() || bytes.size() + e.bytes > kMaxDirectoryBytes)
+                return false;
             const size_t at = bytes.size();
             bytes.resize(at + size_t(sectors) * kSectorSize);
             if (!source_.ReadSectors(e.sector, sectors, bytes.data() + at)) return false;

@@ -77,21 +77,6 @@ protected:
 
 test::TempDir* VerifyCommand::dir_ = nullptr;
 
-TEST_F(VerifyCommand, WhatTheProgramMakesVerifiesClean) {
-    const test::TempDir& d = *dir_;
-    for (const std::string& input : {d / "ntsc", d / "pal", d / "slides", d / "multi", d / "multi/VIDEO_TS",
-                                    d / "ntsc.iso"}) {
-        SCOPED_TRACE(input);
-        const auto r = Verify(input);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_NE(r.output.find(input + ": no problems found"), std::string::npos) << r.output;
-    }
-    const auto json = Verify(d / "slides", "--json");
-    EXPECT_EQ(json.status, 0);
-    EXPECT_NE(json.output.find("\"status\": \"clean\", \"findings\": [], \"count\": 0"), std::string::npos)
-        << json.output;
-}
-
 // A damaged copy of a fixture: `damage` changes the files of the copy's
 // VIDEO_TS folder (or the image) and gives the line the finding must print:
 // its file and place, its check, and words of its description.
@@ -110,6 +95,15 @@ IfoTitleSet TitleSet(const std::string& videoTs) {
     return ts;
 }
 
+// Splits title set 1's VOB into two parts at its second VOBU, as the
+// multiplexer splits a title at 1 GiB.
+void SplitVob(const std::string& videoTs) {
+    const size_t at = size_t(TitleSet(videoTs).vobuStarts.at(1)) * 2048;
+    const auto vob = ReadFileBytes(videoTs + "/VTS_01_1.VOB");
+    WriteFileBytes(videoTs + "/VTS_01_1.VOB", std::vector<uint8_t>(vob.begin(), vob.begin() + long(at)));
+    WriteFileBytes(videoTs + "/VTS_01_2.VOB", std::vector<uint8_t>(vob.begin() + long(at), vob.end()));
+}
+
 // Applies `change` to an IFO and its backup alike, so only the fault it
 // makes shows.
 void ChangeIfoAndBackup(const std::string& ifoPath, const std::function<void(std::vector<uint8_t>&)>& change) {
@@ -117,6 +111,28 @@ void ChangeIfoAndBackup(const std::string& ifoPath, const std::function<void(std
     change(bytes);
     WriteFileBytes(ifoPath, bytes);
     WriteFileBytes(ifoPath.substr(0, ifoPath.size() - 3) + "BUP", bytes);
+}
+
+TEST_F(VerifyCommand, WhatTheProgramMakesVerifiesClean) {
+    const test::TempDir& d = *dir_;
+    for (const std::string& input : {d / "ntsc", d / "pal", d / "slides", d / "multi", d / "multi/VIDEO_TS",
+                                    d / "ntsc.iso"}) {
+        SCOPED_TRACE(input);
+        const auto r = Verify(input);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(input + ": no problems found"), std::string::npos) << r.output;
+    }
+    // A title in two VOB parts reads as one run of sectors.
+    fs::remove_all(d / "split");
+    fs::copy(d / "ntsc", d / "split", fs::copy_options::recursive);
+    SplitVob(d / "split/VIDEO_TS");
+    const auto split = Verify(d / "split");
+    EXPECT_EQ(split.status, 0) << split.output;
+
+    const auto json = Verify(d / "slides", "--json");
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.output.find("\"status\": \"clean\", \"findings\": [], \"count\": 0"), std::string::npos)
+        << json.output;
 }
 
 TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
@@ -138,6 +154,13 @@ TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
              return "VTS_01_1.VOB, sector " + std::to_string(cut / 2048) + " [vob-files]: ends in a partial pack";
          },
          "cut short"},
+        {"a missing VOB part", "ntsc",
+         [](const std::string& v) {
+             SplitVob(v);
+             fs::rename(v + "/VTS_01_2.VOB", v + "/VTS_01_3.VOB");
+             return std::string("VTS_01_2.VOB [vob-files]: missing, but VTS_01_3.VOB is there");
+         },
+         "everything from the gap on is lost"},
         {"a cell sector off by one in C_ADT", "slides",
          [](const std::string& v) {
              const size_t entry = TitleSet(v).cellAddressesFileOffset + C_ADT::ENTRY_SIZE;  // the second cell
