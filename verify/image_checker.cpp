@@ -89,7 +89,11 @@ bool CImageChecker::Check(CSectorSource& source, const std::string& imageName, C
                 add(EVerifyPlace::kByte, i->recordAt,
                     name + ": the ISO 9660 record's little- and big-endian extent or length disagree",
                     "readers of either byte order find different data");
-            if (i->extents.front().sector != u->extents.front().sector)
+            if (u->extents.empty()) {
+                if (u->bytes > 0)
+                    add(EVerifyPlace::kByte, u->recordAt, name + ": its UDF File Entry gives no extent",
+                        "DVD players read UDF and find no data for it");
+            } else if (i->extents.front().sector != u->extents.front().sector)
                 add(EVerifyPlace::kByte, i->recordAt,
                     name + ": the ISO 9660 record points at sector " + std::to_string(i->extents.front().sector) +
                         ", UDF at sector " + std::to_string(u->extents.front().sector),

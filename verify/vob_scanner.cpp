@@ -165,7 +165,10 @@ VobSetScan CVobScanner::Scan(CDvdFileAccess& files, const std::vector<std::strin
     findings_ = &findings;
     haveScr_ = false;
     lastVobId_ = 0;
-    block_.resize(kBlockBytes);
+    uint64_t largest = 0;
+    for (const std::string& name : parts)
+        if (const DvdFileEntry* entry = files.Find(name)) largest = std::max(largest, entry->bytes);
+    block_.resize(size_t(std::min<uint64_t>(kBlockBytes, largest)));
     VobSetScan scan;
     for (const std::string& name : parts) {
         const DvdFileEntry* entry = files.Find(name);
