@@ -277,6 +277,17 @@ inline constexpr size_t ENTRY_SIZE = 4;
 inline constexpr uint8_t kDiscontinuity = 0x80;
 }  // namespace VTS_TMAPTI
 
+// VTS_ATRT of VIDEO_TS.IFO: a 16-bit title set count and 32-bit last byte,
+// then a 32-bit offset (from the table) per title set to its entry: the
+// entry's last byte, the title set's category, then a copy of the
+// attributes of its VTSI_MAT (VTSI_MAT::ATTRIBUTES, ATTRIBUTES_SIZE bytes).
+namespace VTS_ATRT {
+inline constexpr Field16 NR_OF_VTSS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
+inline constexpr Field32 VTS_ATR_OFFSET{0x8};
+inline constexpr size_t ENTRY_ATTRIBUTES = 0x8;
+}  // namespace VTS_ATRT
+
 // VTS_C_ADT: 16-bit VOB count and 32-bit last byte, then 12-byte entries:
 // VOB id (16 bits), cell id (8 bits), a reserved byte, first and last
 // sector (32 bits each).

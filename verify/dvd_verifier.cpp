@@ -37,6 +37,13 @@ void CDvdVerifier::RunFolderChecks(CDvdFileAccess& files, CFindingList& findings
     CIfoChecker().Check(files, findings, nav);
     CJumpChecker().Check(nav, findings);
     CVobScanner scanner;
+    // Menu VOBs: their packs and navigation packs. (Their cells are in the
+    // menu tables, which are not read.)
+    std::vector<std::string> menus;
+    if (files.Find("VIDEO_TS.VOB")) menus.push_back("VIDEO_TS.VOB");
+    for (const TitleSetNavigation& ts : nav.titleSets)
+        if (ts.menuVobBytes > 0) menus.push_back(ts.ifoName.substr(0, 8) + "0.VOB");
+    for (const std::string& menu : menus) CNavPackChecker().Check(scanner.Scan(files, {menu}, findings), findings);
     for (const TitleSetNavigation& ts : nav.titleSets) {
         if (ts.titleVobs.empty()) continue;
         const VobSetScan scan = scanner.Scan(files, ts.titleVobs, findings);

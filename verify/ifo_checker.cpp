@@ -228,6 +228,33 @@ void CIfoChecker::CheckTitleSetCounts(const TitleSetNavigation& ts) {
     }
 }
 
+// VIDEO_TS.IFO keeps a copy of each title set's attributes, which players
+// set their decoders up from before they open the title set.
+void CIfoChecker::CheckTitleSetAttributes(const DiscNavigation& nav) {
+    const std::vector<uint8_t>& b = nav.vmgBytes;
+    const size_t table = size_t(Get(b.data(), VMGI_MAT::VTS_ATRT)) * kSector;
+    if (table == 0 || table + VTS_ATRT::VTS_ATR_OFFSET > b.size()) return;  // the table check names it
+    const size_t count = Get(b.data() + table, VTS_ATRT::NR_OF_VTSS);
+    if (count != nav.titleSets.size())
+        findings_->Add(EVerifyCheck::kCounts, "VIDEO_TS.IFO", EVerifyPlace::kByte, table,
+                       "its title set attribute table lists " + std::to_string(count) + " title sets, the folder has " +
+                           std::to_string(nav.titleSets.size()),
+                       "players set up picture and sound of the title sets from the wrong attributes");
+    for (size_t i = 0; i < std::min(count, nav.titleSets.size()); ++i) {
+        const TitleSetNavigation& ts = nav.titleSets[i];
+        const size_t pointer = table + VTS_ATRT::VTS_ATR_OFFSET + 4 * i;
+        if (!ts.parsed || pointer + 4 > b.size()) continue;
+        const size_t entry = table + GetBE32(b.data(), pointer) + VTS_ATRT::ENTRY_ATTRIBUTES;
+        if (entry + VTSI_MAT::ATTRIBUTES_SIZE > b.size() ||
+            !std::equal(ts.ifo.attributes.begin(), ts.ifo.attributes.end(), b.begin() + long(entry)))
+            findings_->Add(EVerifyCheck::kCounts, "VIDEO_TS.IFO", EVerifyPlace::kByte, entry,
+                           "its copy of title set " + std::to_string(ts.number) + "'s attributes differs from " +
+                               ts.ifoName,
+                           "players set up picture and sound from the copy: wrong aspect, no sound or the wrong "
+                           "audio decoder at the start of the title");
+    }
+}
+
 void CIfoChecker::CheckVideoManager(CDvdFileAccess& files, const DiscNavigation& nav) {
     const IfoVideoManager& vmg = nav.vmg;
     const int found = int(nav.titleSets.size());
@@ -255,6 +282,7 @@ void CIfoChecker::CheckVideoManager(CDvdFileAccess& files, const DiscNavigation&
         setStart.push_back(start);
         start += 2 * SectorsOf(ts.bytes.size()) + SectorsOf(ts.menuVobBytes) + SectorsOf(ts.titleVobBytes);
     }
+    CheckTitleSetAttributes(nav);
     for (size_t t = 0; t < vmg.titles.size(); ++t) {
         const IfoTitle& title = vmg.titles[t];
         const size_t at = table + TT_SRPT::TITLES + t * TT_SRPT::TITLE_SIZE;

@@ -4,7 +4,8 @@
 // as its IFO, each table inside its file and clear of the next, the sizes and
 // sector addresses the IFOs give against the files, the VOB parts numbered
 // without gaps and under 1 GiB, and the titles, chapters, program chains and
-// cells of VIDEO_TS.IFO and the title sets agreeing with each other.
+// cells of VIDEO_TS.IFO and the title sets agreeing with each other, and its
+// copy of each title set's attributes the same as the title set's own.
 
 #include "verify/disc_navigation.h"
 #include "verify/dvd_file_access.h"
@@ -24,6 +25,7 @@ private:
     void CheckTitleSetSizes(const TitleSetNavigation& ts);
     void CheckTitleSetCounts(const TitleSetNavigation& ts);
     void CheckVideoManager(CDvdFileAccess& files, const DiscNavigation& nav);
+    void CheckTitleSetAttributes(const DiscNavigation& nav);
 
     CFindingList* findings_ = nullptr;
 };
