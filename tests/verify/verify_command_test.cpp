@@ -129,6 +129,13 @@ TEST_F(VerifyCommand, WhatTheProgramMakesVerifiesClean) {
     const auto split = Verify(d / "split");
     EXPECT_EQ(split.status, 0) << split.output;
 
+    // An image another program wrote reads the same way.
+    if (test::HaveProgram("genisoimage")) {
+        Make("genisoimage -quiet -dvd-video -V MULTI -o " + Quote(d / "multi.iso") + " " + Quote(d / "multi"));
+        const auto other = Verify(d / "multi.iso");
+        EXPECT_EQ(other.status, 0) << other.output;
+    }
+
     const auto json = Verify(d / "slides", "--json");
     EXPECT_EQ(json.status, 0);
     EXPECT_NE(json.output.find("\"status\": \"clean\", \"findings\": [], \"count\": 0"), std::string::npos)
