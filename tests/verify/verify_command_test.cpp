@@ -45,7 +45,7 @@ protected:
         dir_ = new test::TempDir;
         const test::TempDir& d = *dir_;
         const std::string ff = "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
-                               "sine=frequency=300:sample_rate=44100 -t 3 -c:v mpeg4 ";
+                               "sine=frequency=300:sample_rate=44100 -t 2 -c:v mpeg4 ";
         Make(ff + "-c:a aac -ar 48000 -ac 2 " + Quote(d / "a.mp4"));
         Make(ff + "-c:a ac3 -ar 48000 -ac 6 " + Quote(d / "b.mkv"));
         Make("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480 -frames:v 1 " + Quote(d / "p1.jpg"));
@@ -248,13 +248,13 @@ TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
     }
 }
 
-TEST_F(VerifyCommand, WhatCannotBeReadAsADvdHasItsOwnStatus) {
-    const test::TempDir& d = *dir_;
+TEST(VerifyInput, WhatCannotBeReadAsADvdHasItsOwnStatus) {
+    test::TempDir d;
     fs::create_directories(d / "empty");
     test::WriteFileText(d / "text.iso", "not a disc image");
     for (const std::string& input : {d / "empty", d / "text.iso", d / "missing"}) {
         SCOPED_TRACE(input);
-        const auto r = Verify(input);
+        const auto r = test::Run(Lumivale() + " verify " + Quote(input));
         EXPECT_EQ(r.status, 3) << r.output;
         EXPECT_NE(r.output.find("Cannot check " + input + ": "), std::string::npos) << r.output;
     }
