@@ -355,6 +355,8 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
     }
     if (f.bad) return false;
     ParseSeekTables(f, out);
+    const uint32_t menuSector = f.Get(0, VTSI_MAT::VTSM_PGCI_UT);
+    if (menuSector != 0) ParseMenus(f, size_t(menuSector) * kSector, out.menus, out.menuProblem);
     return true;
 }
 

@@ -110,6 +110,9 @@ struct IfoTitleSet {
     std::vector<uint32_t> vobuStarts;
     size_t vobuStartsFileOffset = 0;
     std::vector<IfoTimeMap> timeMaps;
+    // The title set's menu chains (VTSM_PGCI_UT), read as those of VIDEO_TS.IFO.
+    std::vector<IfoProgramChain> menus;
+    std::string menuProblem;
 };
 
 // The largest IFO we read: far above any real one (VIDEO_TS.IFO of 99 title

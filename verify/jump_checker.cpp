@@ -35,12 +35,12 @@ std::string CJumpChecker::MenuMissing(int titleSet, int menu) const {
     }
     if (titleSet > int(nav_->titleSets.size()) || !nav_->titleSets[size_t(titleSet - 1)].parsed)
         return "a menu of title set " + std::to_string(titleSet) + ", which is missing";
-    // The title sets' own menus are not read; their table's presence is checked.
-    const TitleSetNavigation& ts = nav_->titleSets[size_t(titleSet - 1)];
-    if (Get(ts.bytes.data(), VTSI_MAT::VTSM_PGCI_UT) == 0)
-        return std::string("the ") + MenuName(menu) + " of title set " + std::to_string(titleSet) +
-               ", which has no menus";
-    return {};
+    for (const IfoProgramChain& m : nav_->titleSets[size_t(titleSet - 1)].ifo.menus) {
+        const unsigned kind = m.category >> 24;
+        if ((kind & PGCI_UT::kEntry) && int(kind & 0x0F) == menu) return {};
+    }
+    return std::string("the ") + MenuName(menu) + " of title set " + std::to_string(titleSet) +
+           ", which it does not have";
 }
 
 std::string CJumpChecker::Unreachable(const Domain& d, const uint8_t* c) const {
@@ -171,6 +171,11 @@ void CJumpChecker::Check(const DiscNavigation& nav, CFindingList& findings) {
         for (size_t p = 0; p < ts.ifo.programChains.size(); ++p)
             CheckChain({ts.ifoName, "program chain " + std::to_string(p + 1), ts.number, &ts.ifo.programChains,
                         &ts.ifo.programChains[p]});
+        for (size_t m = 0; m < ts.ifo.menus.size(); ++m)
+            CheckChain({ts.ifoName, "menu chain " + std::to_string(m + 1), ts.number, &ts.ifo.menus, &ts.ifo.menus[m]});
+        if (!ts.ifo.menuProblem.empty())
+            findings.Add(EVerifyCheck::kJumps, ts.ifoName, EVerifyPlace::kFile, 0, ts.ifo.menuProblem,
+                         "players cannot show the title set's menus");
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // CJumpChecker follows every navigation command a player runs (the
-// first-play chain, the menu chains of VIDEO_TS.IFO and each title set's
-// chains: pre, post and cell commands, and the chains' next, previous and
-// go-up links) and checks that each jump, call and link reaches a title,
-// chapter, menu, program chain, program or cell that exists.
+// first-play chain, the menu chains of VIDEO_TS.IFO, each title set's title
+// and menu chains: pre, post and cell commands, and the chains' next,
+// previous and go-up links) and checks that each jump, call and link reaches
+// a title, chapter, menu, program chain, program or cell that exists.
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ public:
 
 private:
     // Where the commands run: the first-play chain, a VMG menu chain, or a
-    // chain of title set `titleSet`.
+    // title or menu chain of title set `titleSet`.
     struct Domain {
         std::string file;
         std::string chainName;

@@ -1,5 +1,6 @@
 #include "verify/nav_pack_checker.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dvdvideo/ifo_layout.h"
@@ -74,6 +75,38 @@ void CNavPackChecker::Check(const VobSetScan& scan, CFindingList& findings) {
                 "rewinding lands inside another VOBU: garbage, a jump or a stop");
         }
 
+        uint32_t previousEnd = 0;
+        for (size_t k = 0; k < n.referenceEnds.size(); ++k) {
+            const uint32_t ea = n.referenceEnds[k];
+            if (ea == 0) continue;
+            if (ea > n.vobuEa || ea < previousEnd) {
+                add("its reference picture " + std::to_string(k + 1) + " ends " + std::to_string(ea) +
+                        " sectors on (VOBU_" + std::to_string(k + 1) + (k == 0 ? "ST" : k == 1 ? "ND" : "RD") +
+                        "REF_EA), " + (ea > n.vobuEa ? "past the VOBU's end" : "before the one before it"),
+                    "fast forward and rewind, which decode only these pictures, show broken pictures");
+                break;
+            }
+            previousEnd = ea;
+        }
+        // Fast forward and rewind step through the search pointers: each
+        // must land on a VOBU start of the same cell.
+        for (int way = 0; way < 2; ++way) {
+            const auto& pointers = way == 0 ? n.forward : n.backward;
+            for (size_t k = 0; k < pointers.size(); ++k) {
+                const uint32_t v = pointers[k];
+                if (v == kSriEndOfCell || (v & kDistance) == 0) continue;
+                const int64_t target = int64_t(n.sector) + (way == 0 ? 1 : -1) * int64_t(v & kDistance);
+                const auto it = std::lower_bound(navs.begin(), navs.end(), target,
+                                                 [](const NavPackFacts& f, int64_t s) { return int64_t(f.sector) < s; });
+                if (it != navs.end() && int64_t(it->sector) == target && SameCell(*it, n)) continue;
+                add(std::string(way == 0 ? "its forward" : "its backward") + " search pointer " +
+                        std::to_string(k + 1) + " (" + (way == 0 ? "FWDA" : "BWDA") + ") points " +
+                        (way == 0 ? "+" : "-") + std::to_string(v & kDistance) + " sectors, where no VOBU of its " +
+                        "cell starts",
+                    std::string(way == 0 ? "fast forward" : "rewind") + " lands inside a VOBU: garbage, a jump or a stop");
+                break;
+            }
+        }
         if (n.dsiScr != uint32_t(n.packScr / 300))
             add("NV_PCK_SCR says " + std::to_string(n.dsiScr) + ", the pack's clock reference is " +
                     std::to_string(uint32_t(n.packScr / 300)),

@@ -1,7 +1,8 @@
 #pragma once
 // CNavPackChecker checks each navigation pack of a title set's VOBs against
-// the VOBs themselves: its own address, where its VOBU ends, its pointers to
-// the next and previous VOBU, its clock reference, and its presentation
+// the VOBs themselves: its own address, where its VOBU ends and its reference
+// pictures end, its pointers to the next and previous VOBU and its search
+// pointers for fast forward and rewind, its clock reference, and its presentation
 // times (increasing without gaps, no VOBU longer than one second, inside its
 // VOB's times).
 

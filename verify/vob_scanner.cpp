@@ -110,6 +110,12 @@ void CVobScanner::Pack(const uint8_t* p, const VobPart& part, uint32_t sectorInP
         facts.nextVobu = GetBE32(dsi, DSI::NXT_VOBU);
         facts.prevVobu = GetBE32(dsi, DSI::PREV_VOBU);
         facts.packScr = scr;
+        facts.referenceEnds = {GetBE32(dsi, DSI::VOBU_1STREF_EA), GetBE32(dsi, DSI::VOBU_2NDREF_EA),
+                               GetBE32(dsi, DSI::VOBU_3RDREF_EA)};
+        for (size_t k = 0; k < facts.forward.size(); ++k) {
+            facts.forward[k] = GetBE32(dsi, DSI::FWDA + 4 * k);
+            facts.backward[k] = GetBE32(dsi, DSI::BWDA + 4 * k);
+        }
         scan.navPacks.push_back(facts);
     }
     // A new VOB may start its clock again; within one it only goes forward.

@@ -34,6 +34,11 @@ struct NavPackFacts {
     uint64_t packScr = 0;   // the pack header's clock reference, 27 MHz
     uint16_t vobId = 0;
     uint8_t cellId = 0;
+    // VOBU_1STREF_EA .. 3RDREF_EA, and the search pointers (DSI FWDA, the
+    // farthest first, and BWDA, the nearest first) as stored.
+    std::array<uint32_t, 3> referenceEnds{};
+    std::array<uint32_t, 19> forward{};
+    std::array<uint32_t, 19> backward{};
 };
 
 enum class EAudioCoding { kNone, kAc3, kMpeg, kLpcm, kDts };

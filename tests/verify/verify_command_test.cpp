@@ -153,6 +153,16 @@ TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
              return "VTS_01_1.VOB, sector " + std::to_string(sector) + " [nav-pack]: the next-VOBU pointer says";
          },
          "the next VOBU is"},
+        {"a fast-forward pointer into a VOBU", "ntsc",
+         [](const std::string& v) {
+             const uint32_t sector = TitleSet(v).vobuStarts.at(1);
+             auto vob = ReadFileBytes(v + "/VTS_01_1.VOB");
+             const size_t nearest = size_t(sector) * 2048 + NAV_PACK::DSI + DSI::FWDA + 4 * (DSI::SEARCH_ENTRIES - 1);
+             PutBE32(vob.data(), nearest, GetBE32(vob.data(), nearest) + 1);
+             WriteFileBytes(v + "/VTS_01_1.VOB", vob);
+             return "VTS_01_1.VOB, sector " + std::to_string(sector) + " [nav-pack]: its forward search pointer 19";
+         },
+         "where no VOBU of its cell starts"},
         {"a truncated VOB", "ntsc",
          [](const std::string& v) {
              const std::string vob = v + "/VTS_01_1.VOB";
