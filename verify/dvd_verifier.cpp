@@ -37,8 +37,8 @@ void CDvdVerifier::RunFolderChecks(CDvdFileAccess& files, CFindingList& findings
     CIfoChecker().Check(files, findings, nav);
     CJumpChecker().Check(nav, findings);
     CVobScanner scanner;
-    // Menu VOBs: their packs and navigation packs. (Their cells are in the
-    // menu tables, which are not read.)
+    // Menu VOBs: their packs and navigation packs (their cell and address
+    // tables are not held against them).
     std::vector<std::string> menus;
     if (files.Find("VIDEO_TS.VOB")) menus.push_back("VIDEO_TS.VOB");
     for (const TitleSetNavigation& ts : nav.titleSets)

@@ -56,7 +56,7 @@ struct VerifyReport {
     EVerifyStatus status = EVerifyStatus::kClean;
     std::string unreadableReason;  // with kUnreadable
     std::vector<VerifyFinding> findings;
-    uint64_t bytesRead = 0;
+    uint64_t bytesRead = 0;  // of VOBs, by the pack scan
 };
 
 }  // namespace lumivale

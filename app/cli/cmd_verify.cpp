@@ -61,7 +61,8 @@ void PrintJson(const VerifyReport& r) {
         out += ", \"problem\": " + Json(f.problem) + ", \"player\": " + Json(f.effect) + "}";
     }
     out += r.findings.empty() ? "]" : "\n]";
-    out += ", \"count\": " + std::to_string(r.findings.size()) + "}\n";
+    out += ", \"count\": " + std::to_string(r.findings.size()) + ", \"vob_bytes_read\": " + std::to_string(r.bytesRead) +
+           "}\n";
     std::fputs(out.c_str(), stdout);
 }
 

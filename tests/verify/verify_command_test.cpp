@@ -138,7 +138,9 @@ TEST_F(VerifyCommand, WhatTheProgramMakesVerifiesClean) {
 
     const auto json = Verify(d / "slides", "--json");
     EXPECT_EQ(json.status, 0);
-    EXPECT_NE(json.output.find("\"status\": \"clean\", \"findings\": [], \"count\": 0"), std::string::npos)
+    EXPECT_NE(json.output.find("\"status\": \"clean\", \"findings\": [], \"count\": 0, \"vob_bytes_read\": " +
+                               std::to_string(fs::file_size(d / "slides/VIDEO_TS/VTS_01_1.VOB"))),
+              std::string::npos)
         << json.output;
 }
 
