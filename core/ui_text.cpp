@@ -322,6 +322,13 @@ constexpr TextEntry kTexts[] = {
     {6412, "Cancelled. The incomplete image was removed."},
     {6413, "%s already exists. Use --yes to replace it."},
     {6414, "Cannot use the DVD Video folder: %s"},
+    // Disc check
+    {6500, "%s: no problems found; it should play."},
+    {6501, "%s: %d problem(s) found."},
+    {6502, "Cannot check %s: %s"},
+    {6503, "Effect:"},
+    {6504, "sector %llu"},
+    {6505, "byte 0x%llX"},
     // Photo rotation
     {7001, "Rotate Photos"},
     {7002, "Rotate the Selected Photos:"},

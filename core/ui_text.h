@@ -32,7 +32,8 @@ void SetTranslation(const std::string& languageFile, bool translated);
 // Text ids. Blocks by window: 100-126 main window, 300-303 start-up,
 // 401-432 encoding, 1001-1004 tasks, 2000-2104 advanced settings, 3000-3601
 // video task, 4000-4303 slide show, 4500-4608 photo effects, 5000-5099
-// DVD-Video writer, 6000-6303 burning, 6400-6499 disc image, 7001-7002 and
+// DVD-Video writer, 6000-6303 burning, 6400-6499 disc image, 6500-6599 disc
+// check, 7001-7002 and
 // 8001-8005 photo rotation,
 // 9100-9199 media input.
 namespace text {
@@ -333,6 +334,13 @@ inline constexpr int kIsoReadFailed = 6411;
 inline constexpr int kIsoCancelled = 6412;
 inline constexpr int kIsoExists = 6413;
 inline constexpr int kIsoFolderUnusable = 6414;
+// Disc check
+inline constexpr int kVerifyClean = 6500;
+inline constexpr int kVerifyProblems = 6501;
+inline constexpr int kVerifyUnreadable = 6502;
+inline constexpr int kVerifyPlayer = 6503;
+inline constexpr int kVerifySector = 6504;
+inline constexpr int kVerifyByte = 6505;
 inline constexpr int kUnableToOpenAudio = 9100;
 inline constexpr int kUnableToOpenVideo = 9101;
 inline constexpr int kUnsupportedAudio = 9102;

@@ -118,9 +118,11 @@ inline constexpr Field32 VTS_LAST_SECTOR{0x00C};
 inline constexpr Field32 VTSI_LAST_SECTOR{0x01C};
 inline constexpr Field16 SPECIFICATION_VERSION{0x020};
 inline constexpr Field32 VTSI_LAST_BYTE{0x080};
+inline constexpr Field32 VTSM_VOBS{0x0C0};
 inline constexpr Field32 VTSTT_VOBS{0x0C4};
 inline constexpr Field32 VTS_PTT_SRPT{0x0C8};
 inline constexpr Field32 VTS_PGCIT{0x0CC};
+inline constexpr Field32 VTSM_PGCI_UT{0x0D0};
 inline constexpr Field32 VTS_TMAPT{0x0D4};
 inline constexpr Field32 VTS_C_ADT{0x0E0};
 inline constexpr Field32 VTS_VOBU_ADMAP{0x0E4};
@@ -162,6 +164,9 @@ inline constexpr Field8 NR_OF_PROGRAMS{0x02};
 inline constexpr Field8 NR_OF_CELLS{0x03};
 inline constexpr size_t PLAYBACK_TIME = 0x04;
 inline constexpr Field16 AUDIO_CONTROL{0x0C};
+inline constexpr Field16 NEXT_PGCN{0x9C};
+inline constexpr Field16 PREV_PGCN{0x9E};
+inline constexpr Field16 GOUP_PGCN{0xA0};
 inline constexpr Field32 SUBP_CONTROL{0x1C};
 inline constexpr size_t PALETTE = 0xA4;
 inline constexpr Field16 COMMAND_TBL_OFFSET{0xE4};
@@ -184,6 +189,7 @@ inline constexpr size_t COMMAND_SIZE = 8;
 // Cell playback information, 24 bytes per cell.
 namespace CELL_PLAYBACK {
 inline constexpr size_t CATEGORY = 0x00;
+inline constexpr Field8 CELL_COMMAND_NR{0x03};
 inline constexpr size_t PLAYBACK_TIME = 0x04;
 inline constexpr Field32 FIRST_SECTOR{0x08};
 inline constexpr size_t FIRST_ILVU_END_SECTOR = 0x0C;
@@ -232,6 +238,22 @@ inline constexpr size_t SRP_SIZE = 8;
 inline constexpr uint32_t kEntryTitle1 = 0x81000000u;
 }  // namespace VTS_PGCIT
 
+// VMGM_PGCI_UT (and VTSM_PGCI_UT): a 16-bit count of language units and a
+// 32-bit last byte, then 8-byte unit pointers (language code, extension,
+// the menus present, the unit's offset from the table). A unit has the
+// layout of VTS_PGCIT; the first byte of a chain's category is its entry
+// flag with the menu kind in the low four bits.
+namespace PGCI_UT {
+inline constexpr Field16 NR_OF_LUS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
+inline constexpr size_t LU_SRP = 0x8;
+inline constexpr Field32 LU_START{0x4};
+inline constexpr size_t LU_SRP_SIZE = 8;
+inline constexpr uint8_t kEntry = 0x80;
+inline constexpr uint8_t kMenuTitle = 2;
+inline constexpr uint8_t kMenuRoot = 3;
+}  // namespace PGCI_UT
+
 // Cell position information, 4 bytes per cell: VOB id (16 bits), a reserved
 // byte, cell id (8 bits).
 namespace CELL_POSITION {
@@ -254,6 +276,17 @@ inline constexpr size_t TMAP_ENTRIES = 0x4;
 inline constexpr size_t ENTRY_SIZE = 4;
 inline constexpr uint8_t kDiscontinuity = 0x80;
 }  // namespace VTS_TMAPTI
+
+// VTS_ATRT of VIDEO_TS.IFO: a 16-bit title set count and 32-bit last byte,
+// then a 32-bit offset (from the table) per title set to its entry: the
+// entry's last byte, the title set's category, then a copy of the
+// attributes of its VTSI_MAT (VTSI_MAT::ATTRIBUTES, ATTRIBUTES_SIZE bytes).
+namespace VTS_ATRT {
+inline constexpr Field16 NR_OF_VTSS{0x0};
+inline constexpr Field32 LAST_BYTE{0x4};
+inline constexpr Field32 VTS_ATR_OFFSET{0x8};
+inline constexpr size_t ENTRY_ATTRIBUTES = 0x8;
+}  // namespace VTS_ATRT
 
 // VTS_C_ADT: 16-bit VOB count and 32-bit last byte, then 12-byte entries:
 // VOB id (16 bits), cell id (8 bits), a reserved byte, first and last

@@ -69,7 +69,11 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
         why = "a program chain lies outside the file";
         return false;
     }
+    out.fileOffset = pgc;
     out.programs = f.Get(pgc, PGC::NR_OF_PROGRAMS);
+    out.nextPgc = f.Get(pgc, PGC::NEXT_PGCN);
+    out.prevPgc = f.Get(pgc, PGC::PREV_PGCN);
+    out.goUpPgc = f.Get(pgc, PGC::GOUP_PGCN);
     out.seconds = PlaybackSeconds(f.At(pgc + PGC::PLAYBACK_TIME));
     const int cells = f.Get(pgc, PGC::NR_OF_CELLS);
     if (cells > 0) {
@@ -86,12 +90,22 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
             cell.firstSector = f.Get(e, CELL_PLAYBACK::FIRST_SECTOR);
             cell.lastVobuStartSector = f.Get(e, CELL_PLAYBACK::LAST_VOBU_START_SECTOR);
             cell.lastSector = f.Get(e, CELL_PLAYBACK::LAST_SECTOR);
+            cell.commandNr = f.Get(e, CELL_PLAYBACK::CELL_COMMAND_NR);
             if (cell.firstSector > cell.lastSector || cell.lastVobuStartSector > cell.lastSector ||
                 cell.lastVobuStartSector < cell.firstSector) {
                 why = "a cell ends before it starts";
                 return false;
             }
             out.cells.push_back(cell);
+        }
+        // The cell positions; a table outside the file leaves them 0.
+        const size_t positions = pgc + f.Get(pgc, PGC::CELL_POSITION_OFFSET);
+        if (f.Get(pgc, PGC::CELL_POSITION_OFFSET) != 0 && f.Has(positions, size_t(cells) * CELL_POSITION::SIZE)) {
+            for (int c = 0; c < cells; ++c) {
+                const size_t e = positions + size_t(c) * CELL_POSITION::SIZE;
+                out.cells[size_t(c)].vobId = f.Get(e, CELL_POSITION::VOB_ID);
+                out.cells[size_t(c)].cellId = f.U8(e + CELL_POSITION::CELL_ID);
+            }
         }
     }
     if (out.programs > 0) {
@@ -113,13 +127,94 @@ bool ParseProgramChain(CIfoBytes& f, size_t pgc, IfoProgramChain& out, std::stri
             why = "a program chain's command table lies outside the file";
             return false;
         }
-        const size_t first = tbl + PGC_COMMAND_TBL::COMMANDS + pre * PGC_COMMAND_TBL::COMMAND_SIZE;
+        const size_t preAt = tbl + PGC_COMMAND_TBL::COMMANDS;
+        const size_t first = preAt + pre * PGC_COMMAND_TBL::COMMAND_SIZE;
+        const size_t cellAt = first + post * PGC_COMMAND_TBL::COMMAND_SIZE;
+        out.commandsFileOffset = preAt;
+        out.preCommands.assign(f.At(preAt), f.At(first));
+        out.cellCommands.assign(f.At(cellAt), f.At(cellAt) + cellCommands * PGC_COMMAND_TBL::COMMAND_SIZE);
         if (post > 0) {
             out.postCommands.assign(f.At(first), f.At(first) + post * PGC_COMMAND_TBL::COMMAND_SIZE);
             out.postCommandsFileOffset = first;
         }
     }
     return !f.bad;
+}
+
+// The menu chains of a PGCI_UT table, every language unit in turn. What
+// lies outside the file ends the reading with the reason; the build's
+// readers do not use menus, so it never fails the parse.
+void ParseMenus(CIfoBytes& f, size_t ut, std::vector<IfoProgramChain>& menus, std::string& problem) {
+    if (!f.Has(ut, PGCI_UT::LU_SRP)) {
+        problem = "its menu table lies outside the file";
+        return;
+    }
+    const size_t units = f.Get(ut, PGCI_UT::NR_OF_LUS);
+    for (size_t u = 0; u < units; ++u) {
+        const size_t srp = ut + PGCI_UT::LU_SRP + u * PGCI_UT::LU_SRP_SIZE;
+        const size_t lu = ut + f.Get(srp, PGCI_UT::LU_START);
+        const size_t chains = f.Get(lu, VTS_PGCIT::NR_OF_PGCI_SRP);
+        if (f.bad || !f.Has(lu + VTS_PGCIT::SRP, chains * VTS_PGCIT::SRP_SIZE)) {
+            problem = "its menu language unit " + std::to_string(u + 1) + " lies outside the file";
+            f.bad = false;
+            return;
+        }
+        for (size_t c = 0; c < chains; ++c) {
+            const size_t pointer = lu + VTS_PGCIT::SRP + VTS_PGCIT::SRP_SIZE * c;
+            IfoProgramChain chain;
+            std::string why;
+            if (!ParseProgramChain(f, lu + f.Get(pointer, VTS_PGCIT::SRP_PGC_START), chain, why)) {
+                problem = "its menu chain " + std::to_string(c + 1) + ": " + why;
+                f.bad = false;
+                return;
+            }
+            chain.category = f.U32(pointer + VTS_PGCIT::SRP_CATEGORY);
+            menus.push_back(std::move(chain));
+        }
+    }
+}
+
+// The title set's tables a player seeks with: read where they lie inside the
+// file, left empty where they do not (the build's readers never need them).
+void ParseSeekTables(CIfoBytes& f, IfoTitleSet& out) {
+    const size_t cadt = size_t(f.U32(VTSI_MAT::VTS_C_ADT)) * kSector;
+    if (cadt != 0 && f.Has(cadt, C_ADT::ENTRIES)) {
+        const size_t last = f.Get(cadt, C_ADT::LAST_BYTE);
+        const size_t count = last >= C_ADT::ENTRIES ? (last + 1 - C_ADT::ENTRIES) / C_ADT::ENTRY_SIZE : 0;
+        if (f.Has(cadt + C_ADT::ENTRIES, count * C_ADT::ENTRY_SIZE)) {
+            out.cellAddressesFileOffset = cadt + C_ADT::ENTRIES;
+            for (size_t i = 0; i < count; ++i) {
+                const size_t e = cadt + C_ADT::ENTRIES + i * C_ADT::ENTRY_SIZE;
+                out.cellAddresses.push_back({f.Get(e, C_ADT::VOB_ID), f.U8(e + C_ADT::CELL_ID),
+                                             f.Get(e, C_ADT::START_SECTOR), f.Get(e, C_ADT::LAST_SECTOR)});
+            }
+        }
+    }
+    const size_t admap = size_t(f.U32(VTSI_MAT::VTS_VOBU_ADMAP)) * kSector;
+    if (admap != 0 && f.Has(admap, VOBU_ADMAP::ENTRIES)) {
+        const size_t last = f.Get(admap, VOBU_ADMAP::LAST_BYTE);
+        const size_t count = last >= VOBU_ADMAP::ENTRIES ? (last + 1 - VOBU_ADMAP::ENTRIES) / VOBU_ADMAP::ENTRY_SIZE : 0;
+        if (f.Has(admap + VOBU_ADMAP::ENTRIES, count * VOBU_ADMAP::ENTRY_SIZE)) {
+            out.vobuStartsFileOffset = admap + VOBU_ADMAP::ENTRIES;
+            for (size_t i = 0; i < count; ++i)
+                out.vobuStarts.push_back(f.U32(admap + VOBU_ADMAP::ENTRIES + i * VOBU_ADMAP::ENTRY_SIZE));
+        }
+    }
+    const size_t tmapt = size_t(f.U32(VTSI_MAT::VTS_TMAPT)) * kSector;
+    if (tmapt != 0 && f.Has(tmapt, VTS_TMAPTI::TMAP_OFFSET)) {
+        const size_t maps = f.Get(tmapt, VTS_TMAPTI::NR_OF_TMAPS);
+        for (size_t m = 0; m < maps; ++m) {
+            const size_t map = tmapt + f.U32(tmapt + VTS_TMAPTI::TMAP_OFFSET + 4 * m);
+            const size_t count = f.Get(map, VTS_TMAPTI::TMAP_NR_OF_ENTRIES);
+            if (f.bad || !f.Has(map + VTS_TMAPTI::TMAP_ENTRIES, count * VTS_TMAPTI::ENTRY_SIZE)) break;
+            IfoTimeMap tm;
+            tm.timeUnit = f.U8(map + VTS_TMAPTI::TMAP_TIME_UNIT);
+            tm.fileOffset = map + VTS_TMAPTI::TMAP_ENTRIES;
+            for (size_t i = 0; i < count; ++i) tm.entries.push_back(f.U32(tm.fileOffset + i * VTS_TMAPTI::ENTRY_SIZE));
+            out.timeMaps.push_back(std::move(tm));
+        }
+    }
+    f.bad = false;
 }
 
 }  // namespace
@@ -186,13 +281,15 @@ bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, st
     }
     const uint32_t firstPlay = f.Get(0, VMGI_MAT::FIRST_PLAY_PGC);
     if (firstPlay != 0) {
-        IfoProgramChain chain;
-        if (!ParseProgramChain(f, firstPlay, chain, why)) {
+        if (!ParseProgramChain(f, firstPlay, out.firstPlay, why)) {
             why = "its first-play chain: " + why;
             return false;
         }
     }
-    return !f.bad;
+    if (f.bad) return false;
+    const uint32_t menuSector = f.Get(0, VMGI_MAT::VMGM_PGCI_UT);
+    if (menuSector != 0) ParseMenus(f, size_t(menuSector) * kSector, out.menus, out.menuProblem);
+    return true;
 }
 
 bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::string& why) {
@@ -226,6 +323,10 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
             return false;
         }
         out.chaptersPerTitle.push_back(int((to - from) / 4));
+        std::vector<IfoChapter> chapters;
+        for (size_t at = ptt + from; at + VTS_PTT_SRPT::PTT_SIZE <= ptt + to; at += VTS_PTT_SRPT::PTT_SIZE)
+            chapters.push_back({f.Get(at, VTS_PTT_SRPT::PTT_PGCN), f.Get(at, VTS_PTT_SRPT::PTT_PGN)});
+        out.chapters.push_back(std::move(chapters));
     }
 
     // VTS_PGCIT: a count, then 8-byte search pointers whose second half is
@@ -241,6 +342,7 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
         IfoProgramChain chain;
         const size_t pointer = pgcit + VTS_PGCIT::SRP + VTS_PGCIT::SRP_SIZE * size_t(c);
         if (!ParseProgramChain(f, pgcit + f.Get(pointer, VTS_PGCIT::SRP_PGC_START), chain, why)) return false;
+        chain.category = f.U32(pointer + VTS_PGCIT::SRP_CATEGORY);
         out.programChains.push_back(std::move(chain));
     }
     for (size_t field : {VTSI_MAT::VTS_C_ADT, VTSI_MAT::VTS_VOBU_ADMAP}) {
@@ -251,7 +353,11 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
             return false;
         }
     }
-    return !f.bad;
+    if (f.bad) return false;
+    ParseSeekTables(f, out);
+    const uint32_t menuSector = f.Get(0, VTSI_MAT::VTSM_PGCI_UT);
+    if (menuSector != 0) ParseMenus(f, size_t(menuSector) * kSector, out.menus, out.menuProblem);
+    return true;
 }
 
 bool CheckFolderNavigation(const std::string& videoTsFolder, std::string& error) {

@@ -21,6 +21,7 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode);
 void AddEncodeAudioCommand(CLI::App& app, int& exitCode);
 void AddDrivesCommand(CLI::App& app, int& exitCode);
 void AddBurnCommand(CLI::App& app, int& exitCode);
+void AddVerifyCommand(CLI::App& app, int& exitCode);
 void AddLanguageCommands(CLI::App& app, CLanguage& language);
 
 }  // namespace lumivale::cli
