@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
@@ -629,6 +630,32 @@ int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
         if (error) *error = ErrorText(r);
         impl_->fmt = nullptr;  // freed by avformat_open_input on failure
         impl_->Close();
+        return 0;
+    }
+    if (!impl_->Finish(error)) {
+        impl_->Close();
+        return 0;
+    }
+    return 1;
+}
+
+int CFfmpegDecoder::OpenDevice(const std::string& format, const std::string& url,
+                               const std::vector<std::pair<std::string, std::string>>& options, std::string* error) {
+    impl_->Close();
+    static std::once_flag registered;
+    std::call_once(registered, [] { avdevice_register_all(); });
+    const AVInputFormat* input = av_find_input_format(format.c_str());
+    if (!input) {
+        if (error) *error = "no " + format + " input in this FFmpeg";
+        return 0;
+    }
+    AVDictionary* settings = nullptr;
+    for (const auto& [name, value] : options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
+    int r = avformat_open_input(&impl_->fmt, url.c_str(), input, &settings);
+    av_dict_free(&settings);
+    if (r < 0) {
+        if (error) *error = ErrorText(r);
+        impl_->fmt = nullptr;
         return 0;
     }
     if (!impl_->Finish(error)) {
