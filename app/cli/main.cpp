@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     AddEncodeAudioCommand(app, exitCode);
     AddDrivesCommand(app, exitCode);
     AddBurnCommand(app, exitCode);
+    AddCaptureCommands(app, exitCode);
     AddLanguageCommands(app, shell.Language());
 
     if (argc <= 1) {
