@@ -30,6 +30,9 @@ int CCaptureSource::Open(const CaptureDevice& device, double startSeconds, std::
     sound_.Reset();
     taken_ = dropped_ = 0;
     droppedSound_ = 0;
+    soundSamples_ = 0;
+    delivered_ = 0;
+    haveLast_ = false;
     firstVideoTime_ = firstAudioTime_ = -1;
 
     int ok = 0;
@@ -131,7 +134,6 @@ void CCaptureSource::CaptureLoop(CFfmpegDecoder& input, bool video, bool audio) 
         if (kind == kDecodedVideo) {
             if (at >= lengthUnits_) {
                 videoDone = true;
-                pictures_.Queue().SetEnd();
                 continue;
             }
             if (!pictures_.Fits(item)) continue;
@@ -165,19 +167,19 @@ void CCaptureSource::TakeSound(const DecodedItem& item, int64_t at, bool& done) 
     const int frameBytes = facts_.channels * (facts_.bits / 8);
     if (frameBytes <= 0 || facts_.sampleRate <= 0) return;
     if (firstAudioTime_ < 0) firstAudioTime_ = std::max<int64_t>(0, at);
-    const int64_t left = (lengthUnits_ - at) * facts_.sampleRate / kUnitsPerSecond;
-    const int bytes = int(std::clamp<int64_t>(left, 0, item.bytes / frameBytes)) * frameBytes;
+    // The sound's length is counted in samples from its first one, so that
+    // the blocks' rounded start times do not shorten it.
+    const int64_t scene = (lengthUnits_ - firstAudioTime_.load()) * facts_.sampleRate / kUnitsPerSecond;
+    const int64_t samples = std::clamp<int64_t>(scene - soundSamples_, 0, item.bytes / frameBytes);
+    soundSamples_ += samples;
+    const int bytes = int(samples) * frameBytes;
     if (bytes < item.bytes) done = true;
-    if (bytes <= 0) {
-        sound_.Queue().SetEnd();
-        return;
-    }
+    if (bytes <= 0) return;
     sound_.Hold(item.data, bytes);
     while (sound_.SendHeld() > 0) {
     }
     // The sound queue holds seconds: full, the build is hopelessly behind.
     if (sound_.HasHeld()) droppedSound_ += sound_.DropHeld();
-    if (done) sound_.Queue().SetEnd();
 }
 
 int64_t CCaptureSource::AudioStartOnVideoClock() {
@@ -202,9 +204,25 @@ void CCaptureSource::StopThreads() {
 
 void CCaptureSource::Stop() { StopThreads(); }
 
+int CCaptureSource::ScenePictures() const {
+    return static_cast<int>(double(lengthUnits_) / kUnitsPerSecond * pictures_.TargetRate());
+}
+
 int CCaptureSource::ReadPicture(CYUV420Image& picture) {
-    if (!opened_) return 0;
-    return pictures_.Read(picture, true, false, lengthUnits_);
+    if (!opened_ || delivered_ >= ScenePictures()) return 0;
+    if (pictures_.Read(picture, true, false, lengthUnits_)) {
+        if (last_.width != picture.width || last_.height != picture.height)
+            if (!last_.Allocate(picture.width, picture.height)) return 0;
+        last_.CopyFrom(picture);
+        haveLast_ = true;
+    } else {
+        if (!haveLast_) return 0;
+        if (picture.width != last_.width || picture.height != last_.height)
+            if (!picture.Allocate(last_.width, last_.height)) return 0;
+        picture.CopyFrom(last_);
+    }
+    ++delivered_;
+    return 1;
 }
 
 int CCaptureSource::ReadPcm(uint8_t* dest, int bytes) {

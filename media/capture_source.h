@@ -47,7 +47,10 @@ public:
     void Stop();
 
     // The next picture at the target size and rate (see CMediaDecoder). 0
-    // once the scene's pictures have all been read.
+    // once the scene's pictures have all been read: its length in pictures
+    // at the target rate, the last one repeated when the device ended a few
+    // pictures short (dropped ones are paid back over the pictures after
+    // them, and the last ones may have had none).
     int ReadPicture(CYUV420Image& picture);
     // Up to `bytes` of 48 kHz 16-bit stereo PCM; fewer only at the end.
     int ReadPcm(uint8_t* dest, int bytes);
@@ -74,6 +77,7 @@ private:
     void CaptureLoop(CFfmpegDecoder& input, bool video, bool audio);
     void TakePicture(uint8_t* space, const DecodedItem& item);
     void TakeSound(const DecodedItem& item, int64_t at, bool& done);
+    int ScenePictures() const;
     void StopThreads();
 
     CFfmpegDecoder device_;
@@ -85,6 +89,9 @@ private:
     bool opened_ = false;
     SourceFacts facts_;
     int64_t lengthUnits_ = 0;
+    int delivered_ = 0;     // pictures read by the build
+    CYUV420Image last_;     // the picture last read
+    bool haveLast_ = false;
     CPicturePath pictures_;
     CSoundPath sound_;
     std::thread videoThread_;
@@ -93,6 +100,7 @@ private:
     std::atomic<int> taken_{0};
     std::atomic<int> dropped_{0};
     std::atomic<int64_t> droppedSound_{0};
+    int64_t soundSamples_ = 0;  // sound samples taken at the source rate
     // Times of the first picture and sound from each thread's start (100 ns).
     std::atomic<int64_t> firstVideoTime_{-1};
     std::atomic<int64_t> firstAudioTime_{-1};
