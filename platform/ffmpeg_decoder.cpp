@@ -199,6 +199,21 @@ struct CFfmpegDecoder::Impl {
         return ctx;
     }
 
+    // Opens `url` (a file, or a device of `input`) and its streams.
+    int OpenInput(const std::string& url, const AVInputFormat* input, AVDictionary** settings, std::string* error) {
+        int r = avformat_open_input(&fmt, url.c_str(), input, settings);
+        if (r < 0) {
+            if (error) *error = ErrorText(r);
+            fmt = nullptr;
+            return 0;
+        }
+        if (!Finish(error)) {
+            Close();
+            return 0;
+        }
+        return 1;
+    }
+
     int Finish(std::string* error) {
         int r = avformat_find_stream_info(fmt, nullptr);
         if (r < 0) {
@@ -595,17 +610,7 @@ CFfmpegDecoder::~CFfmpegDecoder() = default;
 
 int CFfmpegDecoder::Open(const std::string& path, std::string* error) {
     impl_->Close();
-    int r = avformat_open_input(&impl_->fmt, path.c_str(), nullptr, nullptr);
-    if (r < 0) {
-        if (error) *error = ErrorText(r);
-        impl_->fmt = nullptr;
-        return 0;
-    }
-    if (!impl_->Finish(error)) {
-        impl_->Close();
-        return 0;
-    }
-    return 1;
+    return impl_->OpenInput(path, nullptr, nullptr, error);
 }
 
 int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
@@ -651,18 +656,9 @@ int CFfmpegDecoder::OpenDevice(const std::string& format, const std::string& url
     }
     AVDictionary* settings = nullptr;
     for (const auto& [name, value] : options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
-    int r = avformat_open_input(&impl_->fmt, url.c_str(), input, &settings);
+    const int ok = impl_->OpenInput(url, input, &settings, error);
     av_dict_free(&settings);
-    if (r < 0) {
-        if (error) *error = ErrorText(r);
-        impl_->fmt = nullptr;
-        return 0;
-    }
-    if (!impl_->Finish(error)) {
-        impl_->Close();
-        return 0;
-    }
-    return 1;
+    return ok;
 }
 
 void CFfmpegDecoder::Close() { impl_->Close(); }
