@@ -114,6 +114,9 @@ bool CCamcorderBuild::Capture(const CaptureDevice& device, CVcrTransport* transp
     }
     if (mux.CellCount() > 0)
         titleSeconds_ = double(mux.Cell(mux.CellCount() - 1).endPts - mux.Cell(0).startPts) / 90000.0;
+    // A tape that ended before the scene did gives a shorter title: kept, but said.
+    if (titleSeconds_ < seconds - 1.0)
+        user_.ShowMessage(FormatText(text::kSourceEndedEarly, device.name.c_str(), titleSeconds_, double(seconds)));
     return true;
 }
 

@@ -29,6 +29,7 @@ int CCaptureSource::Open(const CaptureDevice& device, double startSeconds, std::
     pictures_.Reset();
     sound_.Reset();
     taken_ = dropped_ = 0;
+    covered_ = 0;
     droppedSound_ = 0;
     soundSamples_ = 0;
     delivered_ = 0;
@@ -138,6 +139,7 @@ void CCaptureSource::CaptureLoop(CFfmpegDecoder& input, bool video, bool audio) 
             }
             if (!pictures_.Fits(item)) continue;
             if (pictures_.BeforeFirst()) firstVideoTime_ = std::max<int64_t>(0, at);
+            covered_ = std::max<int64_t>(0, at) + int64_t(kUnitsPerSecond / facts_.frameRate);
             // Room may have come while the picture was decoded or waited.
             TakePicture(space ? space : pictures_.WriteSpace(), item);
         } else if (kind == kDecodedAudio) {
@@ -216,7 +218,9 @@ int CCaptureSource::ReadPicture(CYUV420Image& picture) {
         last_.CopyFrom(picture);
         haveLast_ = true;
     } else {
-        if (!haveLast_) return 0;
+        // The device's pictures have ended: the time they covered is filled.
+        const double covered = double(covered_.load()) / kUnitsPerSecond * pictures_.TargetRate();
+        if (!haveLast_ || delivered_ >= int(covered + 0.5)) return 0;
         if (picture.width != last_.width || picture.height != last_.height)
             if (!picture.Allocate(last_.width, last_.height)) return 0;
         picture.CopyFrom(last_);

@@ -48,9 +48,10 @@ public:
 
     // The next picture at the target size and rate (see CMediaDecoder). 0
     // once the scene's pictures have all been read: its length in pictures
-    // at the target rate, the last one repeated when the device ended a few
-    // pictures short (dropped ones are paid back over the pictures after
-    // them, and the last ones may have had none).
+    // at the target rate (or as much as the device sent, when its tape
+    // ended first), the last one repeated when dropped pictures at the end
+    // left the time they covered short (the frame-rate conversion pays
+    // drops back over the pictures after them).
     int ReadPicture(CYUV420Image& picture);
     // Up to `bytes` of 48 kHz 16-bit stereo PCM; fewer only at the end.
     int ReadPcm(uint8_t* dest, int bytes);
@@ -99,6 +100,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<int> taken_{0};
     std::atomic<int> dropped_{0};
+    std::atomic<int64_t> covered_{0};  // scene time the pictures taken cover (100 ns)
     std::atomic<int64_t> droppedSound_{0};
     int64_t soundSamples_ = 0;  // sound samples taken at the source rate
     // Times of the first picture and sound from each thread's start (100 ns).

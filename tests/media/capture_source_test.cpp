@@ -90,5 +90,18 @@ TEST(CaptureSource, PicturesASlowReaderCannotTakeAreDroppedAndCounted) {
     EXPECT_EQ(c.pcmBytes, 48000 * 4);
 }
 
+// A tape that ends before the scene gives what it had: its end is not
+// filled with a frozen picture.
+TEST(CaptureSource, ATapeEndingBeforeTheSceneGivesWhatItHad) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    test::TempDir dir;
+    const std::string path = MakeDvFile(dir, 1);
+    CCaptureSource source;
+    const Captured c = CaptureScene(source, path, 5, 0);
+    EXPECT_NEAR(c.pictures, 30, 1);
+    EXPECT_EQ(source.DroppedPictures(), 0);
+    EXPECT_LT(c.wallSeconds, 4.0);
+}
+
 }  // namespace
 }  // namespace lumivale
