@@ -112,7 +112,8 @@ void CCaptureSource::CaptureLoop(CFfmpegDecoder& input, bool video, bool audio) 
     int64_t originTime = 0;
     Clock::time_point wallStart;
     const auto waitUntil = [this](Clock::time_point t) {
-        while (!stopRequested_ && Clock::now() < t) std::this_thread::sleep_for(std::min<Clock::duration>(kPaceStep, t - Clock::now()));
+        while (!stopRequested_ && Clock::now() < t)
+            std::this_thread::sleep_for(std::min<Clock::duration>(kPaceStep, t - Clock::now()));
     };
     DecodedItem item;
     while (!stopRequested_ && !(videoDone && audioDone)) {

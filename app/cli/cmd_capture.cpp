@@ -72,7 +72,8 @@ int RunCaptureDevices() {
     }
     // The sound inputs a video device may be given with --audio.
     if (v4l2)
-        for (const CaptureInput& input : ListAlsaInputs()) std::printf("%s\talsa\t%s\n", input.device.c_str(), input.name.c_str());
+        for (const CaptureInput& input : ListAlsaInputs())
+            std::printf("%s\talsa\t%s\n", input.device.c_str(), input.name.c_str());
     return 0;
 }
 
