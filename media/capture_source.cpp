@@ -16,7 +16,7 @@ constexpr int kFirstItemsWaitMs = 5000;
 
 }  // namespace
 
-CCaptureSource::CCaptureSource() = default;
+CCaptureSource::CCaptureSource() { pictures_.SetQueuePictures(kQueuePictures); }
 
 CCaptureSource::~CCaptureSource() { Stop(); }
 

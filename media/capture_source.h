@@ -37,6 +37,10 @@ public:
     void SetTarget(int width, int height, double frameRate) { pictures_.SetTarget(width, height, frameRate); }
     // The scene's length in seconds: the capture ends after it.
     void SetLength(int seconds) { lengthUnits_ = int64_t(seconds > 0 ? seconds : 0) * 10000000; }
+    // How many pictures wait for the encoder before the next is dropped:
+    // about a second's worth rides out the encoder's uneven pace.
+    static constexpr int kQueuePictures = 32;
+    void SetQueuePictures(int pictures) { pictures_.SetQueuePictures(pictures); }
 
     // Opens the device; a file starts `startSeconds` in (its tape position).
     // Non-zero on success; otherwise `error` says why.

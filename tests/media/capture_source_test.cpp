@@ -79,6 +79,7 @@ TEST(CaptureSource, PicturesASlowReaderCannotTakeAreDroppedAndCounted) {
     test::TempDir dir;
     const std::string path = MakeDvFile(dir, 2);
     CCaptureSource source;
+    source.SetQueuePictures(4);
     // About ten pictures a second taken from a camcorder sending thirty.
     const Captured c = CaptureScene(source, path, 1, 100);
     EXPECT_NEAR(source.PicturesTaken(), 30, 1);
