@@ -71,18 +71,22 @@ bool CCamcorderBuild::Capture(const CaptureDevice& device, CVcrTransport* transp
     params_.titleAudioKind[0] = AudioKindFor(params_);
     params_.DeriveBitRate();
 
-    // "Play and Capture": the tape starts, then the capture.
+    // "Play and Capture": the tape starts, then the capture; it stops with
+    // the capture, as when the window closes.
+    std::unique_ptr<CVcrControl> played;
     if (play && transport) {
-        CVcrControl control(*transport);
-        if (const int warning = control.Check()) user_.ShowMessage(GetText(warning));
-        else if (!control.Press(ETransportMode::kPlay))
+        auto control = std::make_unique<CVcrControl>(*transport);
+        if (const int warning = control->Check()) user_.ShowMessage(GetText(warning));
+        else if (!control->Press(ETransportMode::kPlay))
             user_.ShowMessage(FormatText(text::kVcrModeRefused, GetText(text::kVcrPlay)));
+        else played = std::move(control);
     }
     const double tapeAt = transport ? std::max(0.0, transport->TapeSeconds()) : 0.0;
 
     CCaptureSource source;
     std::string error;
     if (!source.Open(device, tapeAt, error)) {
+        if (played) played->StopTape();
         user_.ShowMessage(device.kind == ECaptureKind::kDv ? GetText(text::kDvInitFailed)
                                                            : FormatText(text::kCaptureDeviceFailed,
                                                                         device.name.c_str(), error.c_str()));
@@ -102,6 +106,7 @@ bool CCamcorderBuild::Capture(const CaptureDevice& device, CVcrTransport* transp
     mux.SetProgress(&progress);
     const int ok = mux.BuildFromCamcorder(footage - 1, params_, std::move(video), std::move(audio), seconds);
     source.Stop();
+    if (played) played->StopTape();
     warnings_ = mux.TotalWarnings();
     taken_ = source.PicturesTaken();
     dropped_ = source.DroppedPictures();

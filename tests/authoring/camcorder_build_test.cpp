@@ -56,6 +56,31 @@ TEST(CamcorderBuild, FootageFiftyCapturesNothingAndSaysSo) {
     EXPECT_EQ(tape.Mode(), ETransportMode::kStop);  // "Play and Capture" did not start the tape
 }
 
+// "Play and Capture" with a file standing in for the camcorder: the tape
+// plays while the scene is captured and stops with it.
+TEST(CamcorderBuild, PlayAndCaptureRunsTheTapeForTheScene) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    test::TempDir dir;
+    const std::string tape = dir / "tape.dv";
+    const auto made = test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -f lavfi -i "
+                                "sine=sample_rate=48000 -t 3 -target ntsc-dv -ac 2 " + test::Quote(tape));
+    ASSERT_EQ(made.status, 0) << made.output;
+    CaptureDevice device;
+    std::string error;
+    ASSERT_TRUE(FindCaptureDevice("file:" + tape, {}, device, error)) << error;
+    CSimulatedVcr vcr(3.0);
+    CDVDParams params;
+    SetTvFormat(params, 2, 0, 0);  // 352 x 240: quick to code
+    CRecordingUser user;
+    CCamcorderBuild build(params, user, nullptr);
+    ASSERT_TRUE(build.Capture(device, &vcr, 1, 1, true, dir / "dvd")) << ::testing::PrintToString(user.messages);
+    EXPECT_NEAR(build.TitleSeconds(), 1.0, 0.05);
+    EXPECT_EQ(vcr.Mode(), ETransportMode::kStop);
+    EXPECT_GE(vcr.TapeSeconds(), 1.0);
+    EXPECT_LT(vcr.TapeSeconds(), 3.0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "dvd/VIDEO_TS/VTS_01_1.VOB"));
+}
+
 TEST(VcrControl, DeviceTypesGiveTheFlagAndTheWarning) {
     const struct {
         int deviceType;
