@@ -12,7 +12,8 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 packages=(
   cmake g++ make pkg-config
   libcli11-dev libgtest-dev libgmock-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
+  libavc1394-dev libraw1394-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev

@@ -56,6 +56,10 @@ bool DvdExists(const std::string& videoTs) {
     return ::stat((WithSlash(videoTs) + "VIDEO_TS.IFO").c_str(), &st) == 0;
 }
 
+bool TitleSetExists(const std::string& videoTs, int set) {
+    return ::access(TitleSetFile(videoTs, set, "VTS_%02d_0.IFO").c_str(), R_OK) == 0;
+}
+
 bool CheckOutputFiles(const std::string& videoTs, int first, int count, std::string& failed) {
     for (int i = 0; i < count; ++i) {
         const int set = first + i;

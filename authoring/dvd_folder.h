@@ -17,6 +17,9 @@ bool PrepareDvdFolder(const std::string& dvdFolder, std::string& failed);
 // True when VIDEO_TS.IFO exists: the user is asked before replacing a DVD.
 bool DvdExists(const std::string& videoTs);
 
+// True when title set `set` of the VIDEO_TS folder has a readable IFO.
+bool TitleSetExists(const std::string& videoTs, int set);
+
 // Opens every output file of title sets first..first+count-1 for writing
 // (without truncating what is there); false with `failed` naming the first
 // file that cannot be written.

@@ -71,7 +71,7 @@ private:
 }  // namespace
 
 bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
-                    std::string& videoTs, CFolderLock& lock) {
+                    std::string& videoTs, CFolderLock& lock, bool onlyTheseTitles) {
     std::string failed;
     if (!PrepareDvdFolder(dvdFolder, failed)) {
         user.ShowMessage(FormatText(text::kCannotCreateFolder, failed));
@@ -82,12 +82,25 @@ bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVi
         return false;
     }
     videoTs = VideoTsFolder(dvdFolder);
-    if (DvdExists(videoTs) && !user.AskReplace(FormatText(text::kReplaceDvd, videoTs))) return false;
+    const bool replacing = onlyTheseTitles ? TitleSetExists(videoTs, startTitle) : DvdExists(videoTs);
+    if (replacing && !user.AskReplace(FormatText(text::kReplaceDvd, videoTs))) return false;
     if (!CheckOutputFiles(videoTs, startTitle, count, failed)) {
         user.ShowMessage(FormatText(text::kUnableToWriteFile, failed));
         return false;
     }
     DeleteTitleSets(videoTs, startTitle);
+    return true;
+}
+
+bool EarlierTitlesExist(const std::string& dvdFolder, int startTitle, CVideoBuildUser& user) {
+    // A gap below the first title set built would leave a folder that lists
+    // none of the new titles.
+    for (int t = 1; t < startTitle; ++t) {
+        if (!TitleSetExists(VideoTsFolder(dvdFolder), t)) {
+            user.ShowMessage(FormatText(text::kStartTitleGap, startTitle, startTitle - 1, t));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -172,16 +185,7 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
         user_.ShowMessage(FormatText(text::kDvdTitleSetRange, std::to_string(startTitle + count - 1)));
         return false;
     }
-    // Title sets are found one after another: a gap below the first one
-    // built would leave a folder that lists none of the new titles.
-    for (int t = 1; t < startTitle; ++t) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/VTS_%02d_0.IFO", t);
-        if (::access((VideoTsFolder(dvdFolder) + name).c_str(), R_OK) != 0) {
-            user_.ShowMessage(FormatText(text::kStartTitleGap, startTitle, startTitle - 1, t));
-            return false;
-        }
-    }
+    if (!EarlierTitlesExist(dvdFolder, startTitle, user_)) return false;
 
     std::string videoTs;
     CFolderLock lock;

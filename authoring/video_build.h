@@ -33,8 +33,15 @@ public:
 // VIDEO_TS folder.
 // `lock` takes the folder for this build: another build writing there is
 // refused ("busy") before anything is touched.
+// With `onlyTheseTitles` the user is asked only when a title set being
+// written already exists (a camcorder scene added to the DVD being made).
 bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
-                    std::string& videoTs, CFolderLock& lock);
+                    std::string& videoTs, CFolderLock& lock, bool onlyTheseTitles = false);
+
+// Title sets are found one after another: true when title sets 1 to
+// startTitle - 1 exist in dvdFolder/VIDEO_TS, else false after telling the
+// user which one is missing.
+bool EarlierTitlesExist(const std::string& dvdFolder, int startTitle, CVideoBuildUser& user);
 
 // Opens a source to fill its list entry (length, audio kind, picture size).
 // A slide-show project (".qxs") gives its show's length and is marked as a

@@ -32,8 +32,8 @@ void SetTranslation(const std::string& languageFile, bool translated);
 // Text ids. Blocks by window: 100-126 main window, 300-303 start-up,
 // 401-432 encoding, 1001-1004 tasks, 2000-2104 advanced settings, 3000-3601
 // video task, 4000-4303 slide show, 4500-4608 photo effects, 5000-5099
-// DVD-Video writer, 6000-6303 burning, 6400-6499 disc image, 6500-6599 disc
-// check, 7001-7002 and
+// DVD-Video writer, 5100-5205 camcorder capture, 6000-6303 burning, 6400-6499
+// disc image, 6500-6599 disc check, 7001-7002 and
 // 8001-8005 photo rotation,
 // 9100-9199 media input.
 namespace text {
@@ -261,6 +261,33 @@ inline constexpr int kDvdBuildCaption = 5015;
 inline constexpr int kDvdMuxWarnings = 5016;
 inline constexpr int kDvdFixTocDone = 5017;
 inline constexpr int kDvdDamagedTitleSet = 5018;
+// Camcorder capture
+inline constexpr int kDvInitFailed = 5101;
+inline constexpr int kNoTapeVcrDisabled = 5102;
+inline constexpr int kNotVcrModeVcrDisabled = 5103;
+inline constexpr int kDvLiveCapture = 5104;
+inline constexpr int kSceneNotCaptured = 5105;
+inline constexpr int kCapturingScene = 5106;
+inline constexpr int kPicturesDropped = 5107;
+inline constexpr int kCaptureDeviceFailed = 5108;
+inline constexpr int kSceneCaptured = 5109;
+inline constexpr int kSoundDropped = 5110;
+inline constexpr int kVcrControl = 5111;
+inline constexpr int kNoVcrControl = 5112;
+inline constexpr int kVcrStatus = 5113;
+inline constexpr int kVcrModeRefused = 5114;
+inline constexpr int kDeviceTypeVcrName = 5115;
+inline constexpr int kDeviceTypeCameraName = 5116;
+inline constexpr int kDeviceTypeUnknownName = 5117;
+inline constexpr int kTapeIn = 5118;
+inline constexpr int kNoTape = 5119;
+inline constexpr int kVcrPlay = 5120;
+inline constexpr int kVcrStop = 5121;
+inline constexpr int kVcrPause = 5122;
+inline constexpr int kVcrFastForward = 5123;
+inline constexpr int kVcrRewind = 5124;
+inline constexpr int kVcrFastPlayForward = 5125;
+inline constexpr int kVcrFastPlayReverse = 5126;
 // Burning
 inline constexpr int kNoRecorder = 6000;
 inline constexpr int kSourceTooBig = 6001;

@@ -115,9 +115,12 @@ int CDVDMplex::BuildFromSlideShow(int titleIndex, CDVDParams& params, std::uniqu
 }
 
 // A tape is built like a slide show: chapters every 120 seconds of its
-// planned length.
+// planned length. A camcorder's sound may lag its pictures like a file's:
+// the sync corrections apply.
 int CDVDMplex::BuildFromCamcorder(int titleIndex, CDVDParams& params, std::unique_ptr<CVideo> video,
                                   std::unique_ptr<CAudio> audio, int totalSeconds) {
+    videoOffset_ += params.videoDelay * 90000.0;
+    audioOffset_ += params.audioDelay * 90000.0;
     return BuildFromSlideShow(titleIndex, params, std::move(video), std::move(audio), totalSeconds);
 }
 

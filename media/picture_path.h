@@ -34,6 +34,10 @@ public:
     int TargetHeight() const { return target_.height; }
     double TargetRate() const { return target_.rate; }
 
+    // Pictures the queue holds; 0 (the default) takes as many as 2 MiB
+    // hold. Kept over Reset; read by Configure.
+    void SetQueuePictures(int pictures) { queuePictures_ = pictures > 0 ? pictures : 0; }
+
     // Forgets the pictures of the file before (a new Open).
     void Reset() { state_ = State{}; }
     // See CMediaDecoder::OneField.
@@ -136,6 +140,7 @@ private:
 
     CSampleBuffer queue_;
     Target target_;
+    int queuePictures_ = 0;
     State state_;
     CAreaShrinker lumaShrinker_;  // decoding thread: 4:2:0 pictures to the band
     CAreaShrinker chromaShrinker_;

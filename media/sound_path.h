@@ -42,6 +42,12 @@ public:
     // quarter of the queue at most). 1 when bytes moved, 0 when none could,
     // -1 when the queue refused them (aborted).
     int SendHeld();
+    // Forgets what is left of the held block; returns its bytes.
+    int DropHeld() {
+        const int left = static_cast<int>(held_.size() - heldAt_);
+        heldAt_ = held_.size();
+        return left;
+    }
 
     // Build thread: see CMediaDecoder::ReadPcm and ReadAc3.
     int ReadPcm(uint8_t* dest, int bytes);

@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
@@ -196,6 +197,21 @@ struct CFfmpegDecoder::Impl {
             avcodec_free_context(&ctx);
         }
         return ctx;
+    }
+
+    // Opens `url` (a file, or a device of `input`) and its streams.
+    int OpenInput(const std::string& url, const AVInputFormat* input, AVDictionary** settings, std::string* error) {
+        int r = avformat_open_input(&fmt, url.c_str(), input, settings);
+        if (r < 0) {
+            if (error) *error = ErrorText(r);
+            fmt = nullptr;
+            return 0;
+        }
+        if (!Finish(error)) {
+            Close();
+            return 0;
+        }
+        return 1;
     }
 
     int Finish(std::string* error) {
@@ -594,17 +610,7 @@ CFfmpegDecoder::~CFfmpegDecoder() = default;
 
 int CFfmpegDecoder::Open(const std::string& path, std::string* error) {
     impl_->Close();
-    int r = avformat_open_input(&impl_->fmt, path.c_str(), nullptr, nullptr);
-    if (r < 0) {
-        if (error) *error = ErrorText(r);
-        impl_->fmt = nullptr;
-        return 0;
-    }
-    if (!impl_->Finish(error)) {
-        impl_->Close();
-        return 0;
-    }
-    return 1;
+    return impl_->OpenInput(path, nullptr, nullptr, error);
 }
 
 int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
@@ -636,6 +642,23 @@ int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
         return 0;
     }
     return 1;
+}
+
+int CFfmpegDecoder::OpenDevice(const std::string& format, const std::string& url,
+                               const std::vector<std::pair<std::string, std::string>>& options, std::string* error) {
+    impl_->Close();
+    static std::once_flag registered;
+    std::call_once(registered, [] { avdevice_register_all(); });
+    const AVInputFormat* input = av_find_input_format(format.c_str());
+    if (!input) {
+        if (error) *error = "no " + format + " input in this FFmpeg";
+        return 0;
+    }
+    AVDictionary* settings = nullptr;
+    for (const auto& [name, value] : options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
+    const int ok = impl_->OpenInput(url, input, &settings, error);
+    av_dict_free(&settings);
+    return ok;
 }
 
 void CFfmpegDecoder::Close() { impl_->Close(); }

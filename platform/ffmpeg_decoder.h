@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumivale {
@@ -84,6 +85,11 @@ public:
     // Opens an MPEG program stream served by `stream` (which must outlive
     // this decoder).
     int OpenStream(CAsyncStream* stream, std::string* error = nullptr);
+    // Opens a capture device through libavdevice: `format` names the input
+    // ("iec61883", "v4l2", "alsa"), `url` the device, `options` its
+    // settings as name/value pairs.
+    int OpenDevice(const std::string& format, const std::string& url,
+                   const std::vector<std::pair<std::string, std::string>>& options, std::string* error = nullptr);
     void Close();
 
     const DecodedStreamInfo& Info() const;

@@ -22,6 +22,8 @@ void AddEncodeAudioCommand(CLI::App& app, int& exitCode);
 void AddDrivesCommand(CLI::App& app, int& exitCode);
 void AddBurnCommand(CLI::App& app, int& exitCode);
 void AddVerifyCommand(CLI::App& app, int& exitCode);
+// capture-devices, capture and vcr.
+void AddCaptureCommands(CLI::App& app, int& exitCode);
 void AddLanguageCommands(CLI::App& app, CLanguage& language);
 
 }  // namespace lumivale::cli

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     AddDrivesCommand(app, exitCode);
     AddBurnCommand(app, exitCode);
     AddVerifyCommand(app, exitCode);
+    AddCaptureCommands(app, exitCode);
     AddLanguageCommands(app, shell.Language());
 
     if (argc <= 1) {
