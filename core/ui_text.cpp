@@ -335,6 +335,11 @@ constexpr TextEntry kTexts[] = {
     {6063, "Number of copies:"},
     {6064, "Burn!"},
     {6065, "Burn Proof"},
+    {6066, "Reading the disc back..."},
+    {6067, "The disc was read back: every sector matches its image."},
+    {6068, "The disc does not match its image from sector %u on: it may not play. Record it again on a new disc."},
+    {6069, "The disc cannot be read back at sector %u: it may not play. Record it again on a new disc."},
+    {6070, "Read the disc back after burning"},
     // Disc image
     {6400, "Create DVD Disc Image From Existing DVD Video Folder"},
     {6401, "Select a DVD VIDEO_TS Folder."},

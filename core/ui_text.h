@@ -345,6 +345,11 @@ inline constexpr int kSpeedLabel = 6062;
 inline constexpr int kCopiesLabel = 6063;
 inline constexpr int kBurnButton = 6064;
 inline constexpr int kBurnProof = 6065;
+inline constexpr int kVerifyingDisc = 6066;
+inline constexpr int kDiscVerified = 6067;
+inline constexpr int kDiscDiffers = 6068;
+inline constexpr int kDiscUnreadableAt = 6069;
+inline constexpr int kVerifyAfterBurn = 6070;
 // Disc image
 inline constexpr int kIsoWindowTitle = 6400;
 inline constexpr int kIsoSelectFolder = 6401;

@@ -9,6 +9,8 @@
 #include "core/diag_log.h"
 #include "core/profile_text.h"
 #include "core/ui_text.h"
+#include "discimage/sector_compare.h"
+#include "recorder/recorded_disc.h"
 
 namespace lumivale {
 
@@ -111,6 +113,8 @@ int CBurnJob::Run(int recorderIndex, const CBurnSettings& settings) {
         return 0;
     }
     burner_.Driver()->SetTestWrite(settings.testWrite);
+    // A test recording leaves nothing on the disc to read back.
+    verify_ = settings.verify && !settings.testWrite;
     const int copies = std::clamp(settings.copies, 1, 99);
     stoppedEarly_ = false;
     for (int c = 0; c < copies; ++c) {
@@ -155,6 +159,7 @@ EDiscResult CBurnJob::BurnDisc(bool moreCopies, int kBps) {
                 kBps, drv.TestWrite() ? ", test write" : "");
         }
         result = WriteImage(drv);
+        if (result == EDiscResult::kRecorded && verify_) result = ReadBack(drv);
     }
     // A failed disc's progress stops where it failed rather than claim 100 %.
     if (progress_ && result == EDiscResult::kRecorded) progress_->Update(100, 100);
@@ -177,6 +182,36 @@ EDiscResult CBurnJob::BurnDisc(bool moreCopies, int kBps) {
         Say(EMessageBox::kInfo, FormatText(text::kDiscsNotRecorded, failed, total));
     }
     return result;
+}
+
+EDiscResult CBurnJob::ReadBack(CCDRDRV& drv) {
+    if (progress_) {
+        progress_->SetCaption(GetText(text::kVerifyingDisc));
+        progress_->Update(0, 100);
+    }
+    drv.TestUnitReady();
+    CRecordedDisc disc(drv, source_.SectorCount());
+    const SectorComparison c = CompareSectors(disc, source_, progress_);
+    using R = SectorComparison::EResult;
+    switch (c.result) {
+        case R::kSame:
+            Log("Burn: the disc reads back as its image (%u sectors)", source_.SectorCount());
+            Say(EMessageBox::kInfo, GetText(text::kDiscVerified));
+            return EDiscResult::kRecorded;
+        case R::kCancelled:
+            // The disc is recorded and closed; only its check was skipped.
+            return EDiscResult::kRecorded;
+        case R::kImageUnreadable:
+            Say(EMessageBox::kInfo, FormatText(text::kSourceReadFailed, c.sector));
+            return EDiscResult::kReadFailed;
+        case R::kDiscUnreadable:
+            Say(EMessageBox::kInfo, FormatText(text::kDiscUnreadableAt, c.sector));
+            return EDiscResult::kVerifyFailed;
+        case R::kDiffers:
+            Say(EMessageBox::kInfo, FormatText(text::kDiscDiffers, c.sector));
+            return EDiscResult::kVerifyFailed;
+    }
+    return EDiscResult::kVerifyFailed;
 }
 
 EDiscResult CBurnJob::WriteImage(CCDRDRV& drv) {

@@ -85,6 +85,8 @@ struct CBurnSettings {
     int kBps = 0;
     int copies = 1;  // kept within 1..99
     bool testWrite = false;
+    // Each disc is read back and held against the image before it is ejected.
+    bool verify = false;
 };
 
 // How one disc ended.
@@ -96,6 +98,7 @@ enum class EDiscResult {
     kReadFailed,      // the source could not be read
     kWriteFailed,     // a WRITE failed: the disc was ejected unclosed
     kCloseFailed,     // written, but the disc could not be closed
+    kVerifyFailed,    // recorded, but it reads back differently (or not at all)
     kCancelled,       // the user stopped the recording
 };
 
@@ -121,6 +124,8 @@ public:
 
 private:
     EDiscResult WriteImage(CCDRDRV& drv);
+    // Reads the recorded disc back against the image; says how it went.
+    EDiscResult ReadBack(CCDRDRV& drv);
     void Say(EMessageBox box, const std::string& text) { messages_.Show(box, text); }
 
     CBurner& burner_;
@@ -131,6 +136,7 @@ private:
     bool allRecorded_ = true;
     CNextDiscWait* nextDiscWait_ = nullptr;
     bool stoppedEarly_ = false;
+    bool verify_ = false;
 };
 
 }  // namespace lumivale

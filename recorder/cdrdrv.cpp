@@ -122,6 +122,36 @@ int CCDRDRV::Write(int32_t& lba, const uint8_t* buffer, int count) {
     return 0;
 }
 
+int CCDRDRV::Read(uint32_t lba, uint8_t* buffer, int count) {
+    constexpr int kBlocksPerRead = 32;
+    while (count > 0) {
+        const int n = std::min(count, kBlocksPerRead);
+        const uint32_t bytes = uint32_t(n) * uint32_t(blockSize_);
+        uint8_t cdb[10] = {0x28};
+        PutBE32(cdb, 2, lba);
+        PutBE16(cdb, 7, uint32_t(n));
+        const auto firstTry = std::chrono::steady_clock::now();
+        for (;;) {
+            const int rc = Send(cdb, 10, buffer, bytes);
+            if (rc == kScsiGood) break;
+            const uint8_t* sense = transport_.LastSense();
+            // Just after closing, a drive may still be finishing the disc.
+            const bool becomingReady =
+                rc == kScsiCheckSense && SenseKey(sense) == kSenseNotReady && SenseAsc(sense) == 0x04;
+            if (becomingReady &&
+                std::chrono::steady_clock::now() - firstTry < std::chrono::seconds(notReadyLimitSeconds_)) {
+                if (sleep_) sleep_(100);
+                continue;
+            }
+            return 1;
+        }
+        lba += uint32_t(n);
+        buffer += bytes;
+        count -= n;
+    }
+    return 0;
+}
+
 int CCDRDRV::ReadTrackInfo() {
     uint8_t cdb[10] = {0x52, 0x01, 0, 0, 0, 0x01, 0, 0, 40, 0};
     uint8_t data[40] = {};

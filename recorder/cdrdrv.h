@@ -48,6 +48,10 @@ public:
     // Writes `count` blocks from `buffer` at `lba`, blocks-per-write at a
     // time, advancing `lba` by the blocks written.
     int Write(int32_t& lba, const uint8_t* buffer, int count);
+    // Reads `count` recorded blocks at `lba` into `buffer` (READ(10), 32
+    // blocks a command), waiting out a drive that is still becoming ready.
+    // 0 on success; nothing is shown, the caller says what failed.
+    int Read(uint32_t lba, uint8_t* buffer, int count);
     // Track 1's next writable address and free blocks
     // (NextWritableAddress, FreeBlocks).
     int ReadTrackInfo();

@@ -1,6 +1,7 @@
 #include "recorder/simulated_recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,7 @@ std::unique_ptr<CSimulatedRecorder> CSimulatedRecorder::FromDeviceSpec(const std
         else if (key == "manual" && eq == std::string::npos) o.manualSwap = true;
         else if (key == "notready" && ParseNumber(value, n) && n <= 1000000) o.notReadyWrites = int(n);
         else if (key == "write-error" && ParseNumber(value, n)) o.writeErrorLba = n;
+        else if (key == "damage" && ParseNumber(value, n)) o.damagedLba = n;
         else if (key == "log" && !value.empty()) o.logFile = value;
         else {
             error = "unknown simulator option \"" + p + "\"";
@@ -128,6 +130,10 @@ CSimulatedRecorder::CSimulatedRecorder(CSimulatorOptions options)
         state_ = plus ? EDiscState::kWritten : EDiscState::kClosed;
         formatted_ = plus;
         nextWritable_ = 4096;
+        // A file of earlier data is the disc's content.
+        struct stat st {};
+        if (store_ >= 0 && ::fstat(store_, &st) == 0 && st.st_size >= off_t(kBlock))
+            nextWritable_ = uint32_t(std::min<off_t>(st.st_size / off_t(kBlock), off_t(options_.capacityBlocks)));
         if (store_ < 0) memory_.assign(size_t(nextWritable_) * kBlock, 0xA5);
     }
 }
@@ -310,6 +316,7 @@ int CSimulatedRecorder::Handle(const uint8_t* cdb, uint8_t* in, uint32_t inLengt
         case 0x23: return OpFormatCapacities(in, inLength);
         case 0x04: return OpFormat(cdb, out, outLength);
         case 0x2A: return OpWrite(cdb, out, outLength);
+        case 0x28: return OpRead(cdb, in, inLength);
         case 0x25: {  // READ CAPACITY
             uint8_t d[8] = {};
             PutBE32(d, 0, nextWritable_ ? nextWritable_ - 1 : 0);
@@ -357,6 +364,31 @@ int CSimulatedRecorder::Handle(const uint8_t* cdb, uint8_t* in, uint32_t inLengt
         }
         default: return Check(5, 0x20, 0);  // invalid command operation code
     }
+}
+
+int CSimulatedRecorder::OpRead(const uint8_t* cdb, uint8_t* in, uint32_t inLength) {
+    const uint32_t lba = GetBE32(cdb, 2);
+    const uint32_t count = GetBE16(cdb, 7);
+    if (!in || inLength != count * kBlock) return Check(5, 0x24, 0);
+    if (count == 0) return kScsiGood;
+    // Only what was recorded can be read (a blank area has no data).
+    if (uint64_t(lba) + count > nextWritable_) return Check(5, 0x21, 0x00);
+    const size_t offset = size_t(lba) * kBlock, bytes = size_t(count) * kBlock;
+    if (store_ < 0) {
+        if (memory_.size() < offset + bytes) return Check(3, 0x11, 0x00);  // unrecovered read error
+        std::memcpy(in, memory_.data() + offset, bytes);
+    } else {
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::pread(store_, in + done, bytes - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Check(3, 0x11, 0x00);
+            done += size_t(n);
+        }
+    }
+    const int64_t damaged = options_.damagedLba;
+    if (damaged >= int64_t(lba) && damaged < int64_t(lba) + count) in[size_t(damaged - lba) * kBlock + 100] ^= 0xFF;
+    return kScsiGood;
 }
 
 int CSimulatedRecorder::OpWrite(const uint8_t* cdb, const uint8_t* out, uint32_t outLength) {

@@ -33,6 +33,7 @@ struct CSimulatorOptions {
     // (it is removed). Otherwise a blank goes in by itself.
     bool manualSwap = false;
     uint32_t capacityBlocks = 2298496;
+    int64_t damagedLba = -1;        // this recorded block reads back changed (a bad burn)
 };
 
 class CSimulatedRecorder : public CScsiTransport {
@@ -53,7 +54,9 @@ public:
     // Parses "simulate:MEDIUM[,OPTION...]:FILE". MEDIUM is dvd-r, dvd-rw,
     // dvd+r, dvd+rw, dvd-ram, dvd-rw-ro or none; options: notready=N,
     // write-error=LBA, nonblank, reserve-refused, close-refused, no-buf,
-    // not-recorder, manual, log=PATH. Null with `error` set when the text is not understood.
+    // not-recorder, manual, damage=LBA, log=PATH. A non-blank disc with an
+    // image file holds what the file holds. Null with `error` set when the
+    // text is not understood.
     static std::unique_ptr<CSimulatedRecorder> FromDeviceSpec(const std::string& deviceText,
                                                               std::string& error);
     static bool IsDeviceSpec(const std::string& device) {
@@ -94,6 +97,7 @@ private:
     static void Reply(uint8_t* in, uint32_t inLength, const uint8_t* data, size_t size);
 
     int OpWrite(const uint8_t* cdb, const uint8_t* out, uint32_t outLength);
+    int OpRead(const uint8_t* cdb, uint8_t* in, uint32_t inLength);
     int OpModeSense(const uint8_t* cdb, uint8_t* in, uint32_t inLength);
     int OpModeSelect(const uint8_t* cdb, const uint8_t* out, uint32_t outLength);
     int OpGetConfiguration(const uint8_t* cdb, uint8_t* in, uint32_t inLength);

@@ -1,9 +1,10 @@
 // `lumivale burn SOURCE [--device DEV] [--speed S] [--copies N] [--test]
-// [--label TEXT]`: records a DVD Video folder (through the disc image
+// [--verify] [--label TEXT]`: records a DVD Video folder (through the disc image
 // builder, sector by sector, without an image file) or an .iso image on a
 // DVD recorder, copy after copy, and ejects each disc. Between copies it
 // waits for the next blank disc: on a terminal for Enter (q stops), without
-// one by watching the drive for up to `--wait` seconds.
+// one by watching the drive for up to `--wait` seconds. With `--verify` each
+// disc is read back and held against the image before it is ejected.
 // `--device simulate:MEDIUM:FILE` records on the simulated recorder into FILE.
 
 #include <CLI/CLI.hpp>
@@ -35,6 +36,7 @@ struct BurnOptions {
     int copies = 1;
     int waitSeconds = 600;  // for the next disc, without a terminal
     bool test = false;
+    bool verify = false;
     std::string label;  // empty: the default label
     bool labelGiven = false;
 };
@@ -105,6 +107,7 @@ int RunBurn(const BurnOptions& o) {
     settings.kBps = speed->kBps;
     settings.copies = o.copies;
     settings.testWrite = o.test;
+    settings.verify = o.verify;
     CBurnJob job(burner, *source, messages, &progress);
     // Between copies: on a terminal the user says when the next disc is in;
     // otherwise the drive is watched until one is.
@@ -157,6 +160,8 @@ void AddBurnCommand(CLI::App& app, int& exitCode) {
         ->capture_default_str();
     cmd->add_flag("--test", opts->test,
                   "Test write: DVD-R/RW discs are not written (DVD+R/RW discs have no test mode and are written)");
+    cmd->add_flag("--verify", opts->verify,
+                  "Read each disc back after recording and compare it with the image, sector by sector");
     cmd->add_option_function<std::string>(
         "--label",
         [opts](const std::string& v) {

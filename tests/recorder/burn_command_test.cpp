@@ -93,6 +93,35 @@ TEST_F(BurnCommand, RecordsTheFolderImageOnEachMedium) {
     }
 }
 
+TEST_F(BurnCommand, VerifyReadsEachDiscBackAndNamesTheFirstBadSector) {
+    struct Case {
+        const char* device;  // simulated medium and options
+        int copies;
+        int status;
+        const char* says;  // in the output
+    };
+    const Case cases[] = {
+        {"dvd-r", 2, 0, "every sector matches its image"},
+        {"dvd+rw", 1, 0, "every sector matches its image"},
+        // Recorded well but one block reads back changed: that sector is named.
+        {"dvd-r,damage=700", 1, 1, "does not match its image from sector 700 on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string out = dir_ / "verified.bin";
+        const std::string log = dir_ / "verified.log";
+        const auto r = Burn(std::string("simulate:") + c.device + ",log=" + log + ":" + out,
+                            "--verify --copies " + std::to_string(c.copies) + " --wait 1");
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        // The disc is read back in the drive, before it is ejected.
+        const std::string commands = test::ReadFileText(log);
+        const size_t firstRead = commands.find("\n28 "), eject = commands.rfind("\n1B ");
+        EXPECT_NE(firstRead, std::string::npos);
+        EXPECT_LT(firstRead, eject);
+    }
+}
+
 TEST_F(BurnCommand, TheRecordedDiscReadsBackThroughIsoAndUdf) {
     LUMIVALE_REQUIRE_PROGRAM("isoinfo");
     LUMIVALE_REQUIRE_PROGRAM("7z");

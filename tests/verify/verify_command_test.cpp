@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -258,6 +260,39 @@ TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
         EXPECT_EQ(json.status, 1);
         EXPECT_NE(json.output.find("\"status\": \"findings\""), std::string::npos) << json.output;
     }
+}
+
+// Its own small folder: the suite's fixtures take longer than this test.
+TEST(VerifyRecordedDisc, IsCheckedThroughTheRecorder) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    test::TempDir d;
+    Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=300 -t 2 "
+         "-c:v mpeg4 -c:a aac -ar 48000 " + Quote(d / "a.mp4"));
+    Make(Lumivale() + " video -y " + Quote(d / "a.mp4") + " -o " + Quote(d / "ntsc"));
+    const std::string disc = d / "recorded.bin";
+    Make(Lumivale() + " burn " + Quote(d / "ntsc") + " --device " + Quote("simulate:dvd-r:" + disc));
+    auto Verify = [](const std::string& input) { return test::Run(Lumivale() + " verify " + Quote(input)); };
+    // The disc holds what was recorded: read back, it checks as its folder does.
+    const auto clean = Verify("simulate:dvd-r,nonblank:" + disc);
+    EXPECT_EQ(clean.status, 0) << clean.output;
+    EXPECT_NE(clean.output.find("no problems found"), std::string::npos) << clean.output;
+
+    // A sector of VIDEO_TS.IFO that reads back changed: the IFO no longer
+    // matches its backup.
+    const auto bytes = ReadFileBytes(disc);
+    size_t ifo = 0;
+    for (size_t at = 0; at + 12 <= bytes.size(); at += 2048)
+        if (std::memcmp(bytes.data() + at, "DVDVIDEO-VMG", 12) == 0) {
+            ifo = at / 2048;
+            break;
+        }
+    ASSERT_NE(ifo, 0u);
+    const auto damaged = Verify("simulate:dvd-r,nonblank,damage=" + std::to_string(ifo) + ":" + disc);
+    EXPECT_EQ(damaged.status, 1) << damaged.output;
+    EXPECT_NE(damaged.output.find("VIDEO_TS.BUP"), std::string::npos) << damaged.output;
+
+    // No such recorder: nothing to read.
+    EXPECT_EQ(Verify("/dev/lumivale-no-such-drive").status, 3);
 }
 
 TEST(VerifyInput, WhatCannotBeReadAsADvdHasItsOwnStatus) {
