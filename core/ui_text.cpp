@@ -340,6 +340,10 @@ constexpr TextEntry kTexts[] = {
     {6068, "The disc does not match its image from sector %u on: it may not play. Record it again on a new disc."},
     {6069, "The disc cannot be read back at sector %u: it may not play. Record it again on a new disc."},
     {6070, "Read the disc back after burning"},
+    {6071, "Checking the DVD..."},
+    {6072, "Checked: no problems found; the DVD should play."},
+    {6073, "Checked: %d problem(s) found; players may stop or jump there:"},
+    {6074, "The DVD could not be checked: %s"},
     // Disc image
     {6400, "Create DVD Disc Image From Existing DVD Video Folder"},
     {6401, "Select a DVD VIDEO_TS Folder."},

@@ -350,6 +350,10 @@ inline constexpr int kDiscVerified = 6067;
 inline constexpr int kDiscDiffers = 6068;
 inline constexpr int kDiscUnreadableAt = 6069;
 inline constexpr int kVerifyAfterBurn = 6070;
+inline constexpr int kCheckingDvd = 6071;
+inline constexpr int kDvdCheckedClean = 6072;
+inline constexpr int kDvdCheckFindings = 6073;
+inline constexpr int kDvdCheckUnreadable = 6074;
 // Disc image
 inline constexpr int kIsoWindowTitle = 6400;
 inline constexpr int kIsoSelectFolder = 6401;

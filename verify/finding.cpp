@@ -1,5 +1,7 @@
 #include "verify/finding.h"
 
+#include "core/ui_text.h"
+
 namespace lumivale {
 
 const char* VerifyCheckName(EVerifyCheck check) {
@@ -17,6 +19,14 @@ const char* VerifyCheckName(EVerifyCheck check) {
         case EVerifyCheck::kImage: return "image";
     }
     return "?";
+}
+
+std::string FindingLine(const VerifyFinding& f) {
+    std::string place;
+    if (f.place == EVerifyPlace::kSector) place = ", " + FormatText(text::kVerifySector, (unsigned long long)f.at);
+    if (f.place == EVerifyPlace::kByte) place = ", " + FormatText(text::kVerifyByte, (unsigned long long)f.at);
+    return f.file + place + " [" + VerifyCheckName(f.check) + "]: " + f.problem + ". " + GetText(text::kVerifyPlayer) +
+           " " + f.effect + ".";
 }
 
 }  // namespace lumivale

@@ -43,6 +43,10 @@ struct VerifyFinding {
     std::string effect;  // what a player does with it
 };
 
+// One finding as a line for the user: "FILE, sector N [check]: what is wrong.
+// Effect: what a player does with it."
+std::string FindingLine(const VerifyFinding& finding);
+
 // How a run ended.
 enum class EVerifyStatus {
     kClean,       // read whole, nothing wrong

@@ -71,13 +71,7 @@ void PrintJson(const VerifyReport& r) {
 }
 
 void PrintLines(const VerifyReport& r) {
-    for (const VerifyFinding& f : r.findings) {
-        std::string place;
-        if (f.place == EVerifyPlace::kSector) place = ", " + FormatText(text::kVerifySector, (unsigned long long)f.at);
-        if (f.place == EVerifyPlace::kByte) place = ", " + FormatText(text::kVerifyByte, (unsigned long long)f.at);
-        std::printf("%s%s [%s]: %s. %s %s.\n", f.file.c_str(), place.c_str(), VerifyCheckName(f.check),
-                    f.problem.c_str(), GetText(text::kVerifyPlayer).c_str(), f.effect.c_str());
-    }
+    for (const VerifyFinding& f : r.findings) std::printf("%s\n", FindingLine(f).c_str());
     if (r.status == EVerifyStatus::kClean)
         std::printf("%s\n", FormatText(text::kVerifyClean, r.input).c_str());
     else

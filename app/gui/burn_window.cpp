@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QPointer>
+#include <QtConcurrent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include "app/gui/ui_thread.h"
 #include "platform/sg_io_transport.h"
 #include "recorder/burner.h"
+#include "verify/dvd_verifier.h"
 
 namespace lumivale::gui {
 
@@ -92,6 +95,12 @@ CBurnWindow::CBurnWindow(CGuiContext& context, const QString& source, QWidget* p
     copies_->setRange(1, 99);
     burnProof_ = new QCheckBox(Text(text::kBurnProof), this);
     burnProof_->setChecked(true);  // the drive always records without buffer underruns
+    readBack_ = new QCheckBox(Text(text::kVerifyAfterBurn), this);
+    readBack_->setObjectName("readBack");
+    check_ = new QLabel(this);
+    check_->setObjectName("dvdCheck");
+    check_->setWordWrap(true);
+    check_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     writeBar_ = new QProgressBar(this);
     writeBar_->setObjectName("writeProgress");
     writeBar_->setRange(0, 1000);
@@ -113,6 +122,8 @@ CBurnWindow::CBurnWindow(CGuiContext& context, const QString& source, QWidget* p
     form->addRow(Text(text::kSpeedLabel), speed_);
     form->addRow(Text(text::kCopiesLabel), copies_);
     form->addRow(burnProof_);
+    form->addRow(readBack_);
+    form->addRow(check_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {testWrite_, burn_, exit_}) buttons->addWidget(b);
@@ -149,11 +160,42 @@ CBurnWindow::CBurnWindow(CGuiContext& context, const QString& source, QWidget* p
             QMessageBox::warning(this, "Warning", Text(text::kSourceTooBig));
             sourceOk_ = false;
         }
+        CheckSource();
     } else {
         sourceText_->setText(Q(message));
     }
     ListRecorders();
     SetIdle(true);
+}
+
+void CBurnWindow::CheckSource() {
+    check_->setText(Text(text::kCheckingDvd));
+    QPointer<CBurnWindow> self(this);
+    const std::string path = Path(sourcePath_);
+    (void)QtConcurrent::run([self, path] {
+        const VerifyReport report = CDvdVerifier().VerifyPath(path);
+        QString text;
+        bool clean = report.status == EVerifyStatus::kClean;
+        if (report.status == EVerifyStatus::kUnreadable) {
+            text = Text(text::kDvdCheckUnreadable, Q(report.unreadableReason));
+        } else if (clean) {
+            text = Text(text::kDvdCheckedClean);
+        } else {
+            QStringList lines{Q(FormatText(text::kDvdCheckFindings, int(report.findings.size())))};
+            // The first few; the CLI's `lumivale verify` lists them all.
+            for (size_t i = 0; i < report.findings.size() && i < 5; ++i) lines << Q(FindingLine(report.findings[i]));
+            if (report.findings.size() > 5) lines << "...";
+            text = lines.join('\n');
+        }
+        QMetaObject::invokeMethod(qApp, [self, text, clean] {
+            if (self) self->ShowCheck(text, clean);
+        });
+    });
+}
+
+void CBurnWindow::ShowCheck(const QString& text, bool clean) {
+    check_->setStyleSheet(clean ? "color: #1a7f37" : "color: #b42318");
+    check_->setText(text);
 }
 
 CBurnWindow::~CBurnWindow() {
@@ -215,6 +257,7 @@ void CBurnWindow::OnBurn(bool testWrite) {
     settings.kBps = speed_->currentData().toInt();
     settings.copies = copies_->value();
     settings.testWrite = testWrite;
+    settings.verify = readBack_->isChecked();
     asked_ = settings.copies;
     recorded_ = 0;
     progress_.Update(0, 0);

@@ -1,7 +1,9 @@
 #pragma once
 // The burn window: a DVD Video folder or an image file recorded on a DVD±R/RW
 // disc, as many copies as asked, with test writing, the size bar and the
-// write progress. Recording runs on a worker thread; the recorder's messages
+// write progress. The source is checked as a DVD (on a worker) while the
+// window is open, and the result shown: a green line, or the faults found;
+// each disc can be read back after it is recorded. Recording runs on a worker thread; the recorder's messages
 // and the wait for the next disc come up as message boxes.
 
 #include <QElapsedTimer>
@@ -48,6 +50,9 @@ protected:
 
 private:
     void ListRecorders();
+    // Runs the DVD check of the source on a worker; ShowCheck shows its result.
+    void CheckSource();
+    void ShowCheck(const QString& text, bool clean);
     void OnBurn(bool testWrite);
     void Refresh();
     void SetIdle(bool idle);
@@ -65,6 +70,8 @@ private:
     QComboBox* speed_;
     QSpinBox* copies_;
     QCheckBox* burnProof_;
+    QCheckBox* readBack_;
+    QLabel* check_;
     QProgressBar* writeBar_;
     QLabel* status_;
     QPushButton* burn_;

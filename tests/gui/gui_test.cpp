@@ -241,7 +241,11 @@ void GuiTest::burnWindowRecordsTwoCopiesOnTheSimulatedRecorder() {
     recorders->setCurrentIndex(recorders->count() - 1);
     QCOMPARE(recorders->currentText(), "simulate:dvd-r:" + disc);
     QVERIFY(burn->findChild<QLabel*>("dataSize")->text().contains("% of a 4.7G DVD Disc"));
+    // The folder is checked as a DVD while the window is open.
+    auto* check = burn->findChild<QLabel*>("dvdCheck");
+    QTRY_COMPARE_WITH_TIMEOUT(check->text(), QString::fromStdString(GetText(text::kDvdCheckedClean)), 30000);
     burn->findChild<QSpinBox*>("copies")->setValue(2);
+    burn->findChild<QCheckBox*>("readBack")->setChecked(true);
     // Every box of the burn ("Please insert another blank disc.", "Done!") is
     // answered until the burn has finished.
     QStringList boxes;
@@ -264,6 +268,8 @@ void GuiTest::burnWindowRecordsTwoCopiesOnTheSimulatedRecorder() {
     answer.stop();
     QCOMPARE(burn->Recorded(), 2);
     QVERIFY2(boxes.contains(QString::fromStdString(GetText(text::kInsertAnotherDisc))), qPrintable(boxes.join("|")));
+    // Each disc was read back before it came out.
+    QCOMPARE(boxes.count(QString::fromStdString(GetText(text::kDiscVerified))), 2);
     // The recorded disc is the folder's image: isoinfo lists its files.
     const QString listing = Run("isoinfo", {"-l", "-i", disc});
     QVERIFY2(listing.contains("VIDEO_TS.IFO"), qPrintable(listing));
