@@ -42,6 +42,8 @@ std::string MakeTape(const TempDir& dir, int seconds) {
 
 // The lengths of the titles lsdvd finds.
 std::vector<double> TitleLengths(const std::string& dvdFolder) {
+    const auto checked = test::VerifyDvd(dvdFolder);
+    EXPECT_EQ(checked.status, 0) << checked.output;
     const auto r = test::Run("lsdvd " + Quote(dvdFolder) + " 2>/dev/null");
     const std::regex title(R"(Title: \d+, Length: (\d+):(\d+):([\d.]+))");
     std::vector<double> lengths;

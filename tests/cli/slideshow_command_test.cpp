@@ -62,6 +62,8 @@ struct Title {
 };
 
 std::vector<Title> ReadTitles(const std::string& dvdFolder) {
+    const auto checked = test::VerifyDvd(dvdFolder);
+    EXPECT_EQ(checked.status, 0) << checked.output;
     const auto r = test::Run("lsdvd -c " + Quote(dvdFolder) + " 2>/dev/null");
     std::vector<Title> titles;
     const std::regex line(R"((Title|Chapter): \d+, Length: (\d+):(\d+):([\d.]+))");

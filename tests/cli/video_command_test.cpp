@@ -45,6 +45,8 @@ struct TitleInfo {
 };
 
 std::vector<TitleInfo> ListTitles(const std::string& dvdFolder) {
+    const auto checked = test::VerifyDvd(dvdFolder);
+    EXPECT_EQ(checked.status, 0) << checked.output;
     const auto r = test::Run("lsdvd -v -a " + Quote(dvdFolder) + " 2>/dev/null");
     std::vector<TitleInfo> titles;
     const std::regex title(R"(Title: (\d+), Length: (\d+):(\d+):([\d.]+) Chapters: (\d+))");

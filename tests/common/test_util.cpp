@@ -44,6 +44,10 @@ std::string BuiltProgram(const std::string& name) {
     return std::string(LUMIVALE_TEST_BIN_DIR) + "/" + name;
 }
 
+CommandResult VerifyDvd(const std::string& dvdFolder) {
+    return Run(Quote(BuiltProgram("lumivale")) + " verify " + Quote(dvdFolder) + " 2>&1");
+}
+
 std::string Quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {

@@ -35,6 +35,10 @@ bool HaveProgram(const std::string& program);
 std::string BuiltProgram(const std::string& name);
 // Quotes a path for a shell command line.
 std::string Quote(const std::string& s);
+// `lumivale verify` on a DVD folder (or image): status 0 when it is clean,
+// and the findings in the output otherwise. Every folder a test reads with
+// lsdvd goes through it too.
+CommandResult VerifyDvd(const std::string& dvdFolder);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);

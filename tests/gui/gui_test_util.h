@@ -98,7 +98,15 @@ T* TopLevel(const char* name) {
     return nullptr;
 }
 
+// The titles lsdvd finds in a folder that `lumivale verify` finds clean
+// (-1, with the findings in the log, when it is not).
 inline int LsdvdTitles(const QString& folder) {
+    int status = -1;
+    const QString checked = Run(QCoreApplication::applicationDirPath() + "/lumivale", {"verify", folder}, &status);
+    if (status != 0) {
+        qWarning("%s", qPrintable(checked));
+        return -1;
+    }
     const QString out = Run("lsdvd", {folder});
     return out.count(QRegularExpression("^Title: ", QRegularExpression::MultilineOption));
 }
