@@ -228,7 +228,8 @@ void CCamcorderWindow::Poll() {
     }
     PreviewPicture p;
     if (preview_->TakePicture(p)) {
-        const QImage image(p.bgra.data(), p.width, p.height, p.width * 4, QImage::Format_RGB32);
+        // A deep copy: the pixmap may otherwise keep pointing into p's bytes.
+        const QImage image = QImage(p.bgra.data(), p.width, p.height, p.width * 4, QImage::Format_RGB32).copy();
         picture_->setPixmap(QPixmap::fromImage(image));
     } else if (picture_->pixmap().isNull()) {
         picture_->setText(Q(preview_->Problem()));
