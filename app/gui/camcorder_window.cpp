@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -118,7 +119,6 @@ CCamcorderWindow::CCamcorderWindow(CGuiContext& context, QWidget* parent, Transp
     playAndCapture_ = Button(this, text::kPlayAndCapture, "playAndCapture");
     capture_ = Button(this, text::kCaptureButton, "capture");
     createDvd_ = Button(this, text::kCreateDvd, "createDvd");
-    createDvd_->setEnabled(false);  // until a scene is captured
     auto* close = Button(this, text::kClose, "close");
 
     auto* form = new QFormLayout;
@@ -261,7 +261,6 @@ void CCamcorderWindow::OnCapture(bool play) {
     if (made) {
         footage_->setValue(footage + 1);
         status_->setText(Q(FormatText(text::kSceneCaptured, footage, titleSeconds, footage)));
-        createDvd_->setEnabled(true);
     }
     ShowSettings();
     preview_->Start(device, kCameraPaneWidth, kCameraPaneHeight);
@@ -286,6 +285,8 @@ void CCamcorderWindow::ShowSettings() {
                                 Text(text::kResolution), ResolutionText(c), Text(text::kAspectRatio),
                                 Text(c.aspect == "16:9" ? text::kWideScreen : text::kFullScreen),
                                 Text(text::kDvdVideoFolder), Q(context_.app.DvdFolder())));
+    // A DVD is there to burn once the folder has its table of contents.
+    createDvd_->setEnabled(QFileInfo::exists(Q(context_.app.DvdFolder() + "/VIDEO_TS/VIDEO_TS.IFO")));
 }
 
 void CCamcorderWindow::changeEvent(QEvent* event) {

@@ -119,6 +119,8 @@ void CamcorderWindowTest::aRecordedFilePlaysAsACamcorderAndASceneBecomesATitle()
     Click(w, "vcrStop");
     QCOMPARE(tape->Mode(), ETransportMode::kStop);
 
+    // Nothing to burn before the first scene.
+    QVERIFY(!w->findChild<QPushButton*>("createDvd")->isEnabled());
     // Footage 1 of 4 seconds; any message the capture shows is answered.
     QCOMPARE(w->FootageNumber(), app_->Choices().startTitle);
     w->findChild<QSpinBox*>("footageNumber")->setValue(1);
@@ -138,6 +140,7 @@ void CamcorderWindowTest::aRecordedFilePlaysAsACamcorderAndASceneBecomesATitle()
     answer.stop();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("|")));
     QCOMPARE(w->FootageNumber(), 2);
+    QVERIFY(w->findChild<QPushButton*>("createDvd")->isEnabled());
     QVERIFY(w->findChild<QLabel*>("captureStatus")->text().startsWith("Footage 1 captured"));
     const QString listing = Run("lsdvd", {dvd_});
     QRegularExpressionMatch m =
