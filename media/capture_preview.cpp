@@ -1,9 +1,11 @@
 #include "media/capture_preview.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/ffmpeg_decoder.h"
 
@@ -19,70 +21,95 @@ constexpr double kLongestDecodeAhead = 2.0;
 
 }  // namespace
 
+struct CCapturePreview::Shared {
+    CaptureDevice device;
+    int width = 0;
+    int height = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::atomic<double> tapeSeconds{0.0};
+    std::mutex mutex;
+    PreviewPicture latest;
+    bool fresh = false;
+    std::string problem;
+
+    void Keep(const uint8_t* bgra) {
+        std::lock_guard<std::mutex> lock(mutex);
+        latest.width = width;
+        latest.height = height;
+        latest.bgra.assign(bgra, bgra + size_t(width) * size_t(height) * 4);
+        fresh = true;
+    }
+    void Fail(const std::string& why) {
+        std::lock_guard<std::mutex> lock(mutex);
+        problem = why.empty() ? "no pictures" : why;
+    }
+    void Show();
+    void ShowLive(CFfmpegDecoder& input);
+    void ShowTape(CFfmpegDecoder& input);
+};
+
 CCapturePreview::~CCapturePreview() { Stop(); }
 
 void CCapturePreview::Start(const CaptureDevice& device, int width, int height) {
     Stop();
-    device_ = device;
-    width_ = width;
-    height_ = height;
-    stop_ = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fresh_ = false;
-        problem_.clear();
-    }
-    thread_ = std::thread([this] {
-        CFfmpegDecoder input;
-        std::string error;
-        if (!OpenCaptureInput(input, device_, error)) return Fail(error);
-        if (!input.Info().hasVideo) return Fail("no pictures");
-        input.EnableStreams(true, false);
-        input.SetVideoOutput(kFormRGB32, width_, height_);
-        if (device_.kind == ECaptureKind::kFile) ShowTape(input);
-        else ShowLive(input);
+    shared_ = std::make_shared<Shared>();
+    shared_->device = device;
+    shared_->width = width;
+    shared_->height = height;
+    thread_ = std::thread([shared = shared_] {
+        shared->Show();
+        shared->ended = true;
     });
 }
 
 void CCapturePreview::Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    shared_->stop = true;
+    for (int waited = 0; waited < kStopWaitMs && !shared_->ended; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (shared_->ended) thread_.join();
+    else thread_.detach();  // it holds its own share of the state
+}
+
+void CCapturePreview::SetTapeSeconds(double seconds) {
+    if (shared_) shared_->tapeSeconds = seconds;
 }
 
 bool CCapturePreview::TakePicture(PreviewPicture& picture) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!fresh_) return false;
-    picture = latest_;
-    fresh_ = false;
+    if (!shared_) return false;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!shared_->fresh) return false;
+    picture = shared_->latest;
+    shared_->fresh = false;
     return true;
 }
 
 std::string CCapturePreview::Problem() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return problem_;
+    if (!shared_) return {};
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->problem;
 }
 
-void CCapturePreview::Keep(const uint8_t* bgra) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    latest_.width = width_;
-    latest_.height = height_;
-    latest_.bgra.assign(bgra, bgra + size_t(width_) * size_t(height_) * 4);
-    fresh_ = true;
+void CCapturePreview::Shared::Show() {
+    CFfmpegDecoder input;
+    std::string error;
+    if (!OpenCaptureInput(input, device, error)) return Fail(error);
+    if (!input.Info().hasVideo) return Fail("no pictures");
+    input.EnableStreams(true, false);
+    input.SetVideoOutput(kFormRGB32, width, height);
+    if (device.kind == ECaptureKind::kFile) ShowTape(input);
+    else ShowLive(input);
 }
 
-void CCapturePreview::Fail(const std::string& problem) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    problem_ = problem.empty() ? "no pictures" : problem;
-}
-
-void CCapturePreview::ShowLive(CFfmpegDecoder& input) {
+void CCapturePreview::Shared::ShowLive(CFfmpegDecoder& input) {
     // Every picture is read, so that the device never waits, and a few a
     // second are kept.
     using Clock = std::chrono::steady_clock;
     const auto every = std::chrono::milliseconds(1000 / kPicturesPerSecond);
     Clock::time_point next = Clock::now();
     DecodedItem item;
-    while (!stop_) {
+    while (!stop) {
         const int kind = input.Next(item, true, false);
         if (kind == kDecodedEnd || kind == kDecodedError) return Fail("the device stopped sending pictures");
         if (kind != kDecodedVideo || Clock::now() < next) continue;
@@ -91,35 +118,35 @@ void CCapturePreview::ShowLive(CFfmpegDecoder& input) {
     }
 }
 
-void CCapturePreview::ShowTape(CFfmpegDecoder& input) {
+void CCapturePreview::Shared::ShowTape(CFfmpegDecoder& input) {
     // The picture at the tape position: decoded on from the last one while
     // the tape plays, sought when it winds or jumps.
     const double frame = input.Info().frameRate > 0 ? 1.0 / input.Info().frameRate : 1.0 / 30;
     const auto pause = std::chrono::milliseconds(1000 / kPicturesPerSecond);
     double shown = -1.0;      // tape time of the picture shown
     double decodedTo = -1.0;  // time of the picture last decoded
-    bool ended = false;       // the file ended before the tape position
+    bool atEnd = false;       // the file ended before the tape position
     DecodedItem item;
-    while (!stop_) {
-        const double want = tapeSeconds_.load();
-        if ((shown >= 0 && std::fabs(want - shown) < frame / 2) || (ended && want >= decodedTo)) {
+    while (!stop) {
+        const double want = tapeSeconds.load();
+        if ((shown >= 0 && std::fabs(want - shown) < frame / 2) || (atEnd && want >= decodedTo)) {
             std::this_thread::sleep_for(kTapeLook);
             continue;
         }
         if (decodedTo < 0 || want < decodedTo || want > decodedTo + kLongestDecodeAhead) {
             input.Seek(int64_t(want * kUnitsPerSecond));
-            ended = false;
+            atEnd = false;
         }
         int kind = kDecodedVideo;
-        while (!stop_ && (kind = input.Next(item, true, false)) == kDecodedVideo) {
+        while (!stop && (kind = input.Next(item, true, false)) == kDecodedVideo) {
             decodedTo = double(item.start) / kUnitsPerSecond;
             if (decodedTo + frame / 2 >= want) break;
         }
-        if (stop_) break;
+        if (stop) break;
         if (kind != kDecodedVideo) {
             // A file without a picture at its start shows nothing at all.
             if (shown < 0 && want <= 0) return Fail("no pictures");
-            ended = true;
+            atEnd = true;
             decodedTo = std::min(decodedTo < 0 ? want : decodedTo, want);
             continue;
         }

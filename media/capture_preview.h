@@ -6,11 +6,11 @@
 // the window passes on as the tape moves.
 // Lifecycle: Start -> SetTapeSeconds / TakePicture while it runs -> Stop
 // (also done by the destructor). The device is free again after Stop, for a
-// capture to open it.
+// capture to open it (unless it has sent nothing for longer than
+// kStopWaitMs: its reader then ends as soon as it sends).
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +18,6 @@
 #include "media/capture_device.h"
 
 namespace lumivale {
-
-class CFfmpegDecoder;
 
 struct PreviewPicture {
     int width = 0;
@@ -31,6 +29,10 @@ class CCapturePreview {
 public:
     // Pictures shown per second at most.
     static constexpr int kPicturesPerSecond = 5;
+    // How long Stop waits for a device that sends nothing to let its reader
+    // go; after that the reader is left to end when the device sends or
+    // goes away, and the window is not held up.
+    static constexpr int kStopWaitMs = 1000;
 
     CCapturePreview() = default;
     ~CCapturePreview();
@@ -43,28 +45,19 @@ public:
     bool IsRunning() const { return thread_.joinable(); }
 
     // Where the tape of a file standing in for a camcorder is now.
-    void SetTapeSeconds(double seconds) { tapeSeconds_ = seconds; }
+    void SetTapeSeconds(double seconds);
     // The newest picture when it has not been taken yet.
     bool TakePicture(PreviewPicture& picture);
     // Why the device shows nothing (empty while it shows or tries to).
     std::string Problem() const;
 
-private:
-    void ShowLive(CFfmpegDecoder& input);
-    void ShowTape(CFfmpegDecoder& input);
-    void Keep(const uint8_t* bgra);
-    void Fail(const std::string& problem);
+    // What the reader thread and the window share; it lives as long as
+    // either of them.
+    struct Shared;
 
-    CaptureDevice device_;
-    int width_ = 0;
-    int height_ = 0;
+private:
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<double> tapeSeconds_{0.0};
-    mutable std::mutex mutex_;
-    PreviewPicture latest_;
-    bool fresh_ = false;
-    std::string problem_;
 };
 
 }  // namespace lumivale

@@ -4,7 +4,10 @@
 
 #include "media/capture_preview.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -71,6 +74,28 @@ TEST(CapturePreview, AFileWithoutPicturesSaysSo) {
     EXPECT_FALSE(preview.Problem().empty());
     PreviewPicture picture;
     EXPECT_FALSE(preview.TakePicture(picture));
+}
+
+// A device that sends nothing (here a pipe nobody writes to) leaves its
+// reader waiting: Stop gives up on it after a while instead of holding the
+// window, and the reader ends once the device is gone.
+TEST(CapturePreview, StopIsNotHeldUpByADeviceThatSendsNothing) {
+    test::TempDir dir;
+    const std::string path = dir / "silent.dv";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    CCapturePreview preview;
+    preview.Start(FileDevice(path), 160, 120);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    preview.Stop();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(preview.IsRunning());
+    EXPECT_LT(waited, CCapturePreview::kStopWaitMs / 1000.0 + 0.5);
+    // The writer comes and goes: the reader left behind reads the end and ends.
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 }  // namespace
