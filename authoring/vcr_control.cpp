@@ -1,5 +1,6 @@
 #include "authoring/vcr_control.h"
 
+#include "authoring/video_job.h"
 #include "core/ui_text.h"
 
 namespace lumivale {
@@ -21,6 +22,16 @@ int TransportModeText(ETransportMode mode) {
     case ETransportMode::kFastPlayReverse: return text::kVcrFastPlayReverse;
     }
     return text::kVcrStop;
+}
+
+std::string TransportStatusText(CVcrTransport& transport, int vcrFlag) {
+    const int typeText = vcrFlag == 1 ? text::kDeviceTypeVcrName : vcrFlag == 0 ? text::kDeviceTypeCameraName
+                                                                                : text::kDeviceTypeUnknownName;
+    const double position = transport.TapeSeconds();
+    const bool tape = vcrFlag == 1 && transport.MediaPresent();
+    return FormatText(text::kVcrStatus, GetText(typeText).c_str(), GetText(tape ? text::kTapeIn : text::kNoTape).c_str(),
+                      GetText(TransportModeText(transport.Mode())).c_str(),
+                      position < 0 ? "-" : FormatHms(int(position)).c_str());
 }
 
 int CVcrControl::Check() {

@@ -2,6 +2,8 @@
 // The camcorder's transport buttons: whether they may be used (a VCR with a
 // tape in) and, when they may, the transport mode each one sends.
 
+#include <string>
+
 #include "core/vcr_transport.h"
 
 namespace lumivale {
@@ -11,6 +13,10 @@ int VcrFlagOf(int deviceType);
 
 // The text id of a transport mode's button label ("Play", "Stop", ...).
 int TransportModeText(ETransportMode mode);
+
+// "Device type: ...||Tape: ...||Mode: ...||Tape position: ..." of a device
+// whose VcrFlagOf is vcrFlag.
+std::string TransportStatusText(CVcrTransport& transport, int vcrFlag);
 
 class CVcrControl {
 public:

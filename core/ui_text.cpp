@@ -278,6 +278,12 @@ constexpr TextEntry kTexts[] = {
     {5124, "Rewind"},
     {5125, "Fast Play Fwd"},
     {5126, "Fast Play Rev"},
+    {5127, "Lumivale: Camcorder Direct to DVD"},
+    {5128, "Camcorder:"},
+    {5129, "Footage No.:"},
+    {5130, "Estimated scene length (seconds):"},
+    {5131, "Capture"},
+    {5132, "Play and Capture"},
     // Burning
     {6000, "No DVD +-R/RW Drive Found!"},
     {6001, "The source data size is too big to fit in a 4.7GB DVD disc."},

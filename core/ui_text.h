@@ -288,6 +288,12 @@ inline constexpr int kVcrFastForward = 5123;
 inline constexpr int kVcrRewind = 5124;
 inline constexpr int kVcrFastPlayForward = 5125;
 inline constexpr int kVcrFastPlayReverse = 5126;
+inline constexpr int kCamcorderTitle = 5127;
+inline constexpr int kCamcorderDevice = 5128;
+inline constexpr int kFootageNumber = 5129;
+inline constexpr int kSceneLength = 5130;
+inline constexpr int kCaptureButton = 5131;
+inline constexpr int kPlayAndCapture = 5132;
 // Burning
 inline constexpr int kNoRecorder = 6000;
 inline constexpr int kSourceTooBig = 6001;

@@ -136,3 +136,17 @@ burn="$(window 'Create DVD movie disc')"
 xdotool windowmove "$burn" 0 0
 shot "$burn" burn_window
 stop
+
+# A recorded DV file standing in for a camcorder, its tape playing.
+ffmpeg -v error -f lavfi -i "testsrc2=size=720x480:rate=30000/1001:d=30" -f lavfi -i "sine=f=440:d=30" \
+  -target ntsc-dv -y "$work/tape.dv"
+LUMIVALE_CAPTURE_DEVICES="file:$work/tape.dv" "$gui" &
+app=$!
+main="$(window Lumivale)"
+click "$main" 140 115   # Camcorder Direct to DVD
+camcorder="$(window 'Lumivale: Camcorder Direct to DVD')"
+xdotool windowmove "$camcorder" 0 0
+keys "$camcorder" Tab space   # Play
+sleep 3
+shot "$camcorder" camcorder
+stop

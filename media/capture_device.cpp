@@ -88,6 +88,18 @@ bool FindCaptureDevice(const std::string& name, const std::string& audio, Captur
     return false;
 }
 
+int OpenCaptureInput(CFfmpegDecoder& input, const CaptureDevice& device, std::string& error) {
+    switch (device.kind) {
+    case ECaptureKind::kDv:
+        // FFmpeg's iec61883 input finds the port itself; the GUID picks the
+        // camcorder on it.
+        return input.OpenDevice("iec61883", "auto", {{"dvguid", CIeee1394Bus::GuidText(device.dv.guid)}}, &error);
+    case ECaptureKind::kV4l2: return input.OpenDevice("v4l2", device.path, {}, &error);
+    case ECaptureKind::kFile: return input.Open(device.path, &error);
+    }
+    return 0;
+}
+
 std::unique_ptr<CVcrTransport> MakeTransport(const CaptureDevice& device) {
     if (device.kind == ECaptureKind::kDv) {
         auto avc = std::make_unique<CAvcTransport>(device.dv);

@@ -13,6 +13,8 @@
 
 namespace lumivale {
 
+class CFfmpegDecoder;
+
 enum class ECaptureKind { kDv, kV4l2, kFile };
 
 struct CaptureDevice {
@@ -41,6 +43,11 @@ bool FindCaptureDevice(const std::string& name, const std::string& audio, Captur
 // The tape transport of a device: AV/C for a DV camcorder, a simulated tape
 // as long as the file for a file, none (null) for a V4L2 device.
 std::unique_ptr<CVcrTransport> MakeTransport(const CaptureDevice& device);
+
+// Opens the input that sends the device's pictures (and a DV camcorder's or
+// a file's sound): iec61883 for a DV camcorder, v4l2 for a video device, the
+// file itself. Non-zero on success; otherwise `error` says why.
+int OpenCaptureInput(CFfmpegDecoder& input, const CaptureDevice& device, std::string& error);
 
 // "dv", "v4l2" or "file".
 const char* CaptureKindName(ECaptureKind kind);

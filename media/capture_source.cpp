@@ -36,27 +36,15 @@ int CCaptureSource::Open(const CaptureDevice& device, double startSeconds, std::
     haveLast_ = false;
     firstVideoTime_ = firstAudioTime_ = -1;
 
-    int ok = 0;
-    switch (device.kind) {
-    case ECaptureKind::kDv:
-        // FFmpeg's iec61883 input finds the port itself; the GUID picks the
-        // camcorder on it.
-        ok = device_.OpenDevice("iec61883", "auto", {{"dvguid", CIeee1394Bus::GuidText(device.dv.guid)}}, &error);
-        break;
-    case ECaptureKind::kV4l2: {
-        ok = device_.OpenDevice("v4l2", device.path, {}, &error);
+    if (!OpenCaptureInput(device_, device, error)) return 0;
+    if (device.kind == ECaptureKind::kV4l2) {
         std::string soundError;
-        separateSound_ = ok && soundInput_.OpenDevice("alsa", device.audio, {}, &soundError);
-        if (ok && !separateSound_) Log("Capture: no sound from %s: %s", device.audio.c_str(), soundError.c_str());
-        break;
-    }
-    case ECaptureKind::kFile:
-        ok = device_.Open(device.path, &error);
+        separateSound_ = soundInput_.OpenDevice("alsa", device.audio, {}, &soundError);
+        if (!separateSound_) Log("Capture: no sound from %s: %s", device.audio.c_str(), soundError.c_str());
+    } else if (device.kind == ECaptureKind::kFile) {
         paced_ = true;
-        if (ok && startSeconds > 0) device_.Seek(int64_t(startSeconds * kUnitsPerSecond));
-        break;
+        if (startSeconds > 0) device_.Seek(int64_t(startSeconds * kUnitsPerSecond));
     }
-    if (!ok) return 0;
     device_.SetPassAc3(false);
     const DecodedStreamInfo& info = device_.Info();
     hasVideo_ = info.hasVideo;

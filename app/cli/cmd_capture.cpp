@@ -147,16 +147,7 @@ int RunVcr(const VcrOptions& o) {
             return kFailure;
         }
     }
-    const int flag = control.VcrFlag();
-    const int typeText = flag == 1 ? text::kDeviceTypeVcrName : flag == 0 ? text::kDeviceTypeCameraName
-                                                                          : text::kDeviceTypeUnknownName;
-    const double position = transport->TapeSeconds();
-    const bool tape = flag == 1 && transport->MediaPresent();
-    std::printf("%s\n", FormatText(text::kVcrStatus, GetText(typeText).c_str(),
-                                   GetText(tape ? text::kTapeIn : text::kNoTape).c_str(),
-                                   GetText(TransportModeText(transport->Mode())).c_str(),
-                                   position < 0 ? "-" : FormatHms(int(position)).c_str())
-                            .c_str());
+    std::printf("%s\n", TransportStatusText(*transport, control.VcrFlag()).c_str());
     if (warning) PrintMessage(GetText(warning));
     return 0;
 }

@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
+#include "app/gui/environment_list.h"
 #include "app/gui/gui_context.h"
 #include "app/gui/gui_text.h"
 #include "app/gui/ui_thread.h"
@@ -50,22 +50,6 @@ public:
 private:
     QWidget* parent_;
 };
-
-std::vector<std::string> SimulatedDevices() {
-    std::vector<std::string> out;
-    const char* v = std::getenv(kSimulatedRecordersVariable);
-    if (!v) return out;
-    std::string all = v;
-    size_t at = 0;
-    while (at <= all.size()) {
-        const size_t end = all.find(';', at);
-        const std::string one = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!one.empty()) out.push_back(one);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -218,7 +202,7 @@ void CBurnWindow::ListRecorders() {
             devices_.push_back(burner.Recorder(i).devicePath);
         }
     }
-    for (const std::string& simulated : SimulatedDevices()) {
+    for (const std::string& simulated : EnvironmentList(kSimulatedRecordersVariable)) {
         recorder_->addItem(Q(simulated));
         devices_.push_back(simulated);
     }

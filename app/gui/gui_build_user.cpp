@@ -30,10 +30,10 @@ bool AskBurnNow(QWidget* parent, CGuiContext& context) {
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-void BuildDvd(QWidget* window, CGuiContext& context, const DvdBuildWork& build) {
+bool RunDvdBuild(QWidget* window, CGuiContext& context, const DvdBuildWork& build) {
     if (!context.gate.TryEnter()) {
         QMessageBox::information(window, "Lumivale", Text(text::kAnotherJobRunning));
-        return;
+        return false;
     }
     const DvdChoices choices = context.app.Choices();
     const std::string folder = context.app.DvdFolder();
@@ -43,8 +43,15 @@ void BuildDvd(QWidget* window, CGuiContext& context, const DvdBuildWork& build) 
     const bool made = progress.Run([&](CProgress& p) { return build(choices, folder, user, p); });
     window->setEnabled(true);
     context.gate.Leave();
-    if (made && !progress.WasCancelled() && AskBurnNow(window, context) && context.openBurnWindow)
-        context.openBurnWindow(Q(folder));
+    return made && !progress.WasCancelled();
+}
+
+void OfferBurn(QWidget* window, CGuiContext& context) {
+    if (AskBurnNow(window, context) && context.openBurnWindow) context.openBurnWindow(Q(context.app.DvdFolder()));
+}
+
+void BuildDvd(QWidget* window, CGuiContext& context, const DvdBuildWork& build) {
+    if (RunDvdBuild(window, context, build)) OfferBurn(window, context);
 }
 
 }  // namespace lumivale::gui

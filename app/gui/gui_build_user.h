@@ -28,12 +28,19 @@ private:
 struct CGuiContext;
 bool AskBurnNow(QWidget* parent, CGuiContext& context);
 
-// "Create DVD" of a task window: one build at a time (another running is
-// refused with a box), the window disabled while `build` runs on a worker
-// thread behind the progress window with the choices and DVD folder in force,
-// then the completion hand-off.
+// One build at a time (another running is refused with a box), the window
+// disabled while `build` runs on a worker thread behind the progress window
+// with the choices and DVD folder in force. True when it made its part of
+// the DVD and was not cancelled.
 using DvdBuildWork =
     std::function<bool(const DvdChoices& choices, const std::string& folder, CVideoBuildUser& user, CProgress& progress)>;
+bool RunDvdBuild(QWidget* window, CGuiContext& context, const DvdBuildWork& build);
+
+// The completion hand-off: AskBurnNow, and Yes opens the burn window on the
+// DVD folder in force.
+void OfferBurn(QWidget* window, CGuiContext& context);
+
+// "Create DVD" of a task window: RunDvdBuild, then OfferBurn when it made the DVD.
 void BuildDvd(QWidget* window, CGuiContext& context, const DvdBuildWork& build);
 
 }  // namespace lumivale::gui

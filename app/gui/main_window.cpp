@@ -19,6 +19,7 @@
 
 #include "app/gui/advanced_settings_dialog.h"
 #include "app/gui/burn_window.h"
+#include "app/gui/camcorder_window.h"
 #include "app/gui/gui_text.h"
 #include "app/gui/image_window.h"
 #include "app/gui/select_language_dialog.h"
@@ -105,7 +106,7 @@ CMainWindow::CMainWindow(CLumiApp& app, QWidget* parent) : QMainWindow(parent), 
 
     connect(tasks_[0], &QPushButton::clicked, this, [this] { OpenSlideShowTask(); });
     connect(tasks_[1], &QPushButton::clicked, this, [this] { OpenVideoTask(); });
-    connect(tasks_[2], &QPushButton::clicked, this, [this] { OnTaskNotYet(text::kTaskCamcorder); });
+    connect(tasks_[2], &QPushButton::clicked, this, [this] { OpenCamcorderTask(); });
     connect(tasks_[3], &QPushButton::clicked, this, &CMainWindow::OnBurnTask);
     connect(change_, &QPushButton::clicked, this, &CMainWindow::OnChangeFolder);
     connect(advanced_, &QPushButton::clicked, this, &CMainWindow::OnAdvanced);
@@ -197,10 +198,6 @@ void CMainWindow::OnSelectLanguage() {
     if (dialog.exec() == QDialog::Accepted) Retranslate();
 }
 
-void CMainWindow::OnTaskNotYet(int taskTextId) {
-    QMessageBox::information(this, "Lumivale", Text(text::kTaskNotYet, Text(taskTextId)));
-}
-
 void CMainWindow::OnBurnTask() {
     CSettings& settings = context_.app.Settings();
     const QString filter = Text(text::kBurnSourceFilter) +
@@ -264,6 +261,12 @@ QWidget* CMainWindow::OpenSlideShowTask() {
     auto* w = new CSlideShowWindow(context_, this);
     w->show();
     return w;
+}
+
+QWidget* CMainWindow::OpenCamcorderTask() {
+    auto* w = new CCamcorderWindow(context_, this);
+    w->show();
+    return w->Begin() ? w : nullptr;
 }
 
 QWidget* CMainWindow::OpenBurnWindow(const QString& source) {

@@ -30,6 +30,8 @@ public:
     // The windows the tasks open (tests drive them).
     QWidget* OpenVideoTask();
     QWidget* OpenSlideShowTask();
+    // Null when no camcorder was found (the window explained and closed).
+    QWidget* OpenCamcorderTask();
     QWidget* OpenBurnWindow(const QString& source);
     QWidget* OpenImageWindow();
 
@@ -41,7 +43,6 @@ private:
     void OnBurnTask();
     void OnFixToc();
     void OnDebugInfo();
-    void OnTaskNotYet(int taskTextId);
     void FillResolutions();
     void ShowChoices();
 

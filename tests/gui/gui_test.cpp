@@ -50,7 +50,6 @@ private slots:
     void cancelStopsTheBuildAtOnce();
     void imageWindowWritesAnIsoThatIsoinfoReads();
     void burnWindowRecordsTwoCopiesOnTheSimulatedRecorder();
-    void tasksWithoutAWindowSaySo();
     void advancedSettingsAreKeptInTheSettingsFile();
     void aSecondLanguageSwitchesEveryTextOfTheMainWindow();
     void cleanupTestCase();
@@ -274,15 +273,6 @@ void GuiTest::burnWindowRecordsTwoCopiesOnTheSimulatedRecorder() {
     const QString listing = Run("isoinfo", {"-l", "-i", disc});
     QVERIFY2(listing.contains("VIDEO_TS.IFO"), qPrintable(listing));
     burn->close();
-}
-
-void GuiTest::tasksWithoutAWindowSaySo() {
-    for (const char* name : {"taskCamcorder"}) {
-        QString said;
-        AnswerBox(QMessageBox::Ok, &said);
-        QTest::mouseClick(window_->findChild<QPushButton*>(name), Qt::LeftButton);
-        QTRY_VERIFY(!said.isEmpty());
-    }
 }
 
 void GuiTest::advancedSettingsAreKeptInTheSettingsFile() {
