@@ -142,6 +142,7 @@ void CamcorderWindowTest::aRecordedFilePlaysAsACamcorderAndASceneBecomesATitle()
     QCOMPARE(w->FootageNumber(), 2);
     QVERIFY(w->findChild<QPushButton*>("createDvd")->isEnabled());
     QVERIFY(w->findChild<QLabel*>("captureStatus")->text().startsWith("Footage 1 captured"));
+    QCOMPARE(LsdvdTitles(dvd_), 1);  // and clean to lumivale verify
     const QString listing = Run("lsdvd", {dvd_});
     QRegularExpressionMatch m =
         QRegularExpression(R"(Title: 01, Length: (\d\d):(\d\d):(\d\d)\.(\d\d\d))").match(listing);
