@@ -77,8 +77,10 @@ void GuiTest::initTestCase() {
     QVERIFY(srt.open(QIODevice::WriteOnly));
     srt.write("1\n00:00:00,500 --> 00:00:02,000\nHello\n\n");
     srt.close();
-    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:d=60", "-c:v", "mpeg2video",
-                    "-q:v", "4", media_ + "/long.mpg"}));
+    // MPEG-4, so that the build codes every picture: a DVD-ready MPEG-2 source
+    // goes through in a second or two, and a Cancel at 1.5 s would race its end.
+    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:d=60", "-c:v", "mpeg4",
+                    "-q:v", "4", media_ + "/long.mp4"}));
 
     app_ = std::make_unique<CLumiApp>();
     QVERIFY(app_->Start());
@@ -169,7 +171,7 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     QVERIFY(app_->CreateDvdFolder());
     QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
     auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
-    QVERIFY(task->AddSource(media_ + "/long.mpg"));
+    QVERIFY(task->AddSource(media_ + "/long.mp4"));
     // Cancel once the build has run a while; any message the build ends with
     // is answered. The progress window is found among the task window's
     // children rather than as the active modal window, which a short-lived
