@@ -28,7 +28,11 @@ public:
             std::unique_lock lock(mutex_);
             room_.wait(lock, [&] { return stopped_ || ring_.size() - used_ >= size_t(bytes); });
             if (stopped_) return false;
-            for (int i = 0; i < bytes; ++i) ring_[(head_ + used_ + size_t(i)) % ring_.size()] = data[i];
+            // Into the free space after the data, wrapping round the end.
+            const size_t tail = (head_ + used_) % ring_.size();
+            const size_t first = std::min(size_t(bytes), ring_.size() - tail);
+            std::memcpy(ring_.data() + tail, data, first);
+            std::memcpy(ring_.data(), data + first, size_t(bytes) - first);
             used_ += size_t(bytes);
         }
         // A sink that found nothing ready stops asking until told (on its thread).
@@ -58,7 +62,9 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override {
         std::lock_guard lock(mutex_);
         const size_t n = std::min(size_t(std::max<qint64>(maxSize, 0)), used_) & ~size_t(3);
-        for (size_t i = 0; i < n; ++i) data[i] = char(ring_[(head_ + i) % ring_.size()]);
+        const size_t first = std::min(n, ring_.size() - head_);
+        std::memcpy(data, ring_.data() + head_, first);
+        std::memcpy(data + first, ring_.data(), n - first);
         head_ = (head_ + n) % ring_.size();
         used_ -= n;
         taken_ += qint64(n);

@@ -172,26 +172,16 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
     auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
     QVERIFY(task->AddSource(media_ + "/long.mp4"));
-    // Cancel once the build has run a while; any message the build ends with
-    // is answered. The progress window is found among the task window's
-    // children rather than as the active modal window, which a short-lived
-    // window of the build can stand in for at the moment of looking.
+    // Cancel once the progress window shows pictures coded; any message the
+    // build ends with is answered.
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
-    QTimer poll;
-    poll.setInterval(25);
-    connect(&poll, &QTimer::timeout, [&] {
-        if (cancelledAt > 0 || clock.elapsed() < 1500) return;
-        for (auto* dialog : task->findChildren<QDialog*>("progressDialog")) {
-            if (!dialog->isVisible()) continue;
-            auto* cancel = dialog->findChild<QPushButton*>("cancelButton");
-            cancel->click();
-            // Cancel takes: the button turns into "Cancelling..." until the
-            // build has stopped. Until then the click is tried again.
-            if (!cancel->isEnabled()) cancelledAt = clock.elapsed();
-        }
+    WhenModal([&](QWidget* w) {
+        if (w->objectName() != "progressDialog" || clock.elapsed() < 1500) return false;
+        cancelledAt = clock.elapsed();
+        QTest::mouseClick(w->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        return true;
     });
-    poll.start();
     clock.start();
     QTimer::singleShot(0, [] {});
     AnswerBox(QMessageBox::Ok);  // the build's own "not finished" message, if it shows one
