@@ -54,23 +54,19 @@ case "$mode" in
   test)
     install_packages "${packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
     # Tests are turned on explicitly: an earlier `run` may have cached them off.
-    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=ON -DLUMIVALE_GUI=ON
+    build build -DCMAKE_BUILD_TYPE=Release -DLUMIVALE_TESTS=ON -DLUMIVALE_SLOW_TESTS=ON -DLUMIVALE_GUI=ON
     ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
-    # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
-    # (line tables only: the sanitizers' reports keep their lines, and the
-    # build takes less of the CI's time).
-    build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLUMIVALE_SANITIZE=ON -DLUMIVALE_BENCH=OFF -DLUMIVALE_TESTS=ON \
-      -DLUMIVALE_GUI=OFF
+    # One clang build under AddressSanitizer and UndefinedBehaviorSanitizer,
+    # instrumented for libFuzzer as well (-O1, line tables only): the unit
+    # suites run in it again, and every reader of outside data is fuzzed from
+    # its seed corpus for 10 s (longer runs: tests/fuzz/run_fuzz.sh build-san/bin 600).
+    build build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DLUMIVALE_SANITIZE=ON -DLUMIVALE_FUZZ=ON \
+      -DLUMIVALE_TESTS=ON -DLUMIVALE_SLOW_TESTS=OFF -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE slow
-    # Every reader of outside data fuzzed from its seed corpus for 10 s, built
-    # at -O1 with line tables (longer runs: tests/fuzz/run_fuzz.sh build-fuzz/bin 600).
-    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DLUMIVALE_FUZZ=ON -DLUMIVALE_TESTS=OFF \
-      -DLUMIVALE_BENCH=OFF -DLUMIVALE_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-    tests/fuzz/run_fuzz.sh build-fuzz/bin 10 build-fuzz/findings
+      ctest --test-dir build-san --output-on-failure --no-tests=error -j "$jobs" -LE slow
+    tests/fuzz/run_fuzz.sh build-san/bin 10 build-san/findings
     ;;
   *)
     echo "usage: $0 run|test" >&2

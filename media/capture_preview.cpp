@@ -66,7 +66,9 @@ void CCapturePreview::Start(const CaptureDevice& device, int width, int height) 
 void CCapturePreview::Stop() {
     if (!thread_.joinable()) return;
     shared_->stop = true;
-    for (int waited = 0; waited < kStopWaitMs && !shared_->ended; waited += 5)
+    // By the clock, not by counting naps: on a busy machine each nap is longer.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    while (!shared_->ended && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (shared_->ended) thread_.join();
     else thread_.detach();  // it holds its own share of the state
