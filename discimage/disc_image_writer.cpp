@@ -19,12 +19,16 @@ namespace lumivale {
 namespace {
 
 constexpr size_t kSector = 2048;
-// 1 MiB per read and write, up to four of them read on a second thread
-// ahead of the writing, so that reading the folder and writing the image
-// overlap. A read failure is placed within 128 KiB.
-constexpr uint32_t kBatchSectors = 512;
+// Reading runs on a second thread, batches ahead of the writing, so that
+// reading the folder and writing the image overlap. Written past the page
+// cache (below), batches of 4 MiB keep the disk busy with few, long
+// requests. Written through the cache, 128 KiB batches stay in the processor
+// cache between the read and the write (larger ones were found to cost
+// several times the processor time). A read failure is placed within 128 KiB.
+constexpr uint32_t kUnbufferedBatchSectors = 2048;
+constexpr uint32_t kBufferedBatchSectors = 64;
 constexpr uint32_t kFailurePieceSectors = 64;
-constexpr int kReadAheadBatches = 4;
+constexpr int kReadAheadBatches = 3;
 // An image file is written past the page cache (O_DIRECT) while the writes
 // are whole blocks of this size from buffers aligned to it: the kernel then
 // takes the data straight from our buffer to the disk instead of copying it
@@ -64,6 +68,8 @@ public:
         const int flags = ::fcntl(fd_, F_GETFL);
         unbuffered_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
     }
+
+    bool Unbuffered() const { return unbuffered_; }
 
     bool Write(const uint8_t* data, size_t n, uint64_t offset) {
         if (unbuffered_ && (n % kUnbufferedAlign != 0 || offset % kUnbufferedAlign != 0 ||
@@ -133,7 +139,9 @@ SImageWriteResult WriteDiscImage(CSectorSource& source, const std::string& path,
     {
         std::optional<CImageFileWriter> file;
         if (!direct) file.emplace(fd);
-        CSectorReadAhead reader(source, kBatchSectors, kFailurePieceSectors, kReadAheadBatches);
+        const bool unbuffered = file && file->Unbuffered();
+        CSectorReadAhead reader(source, unbuffered ? kUnbufferedBatchSectors : kBufferedBatchSectors,
+                                kFailurePieceSectors, kReadAheadBatches);
         CSectorReadAhead::SBatch batch;
         while (reader.Next(batch)) {
             if (progress.IsCancelled()) return fail(EImageWrite::kCancelled, path);

@@ -56,7 +56,6 @@ for ((i = 0; i < runs; i++)); do
     printf 'run %d: burn user %s s sys %s s wall %s s (%.3f CPU s/GB); cat user %s s sys %s s wall %s s (%.3f CPU s/GB)\n' \
         "$((i + 1))" "$u" "$s" "$w" "$b" "$cu" "$cs" "$cw" "$c"
 done
-grep -q "burned\|recorded\|Recorded\|done" "$work/out" || tail -3 "$work/out"
 burn_med=$(printf '%s\n' "${burn_cpu[@]}" | median)
 cat_med=$(printf '%s\n' "${cat_cpu[@]}" | median)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
