@@ -20,24 +20,13 @@ namespace {
 
 constexpr size_t kSector = 2048;
 // Reading runs on a second thread, batches ahead of the writing, so that
-// reading the folder and writing the image overlap. Written past the page
-// cache (below), batches of 4 MiB keep the disk busy with few, long
-// requests. Written through the cache, 128 KiB batches stay in the processor
-// cache between the read and the write (larger ones were found to cost
-// several times the processor time). A read failure is placed within 128 KiB.
-constexpr uint32_t kUnbufferedBatchSectors = 2048;
-constexpr uint32_t kBufferedBatchSectors = 64;
-constexpr uint32_t kFailurePieceSectors = 64;
+// reading the folder and writing the image overlap. 128 KiB batches stay in
+// the processor cache between the read and the write: a ring of four 1 MiB
+// batches was measured to cost about three times the processor time.
+constexpr uint32_t kBatchSectors = 64;
 constexpr int kReadAheadBatches = 3;
-// An image file is written past the page cache (O_DIRECT) while the writes
-// are whole blocks of this size from buffers aligned to it: the kernel then
-// takes the data straight from our buffer to the disk instead of copying it
-// into the cache first, and the cache is not flooded with an image nobody
-// reads. A file system that refuses it, and a short last batch, are written
-// the ordinary way.
-constexpr size_t kUnbufferedAlign = 4096;
-// Written through the cache, the data is handed to the disk every 8 MiB
-// instead of piling up until the system flushes it.
+// An image file's data is handed to the disk every 8 MiB instead of piling
+// up in the page cache until the system flushes it.
 constexpr uint64_t kFlushBytes = 8u << 20;
 constexpr double kDvd5Sectors = 2297888.0;
 
@@ -60,28 +49,13 @@ bool WriteAll(int fd, const uint8_t* data, size_t n, int64_t offset = -1) {
     return true;
 }
 
-// The image file being written at its offsets, past the page cache while
-// it can be.
+// An image file written at its offsets, its data sent on to the disk as it
+// goes.
 class CImageFileWriter {
 public:
-    explicit CImageFileWriter(int fd) : fd_(fd) {
-        const int flags = ::fcntl(fd_, F_GETFL);
-        unbuffered_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
-    }
-
-    bool Unbuffered() const { return unbuffered_; }
+    explicit CImageFileWriter(int fd) : fd_(fd) {}
 
     bool Write(const uint8_t* data, size_t n, uint64_t offset) {
-        if (unbuffered_ && (n % kUnbufferedAlign != 0 || offset % kUnbufferedAlign != 0 ||
-                            reinterpret_cast<uintptr_t>(data) % kUnbufferedAlign != 0))
-            Buffered();
-        if (unbuffered_) {
-            if (WriteAll(fd_, data, n, int64_t(offset))) return true;
-            // The file system takes no unbuffered writes after all: the
-            // same bytes again through the cache.
-            if (errno != EINVAL) return false;
-            Buffered();
-        }
         if (!WriteAll(fd_, data, n, int64_t(offset))) return false;
         const uint64_t end = offset + n;
         if (end - flushed_ >= kFlushBytes) {
@@ -92,14 +66,7 @@ public:
     }
 
 private:
-    void Buffered() {
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
-        unbuffered_ = false;
-    }
-
     int fd_;
-    bool unbuffered_ = false;
     uint64_t flushed_ = 0;
 };
 
@@ -139,9 +106,7 @@ SImageWriteResult WriteDiscImage(CSectorSource& source, const std::string& path,
     {
         std::optional<CImageFileWriter> file;
         if (!direct) file.emplace(fd);
-        const bool unbuffered = file && file->Unbuffered();
-        CSectorReadAhead reader(source, unbuffered ? kUnbufferedBatchSectors : kBufferedBatchSectors,
-                                kFailurePieceSectors, kReadAheadBatches);
+        CSectorReadAhead reader(source, kBatchSectors, kBatchSectors, kReadAheadBatches);
         CSectorReadAhead::SBatch batch;
         while (reader.Next(batch)) {
             if (progress.IsCancelled()) return fail(EImageWrite::kCancelled, path);

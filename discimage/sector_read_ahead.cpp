@@ -1,13 +1,11 @@
 #include "discimage/sector_read_ahead.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace lumivale {
 
 namespace {
 constexpr size_t kSector = 2048;
-constexpr size_t kBlockAlign = 4096;
 }
 
 CSectorReadAhead::CSectorReadAhead(CSectorSource& source, uint32_t batchSectors, uint32_t pieceSectors,
@@ -17,10 +15,8 @@ CSectorReadAhead::CSectorReadAhead(CSectorSource& source, uint32_t batchSectors,
       batchSectors_(std::max<uint32_t>(batchSectors, 1)),
       pieceSectors_(std::clamp<uint32_t>(pieceSectors, 1, batchSectors_)),
       depth_(uint32_t(std::max(depth, 2))),
-      memory_(AllocAligned<uint8_t>(size_t(depth_) * batchSectors_ * kSector + kBlockAlign)),
+      buffers_(AllocAligned<uint8_t>(size_t(depth_) * batchSectors_ * kSector)),
       ring_(depth_) {
-    const auto base = reinterpret_cast<uintptr_t>(memory_.get());
-    buffers_ = memory_.get() + ((kBlockAlign - base % kBlockAlign) % kBlockAlign);
     reader_ = std::thread([this] { Read(); });
 }
 
@@ -46,7 +42,7 @@ void CSectorReadAhead::Read() {
         }
         SBatch& batch = ring_[b % depth_];
         const uint32_t count = uint32_t(std::min<uint64_t>(batchSectors_, total_ - first));
-        uint8_t* data = buffers_ + (b % depth_) * batchSectors_ * kSector;
+        uint8_t* data = buffers_.get() + (b % depth_) * batchSectors_ * kSector;
         batch.lba = uint32_t(first);
         batch.data = data;
         batch.count = count;

@@ -28,8 +28,7 @@ public:
 
     // Sectors 0 .. source.SectorCount()-1 in batches of `batchSectors`
     // (the last may be shorter), at most `depth` (>= 2) batches held at a
-    // time. When `batchSectors` is even, each batch's data starts on a 4 KiB
-    // boundary (so whole 4 KiB blocks can be written with O_DIRECT). A batch that fails to read is read again in pieces of
+    // time. A batch that fails to read is read again in pieces of
     // `pieceSectors`, so that the failure is placed at the piece. The source
     // is read only on the reading thread until this object is destroyed.
     CSectorReadAhead(CSectorSource& source, uint32_t batchSectors, uint32_t pieceSectors, int depth);
@@ -50,8 +49,7 @@ private:
     const uint32_t batchSectors_;
     const uint32_t pieceSectors_;
     const uint32_t depth_;
-    AlignedPtr<uint8_t> memory_;
-    uint8_t* buffers_;  // the batches' buffers, each on a 4 KiB boundary
+    AlignedPtr<uint8_t> buffers_;
     std::vector<SBatch> ring_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -15,11 +15,12 @@
 namespace lumivale {
 
 namespace {
-// The image is read 1 MiB at a time, up to four reads ahead of the drive,
-// and sent one ECC block (16 sectors) per WRITE.
-constexpr uint32_t kReadBlocks = 512;
+// The image is read 128 KiB at a time (a size that stays in the processor
+// cache), up to two reads ahead of the drive, and sent one ECC block (16
+// sectors) per WRITE.
+constexpr uint32_t kReadBlocks = 64;
 constexpr uint32_t kBlocksPerWrite = 16;
-constexpr int kReadAheadBatches = 4;
+constexpr int kReadAheadBatches = 3;
 constexpr size_t kBlockBytes = 2048;
 }  // namespace
 
