@@ -20,13 +20,7 @@ scratch=${4:-/tmp}
 work=$(mktemp -d "$scratch/iso_bench.XXXXXX")
 trap 'rm -rf "$work"; sync' EXIT
 
-if (sync; echo 3 > /proc/sys/vm/drop_caches) 2>/dev/null; then
-    cache="cold (page cache dropped before each run)"
-    settle() { sync; echo 3 > /proc/sys/vm/drop_caches; }
-else
-    cache="warm (folder read once before each run)"
-    settle() { sync; find "$folder" -type f -exec cat {} + > /dev/null; }
-fi
+source "$(dirname "$0")/../common/cache_settle.sh"
 
 now() { date +%s.%N; }
 
@@ -54,7 +48,6 @@ time_iso() {
     echo "$t1 - $t0" | bc
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bytes=$(du -sb "$folder" | cut -f1)
 echo "folder: $folder ($((bytes / 1048576)) MB), lumivale: $lumivale, runs: $runs, cache: $cache"

@@ -20,13 +20,7 @@ runs=${3:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if (sync; echo 3 > /proc/sys/vm/drop_caches) 2>/dev/null; then
-    cache="cold (page cache dropped before each run)"
-    settle() { sync; echo 3 > /proc/sys/vm/drop_caches; }
-else
-    cache="warm"
-    settle() { find "$folder" -type f -exec cat {} + > /dev/null; }
-fi
+source "$(dirname "$0")/../common/cache_settle.sh"
 
 # "user sys wall" of a command, its output to $work/out.
 measure() {
@@ -38,7 +32,6 @@ measure() {
     cat "$work/time"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bytes=$(du -sb "$folder" | cut -f1)
 gb=$(echo "$bytes / 1000000000" | bc -l)
