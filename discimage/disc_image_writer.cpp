@@ -8,24 +8,32 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <optional>
 
 #include "core/progress.h"
 #include "core/ui_text.h"
+#include "discimage/sector_read_ahead.h"
 
 namespace lumivale {
 
 namespace {
 
 constexpr size_t kSector = 2048;
-// 128 KiB per read and write: large enough to keep system calls rare, small
-// enough that the batch stays in the processor cache between read and write.
+// Reading runs on a second thread, batches ahead of the writing, so that
+// reading the folder and writing the image overlap. 128 KiB batches stay in
+// the processor cache between the read and the write: a ring of four 1 MiB
+// batches was measured to cost about three times the processor time.
 constexpr uint32_t kBatchSectors = 64;
+constexpr int kReadAheadBatches = 3;
+// An image file's data is handed to the disk every 8 MiB instead of piling
+// up in the page cache until the system flushes it.
+constexpr uint64_t kFlushBytes = 8u << 20;
 constexpr double kDvd5Sectors = 2297888.0;
 
-bool WriteAll(int fd, const uint8_t* data, size_t n) {
+// write() (offset < 0) or pwrite() at `offset` until all of `n` is written.
+bool WriteAll(int fd, const uint8_t* data, size_t n, int64_t offset = -1) {
     while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
+        const ssize_t w = offset < 0 ? ::write(fd, data, n) : ::pwrite(fd, data, n, off_t(offset));
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -36,9 +44,31 @@ bool WriteAll(int fd, const uint8_t* data, size_t n) {
         }
         data += w;
         n -= size_t(w);
+        if (offset >= 0) offset += w;
     }
     return true;
 }
+
+// An image file written at its offsets, its data sent on to the disk as it
+// goes.
+class CImageFileWriter {
+public:
+    explicit CImageFileWriter(int fd) : fd_(fd) {}
+
+    bool Write(const uint8_t* data, size_t n, uint64_t offset) {
+        if (!WriteAll(fd_, data, n, int64_t(offset))) return false;
+        const uint64_t end = offset + n;
+        if (end - flushed_ >= kFlushBytes) {
+            ::sync_file_range(fd_, off_t(flushed_), off_t(end - flushed_), SYNC_FILE_RANGE_WRITE);
+            flushed_ = end;
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t flushed_ = 0;
+};
 
 }  // namespace
 
@@ -71,19 +101,24 @@ SImageWriteResult WriteDiscImage(CSectorSource& source, const std::string& path,
     };
 
     const uint32_t total = source.SectorCount();
-    std::vector<uint8_t> buffer(size_t(kBatchSectors) * kSector);
     progress.SetCaption(GetText(text::kIsoWriting) + path);
     progress.Update(0, total);
-    for (uint32_t lba = 0; lba < total;) {
-        if (progress.IsCancelled()) return fail(EImageWrite::kCancelled, path);
-        const uint32_t n = std::min(kBatchSectors, total - lba);
-        if (!source.ReadSectors(lba, n, buffer.data()))
-            return fail(EImageWrite::kReadFailed, "sector " + std::to_string(lba));
-        if (!WriteAll(fd, buffer.data(), size_t(n) * kSector))
-            return fail(EImageWrite::kWriteFailed, path + ": " + std::strerror(errno));
-        lba += n;
-        result.sectorsWritten = lba;
-        progress.Update(lba, total);
+    {
+        std::optional<CImageFileWriter> file;
+        if (!direct) file.emplace(fd);
+        CSectorReadAhead reader(source, kBatchSectors, kBatchSectors, kReadAheadBatches);
+        CSectorReadAhead::SBatch batch;
+        while (reader.Next(batch)) {
+            if (progress.IsCancelled()) return fail(EImageWrite::kCancelled, path);
+            if (!batch.ok)
+                return fail(EImageWrite::kReadFailed, "sector " + std::to_string(batch.lba + batch.count));
+            const size_t bytes = size_t(batch.count) * kSector;
+            const bool written = file ? file->Write(batch.data, bytes, uint64_t(batch.lba) * kSector)
+                                      : WriteAll(fd, batch.data, bytes);
+            if (!written) return fail(EImageWrite::kWriteFailed, path + ": " + std::strerror(errno));
+            result.sectorsWritten = batch.lba + batch.count;
+            progress.Update(double(result.sectorsWritten), total);
+        }
     }
     // Delayed allocation can report a full disk only when the file is closed.
     if (::close(fd) != 0) {

@@ -5,18 +5,23 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/aligned_buffer.h"
 #include "core/diag_log.h"
 #include "core/profile_text.h"
 #include "core/ui_text.h"
 #include "discimage/sector_compare.h"
+#include "discimage/sector_read_ahead.h"
 #include "recorder/recorded_disc.h"
 
 namespace lumivale {
 
 namespace {
-constexpr int kBlocksPerChunk = 16;
-constexpr uint32_t kChunkBytes = kBlocksPerChunk * 2048;
+// The image is read 128 KiB at a time (a size that stays in the processor
+// cache), up to two reads ahead of the drive, and sent one ECC block (16
+// sectors) per WRITE.
+constexpr uint32_t kReadBlocks = 64;
+constexpr uint32_t kBlocksPerWrite = 16;
+constexpr int kReadAheadBatches = 3;
+constexpr size_t kBlockBytes = 2048;
 }  // namespace
 
 const CSpeedChoice kSpeedChoices[6] = {
@@ -216,38 +221,34 @@ EDiscResult CBurnJob::ReadBack(CCDRDRV& drv) {
 
 EDiscResult CBurnJob::WriteImage(CCDRDRV& drv) {
     const uint32_t length = source_.SectorCount();
-    const uint32_t chunks = length / kBlocksPerChunk;
-    const uint32_t rest = length % kBlocksPerChunk;
-    // Two halves, as a read-ahead of the next chunk would use them.
-    auto buffer = AllocAligned<uint8_t>(2 * kChunkBytes);
     if (progress_) {
         progress_->SetCaption(GetText(text::kWritingDvd));
         progress_->Update(0, 100);
     }
+    // The source is read on its own thread while the drive takes the blocks.
     int32_t address = 0;
-    for (uint32_t i = 0; i < chunks; ++i) {
-        uint8_t* half = buffer.get() + (i % 2) * kChunkBytes;
-        if (progress_ && progress_->IsCancelled()) {
-            Say(EMessageBox::kInfo, GetText(text::kBurnCancelled));
-            return EDiscResult::kCancelled;
+    {
+        CSectorReadAhead reader(source_, kReadBlocks, kBlocksPerWrite, kReadAheadBatches);
+        CSectorReadAhead::SBatch batch;
+        while (reader.Next(batch)) {
+            for (uint32_t done = 0; done < batch.count;) {
+                if (progress_ && progress_->IsCancelled()) {
+                    Say(EMessageBox::kInfo, GetText(text::kBurnCancelled));
+                    return EDiscResult::kCancelled;
+                }
+                const uint32_t n = std::min(kBlocksPerWrite, batch.count - done);
+                if (drv.Write(address, batch.data + done * kBlockBytes, int(n)) != 0)
+                    return EDiscResult::kWriteFailed;
+                done += n;
+                if (progress_) progress_->Update(99.0 * (batch.lba + done) / length, 100);
+            }
+            if (!batch.ok) {
+                Say(EMessageBox::kInfo, FormatText(text::kSourceReadFailed, batch.lba + batch.count));
+                return EDiscResult::kReadFailed;
+            }
         }
-        if (!source_.ReadSectors(i * kBlocksPerChunk, kBlocksPerChunk, half)) {
-            Say(EMessageBox::kInfo, FormatText(text::kSourceReadFailed, i * kBlocksPerChunk));
-            return EDiscResult::kReadFailed;
-        }
-        if (drv.Write(address, half, kBlocksPerChunk) != 0) return EDiscResult::kWriteFailed;
-        if (progress_) progress_->Update(99.0 * i / chunks, 100);
     }
     if (progress_) progress_->SetCaption(GetText(text::kCreateDvdDisc));
-    uint8_t* half = buffer.get() + (chunks % 2) * kChunkBytes;
-    if (rest) {
-        if (!source_.ReadSectors(chunks * kBlocksPerChunk, rest, half)) {
-            Say(EMessageBox::kInfo, FormatText(text::kSourceReadFailed, chunks * kBlocksPerChunk));
-            return EDiscResult::kReadFailed;
-        }
-        // The last blocks count as much as any others.
-        if (drv.Write(address, half, int(rest)) != 0) return EDiscResult::kWriteFailed;
-    }
     if (drv.FinishWrite() != 0) {
         Say(EMessageBox::kInfo, GetText(text::kCannotCloseDisc));
         return EDiscResult::kCloseFailed;

@@ -88,6 +88,9 @@ int CCDRDRV::Write(int32_t& lba, const uint8_t* buffer, int count) {
                 uint32_t length = 0, available = 0;
                 ReadBufferCapacity(length, available);
                 if (available >= bytes || length < bytes) break;
+                // The drive records at its own pace; asking again at once
+                // would only keep a processor busy.
+                sleep_(1);
             }
         }
         const auto firstTry = std::chrono::steady_clock::now();

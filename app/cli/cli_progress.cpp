@@ -29,7 +29,7 @@ void PrintMessage(const std::string& text) {
     std::fflush(stderr);
 }
 
-CCliProgress::CCliProgress() = default;
+CCliProgress::CCliProgress() : tty_(::isatty(STDERR_FILENO) != 0) {}
 
 CCliProgress::~CCliProgress() { Finish(); }
 
@@ -41,7 +41,7 @@ void CCliProgress::SetCaption(const std::string& text) {
 void CCliProgress::Update(double done, double total, const std::string& detail) {
     const auto now = std::chrono::steady_clock::now();
     const bool last = total > 0 && done >= total;
-    const bool tty = ::isatty(STDERR_FILENO);
+    const bool tty = tty_;
     // A terminal line is redrawn often; a log file gets a line every 2 s.
     const auto interval = std::chrono::milliseconds(tty ? 250 : 2000);
     const bool drawnBefore = lastDraw_.time_since_epoch().count() != 0;

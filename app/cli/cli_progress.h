@@ -22,6 +22,8 @@ private:
     std::string caption_;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool lineOpen_ = false;
+    // Whether stderr is a terminal, asked once: updates come many times a second.
+    bool tty_;
 };
 
 // Installs a SIGINT handler that turns Ctrl-C into a cancellation request.

@@ -55,7 +55,7 @@ private:
 
 TEST(WriteDiscImage, WritesEverySectorInOrder) {
     TempDir tmp;
-    const uint32_t sectors = 1300;  // more than two batches, the last one short
+    const uint32_t sectors = 5001;  // more than two batches of either size, the last one short and odd
     CMemorySource source(sectors);
     CRecordingProgress progress;
     const auto r = WriteDiscImage(source, tmp / "out.iso", progress);
@@ -81,12 +81,12 @@ TEST(WriteDiscImage, FailuresLeaveNoPartialImage) {
     };
     const Case cases[] = {
         {"read failure", 700, -1, EImageWrite::kReadFailed},
-        {"cancel", UINT32_MAX, 512, EImageWrite::kCancelled},
+        {"cancel", UINT32_MAX, 2048, EImageWrite::kCancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::WriteFileText(tmp / "old.iso", "previous image");
-        CMemorySource source(1300, c.failFrom);
+        CMemorySource source(5000, c.failFrom);
         CRecordingProgress progress(c.cancelAt);
         const auto r = WriteDiscImage(source, tmp / "old.iso", progress);
         EXPECT_EQ(r.status, c.status);

@@ -126,10 +126,15 @@ TEST(CdrDrvWrite, PollsTheBufferWithoutBufferUnderrunFree) {
     EXPECT_FALSE(p.drv.NoPolling());
     std::vector<uint8_t> data(2000 * 2048, 1);
     int32_t lba = 0;
+    const int sleptBefore = p.slept;
     ASSERT_EQ(p.drv.Write(lba, data.data(), 2000), 0);
     // The 1 MiB buffer fills up: later writes wait for buffer queries.
     size_t queries = CommandsWith(p.sim, 0x5C).size();
-    EXPECT_GT(queries, CommandsWith(p.sim, 0x2A).size());
+    const size_t writes = CommandsWith(p.sim, 0x2A).size();
+    EXPECT_GT(queries, writes);
+    // Each query that finds no room is followed by a pause, not at once by
+    // the next query.
+    EXPECT_EQ(size_t(p.slept - sleptBefore), queries - writes);
 
     Prepared withBuf(Medium(kProfileDvdR), 64);
     EXPECT_TRUE(withBuf.drv.NoPolling());
