@@ -8,6 +8,7 @@
 
 #include "core/byte_io.h"
 #include "dvdvideo/ifo_layout.h"
+#include "dvdvideo/menu_domain.h"
 #include "dvdvideo/ps_syntax.h"
 
 namespace lumivale {
@@ -37,16 +38,27 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
     const uint32_t tmapSectors = (tmapLastByte + 1 + 2047) / 2048;
     const uint32_t cadtSectors = uint32_t((12 * cellCount + 2055) / 2048);
     const uint32_t admapSectors = SectorsFor(4 * navCount + 4);
-    const uint32_t ifoSectors = 2 + pgcitSectors + tmapSectors + cadtSectors + admapSectors;
+    std::vector<uint8_t> menuUt, menuCadt, menuMap;
+    if (r.menus) {
+        menuUt = MakeMenuPgciUt(*r.menus);
+        if (r.menus->vobSectors > 0) {
+            menuCadt = MakeMenuCellAddresses(*r.menus);
+            menuMap = MakeMenuVobuMap(*r.menus);
+        }
+    }
+    const uint32_t menuSectors = SectorsFor(menuUt.size() + menuCadt.size() + menuMap.size());
+    const uint32_t tablesSectors = 2 + pgcitSectors + tmapSectors + cadtSectors + admapSectors;
+    const uint32_t ifoSectors = tablesSectors + menuSectors;
+    const uint32_t menuVobSectors = r.menus ? r.menus->vobSectors : 0;
 
     std::vector<uint8_t> ifo(size_t(ifoSectors) * kSectorSize, 0);
     uint8_t* mat = ifo.data();
     std::memcpy(mat + VTSI_MAT::VTS_IDENTIFIER, "DVDVIDEO-VTS", 12);
-    Put(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + r.vobSectors - 1);
+    Put(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + menuVobSectors + r.vobSectors - 1);
     Put(mat, VTSI_MAT::VTSI_LAST_SECTOR, ifoSectors - 1);
     Put(mat, VTSI_MAT::SPECIFICATION_VERSION, 0x0011);
     Put(mat, VTSI_MAT::VTSI_LAST_BYTE, 0x7FF);
-    Put(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors);
+    Put(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors + menuVobSectors);
     Put(mat, VTSI_MAT::VTS_PTT_SRPT, 1);
     Put(mat, VTSI_MAT::VTS_PGCIT, 2);
     Put(mat, VTSI_MAT::VTS_TMAPT, 2 + pgcitSectors);
@@ -63,6 +75,19 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
         std::copy(r.audio.bytes.begin(), r.audio.bytes.end(), mat + VTSI_MAT::VTS_AUDIO_ATTR);
     }
     if (r.subpicture) mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
+    if (r.menus) {
+        uint8_t* at = ifo.data() + size_t(tablesSectors) * kSectorSize;
+        Put(mat, VTSI_MAT::VTSM_PGCI_UT, tablesSectors);
+        at = std::copy(menuUt.begin(), menuUt.end(), at);
+        if (menuVobSectors > 0) {
+            Put(mat, VTSI_MAT::VTSM_VOBS, ifoSectors);
+            Put(mat, VTSI_MAT::VTSM_C_ADT, tablesSectors + SectorsFor(menuUt.size()));
+            Put(mat, VTSI_MAT::VTSM_VOBU_ADMAP, tablesSectors + SectorsFor(menuUt.size() + menuCadt.size()));
+            at = std::copy(menuCadt.begin(), menuCadt.end(), at);
+            std::copy(menuMap.begin(), menuMap.end(), at);
+            PutMenuAttributes(mat, *r.menus);
+        }
+    }
 
     // VTS_PTT_SRPT: one title whose chapters are the programs.
     uint8_t* ptt = ifo.data() + kSectorSize;

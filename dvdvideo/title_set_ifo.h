@@ -10,6 +10,7 @@
 
 #include "core/audio_packetizer.h"
 #include "dvdvideo/cell.h"
+#include "dvdvideo/menu_domain.h"
 
 namespace lumivale {
 
@@ -30,6 +31,10 @@ struct TitleSetRecord {
     AudioAttributes audio;
     bool subpicture = false;
     std::array<uint32_t, 16> palette{};  // the subpicture colours, 0xYYCrCb
+    // The title set's menus (VTSM_PGCI_UT, after every other table), or none.
+    // A disc with a title menu gives each title set a root menu, so that the
+    // remote's Menu key during a title reaches a menu.
+    const MenuDomain* menus = nullptr;
 };
 
 // The whole file, a whole number of sectors.

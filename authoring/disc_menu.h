@@ -1,0 +1,22 @@
+#pragma once
+// The title menu of a finished VIDEO_TS folder, for the build drivers: one
+// button per title set of the folder, each with a picture from about a
+// tenth into its title and its name.
+
+#include <string>
+#include <vector>
+
+#include "core/dvd_params.h"
+
+namespace lumivale {
+
+// `names` holds the names of titles 1, 2, ... as far as they are known
+// (an empty or missing name: "Title n"). False with `error` when the menu
+// cannot be made.
+bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const std::vector<std::string>& names,
+                  std::string& error);
+
+// The name a source has in the menu: its file name without the extension.
+std::string MenuNameOf(const std::string& path);
+
+}  // namespace lumivale

@@ -1,0 +1,177 @@
+// Title menus played by libdvdnav (the navigation engine inside VLC, mpv and
+// Kodi): first play reaches the menu's still with one button per title; a
+// button plays its title, whose end returns to the menu with the next
+// title's button selected; the Menu key during a title returns to the menu;
+// the page buttons reach the second page of a disc of 14 titles.
+
+#include <gtest/gtest.h>
+
+#include <dvdnav/dvdnav.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "dvdvideo/dvd_mplex.h"
+#include "menu/title_menu_builder.h"
+#include "tests/dvdvideo/dvd_test_util.h"
+
+namespace lumivale {
+namespace {
+
+using test::TempDir;
+
+// One title of `seconds` per title set, then the title menu over them.
+void BuildMenuDisc(const std::string& videoTs, int titles, int seconds = 1) {
+    std::filesystem::create_directories(videoTs);
+    for (int i = 0; i < titles; ++i) {
+        CDVDMplex mux;
+        CDVDParams params = test::ParamsFor(videoTs);
+        params.titleMenu = 1;
+        ASSERT_TRUE(mux.BuildFromSlideShow(
+            i, params, std::unique_ptr<CVideo>(test::CGopVideoSource::Synthetic(seconds * 2, 15, 400, 30)), nullptr,
+            seconds))
+            << mux.Error().detail;
+    }
+    TitleMenuRequest request;
+    request.videoTs = videoTs;
+    for (int i = 0; i < titles; ++i) request.titles.push_back({RgbImage{}, "Title " + std::to_string(i + 1)});
+    CTitleMenuBuilder builder;
+    ASSERT_TRUE(builder.Build(request)) << builder.Error();
+}
+
+// A player: runs the disc until it rests on a menu still, or a title has
+// played for `stopAfterBlocks` blocks, or play stops.
+class CPlayer {
+public:
+    explicit CPlayer(const std::string& disc) {
+        opened_ = dvdnav_open(&nav_, disc.c_str()) == DVDNAV_STATUS_OK;
+        if (opened_) dvdnav_set_readahead_flag(nav_, 0);
+    }
+    ~CPlayer() {
+        if (nav_) dvdnav_close(nav_);
+    }
+    bool Opened() const { return opened_; }
+
+    enum class EStop { kMenuStill, kTitleBlocks, kStopped, kRunaway };
+    EStop Run(long stopAfterBlocks = -1) {
+        std::vector<uint8_t> block(DVD_VIDEO_LB_LEN);
+        long titleBlocks = 0;
+        for (long step = 0; step < 200000; ++step) {
+            int32_t event = 0, len = 0;
+            if (dvdnav_get_next_block(nav_, block.data(), &event, &len) != DVDNAV_STATUS_OK) return EStop::kStopped;
+            switch (event) {
+                case DVDNAV_STOP: return EStop::kStopped;
+                case DVDNAV_WAIT: dvdnav_wait_skip(nav_); break;
+                case DVDNAV_STILL_FRAME:
+                    if (dvdnav_is_domain_vmgm(nav_) || dvdnav_is_domain_vtsm(nav_)) return EStop::kMenuStill;
+                    dvdnav_still_skip(nav_);
+                    break;
+                case DVDNAV_BLOCK_OK: {
+                    int32_t title = 0, part = 0;
+                    if (dvdnav_is_domain_vts(nav_) &&
+                        dvdnav_current_title_info(nav_, &title, &part) == DVDNAV_STATUS_OK && title > 0) {
+                        if (titlesPlayed_.empty() || titlesPlayed_.back() != title) titlesPlayed_.push_back(title);
+                        if (stopAfterBlocks >= 0 && ++titleBlocks >= stopAfterBlocks) return EStop::kTitleBlocks;
+                    }
+                    break;
+                }
+                default: break;
+            }
+        }
+        return EStop::kRunaway;
+    }
+    int Buttons() {
+        pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+        return pci ? pci->hli.hl_gi.btn_ns : -1;
+    }
+    int Highlight() {
+        int32_t button = 0;
+        dvdnav_get_current_highlight(nav_, &button);
+        return button;
+    }
+    bool Activate(int button) {
+        pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+        return pci && dvdnav_button_select(nav_, pci, button) == DVDNAV_STATUS_OK &&
+               dvdnav_button_activate(nav_, pci) == DVDNAV_STATUS_OK;
+    }
+    bool MenuKey(DVDMenuID_t menu) { return dvdnav_menu_call(nav_, menu) == DVDNAV_STATUS_OK; }
+    std::vector<int>& TitlesPlayed() { return titlesPlayed_; }
+
+private:
+    dvdnav_t* nav_ = nullptr;
+    bool opened_ = false;
+    std::vector<int> titlesPlayed_;
+};
+
+TEST(MenuPlayer, ButtonsPlayTheirTitlesAndTheMenuSelectsTheNextOne) {
+    TempDir disc;
+    BuildMenuDisc(disc / "VIDEO_TS", 3);
+    CPlayer player(disc.Path());
+    ASSERT_TRUE(player.Opened());
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill) << "first play does not reach the menu";
+    EXPECT_EQ(player.Buttons(), 3);
+    EXPECT_EQ(player.Highlight(), 1);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        player.TitlesPlayed().clear();
+        ASSERT_TRUE(player.Activate(n));
+        ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill) << "the title does not end in the menu";
+        EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{n});
+        EXPECT_EQ(player.Buttons(), 3);
+        // After the last title the first button is selected again.
+        EXPECT_EQ(player.Highlight(), n < 3 ? n + 1 : 1);
+    }
+}
+
+TEST(MenuPlayer, TheMenuKeysDuringATitleReturnToTheMenu) {
+    TempDir disc;
+    BuildMenuDisc(disc / "VIDEO_TS", 2, 3);
+    for (DVDMenuID_t key : {DVD_MENU_Root, DVD_MENU_Title}) {
+        SCOPED_TRACE(int(key));
+        CPlayer player(disc.Path());
+        ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+        ASSERT_TRUE(player.Activate(2));
+        ASSERT_EQ(player.Run(5), CPlayer::EStop::kTitleBlocks);
+        EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{2});
+        ASSERT_TRUE(player.MenuKey(key));
+        ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+        EXPECT_EQ(player.Buttons(), 2);
+        // From the menu the disc plays on: the first title's button works.
+        player.TitlesPlayed().clear();
+        ASSERT_TRUE(player.Activate(1));
+        ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+        EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{1});
+    }
+}
+
+TEST(MenuPlayer, PageButtonsReachTheSecondPageOfFourteenTitles) {
+    TempDir disc;
+    BuildMenuDisc(disc / "VIDEO_TS", 14);
+    CPlayer player(disc.Path());
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_EQ(player.Buttons(), 13) << "12 titles and Next";
+    ASSERT_TRUE(player.Activate(13));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_EQ(player.Buttons(), 3) << "2 titles and Previous";
+    EXPECT_EQ(player.Highlight(), 1);
+    ASSERT_TRUE(player.Activate(2));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{14});
+    // After the last title: the first page, its first button.
+    EXPECT_EQ(player.Buttons(), 13);
+    EXPECT_EQ(player.Highlight(), 1);
+    // Title 12's end selects title 13's button, on the second page.
+    player.TitlesPlayed().clear();
+    ASSERT_TRUE(player.Activate(12));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{12});
+    EXPECT_EQ(player.Buttons(), 3);
+    EXPECT_EQ(player.Highlight(), 1);
+    // Previous goes back to the first page.
+    ASSERT_TRUE(player.Activate(3));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_EQ(player.Buttons(), 13);
+}
+
+}  // namespace
+}  // namespace lumivale
