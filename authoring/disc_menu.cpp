@@ -22,7 +22,7 @@ std::string TitleSetFile(const std::string& videoTs, int titleSet, int part, con
 
 std::string MenuNameOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
-bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const std::vector<std::string>& names,
+bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const std::vector<DiscMenuTitle>& known,
                   std::string& error) {
     TitleMenuRequest request;
     request.videoTs = videoTs;
@@ -34,15 +34,18 @@ bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const st
         IfoTitleSet titleSet;
         if (!ReadIfoFile(TitleSetFile(videoTs, t, 0, "IFO"), bytes, why) || !ParseTitleSet(bytes, titleSet, why)) break;
         MenuItem item;
+        const size_t i = size_t(t - 1);
+        const DiscMenuTitle about = i < known.size() ? known[i] : DiscMenuTitle{};
         const double seconds = titleSet.programChains.empty() ? 0.0 : titleSet.programChains.front().seconds;
         CGrabbedFrame frame;
-        if (GrabFrame(TitleSetFile(videoTs, t, 1, "VOB"), seconds * 0.1, 720, request.pal ? 576 : 480, frame)) {
+        if (!about.picture.empty() && ReadImageFile(about.picture, item.thumbnail)) {
+            // the given picture
+        } else if (GrabFrame(TitleSetFile(videoTs, t, 1, "VOB"), seconds * 0.1, 720, request.pal ? 576 : 480, frame)) {
             item.thumbnail.width = frame.width;
             item.thumbnail.height = frame.height;
             item.thumbnail.rgb = std::move(frame.rgb);
         }
-        const size_t i = size_t(t - 1);
-        item.name = i < names.size() && !names[i].empty() ? names[i] : "Title " + std::to_string(t);
+        item.name = !about.name.empty() ? about.name : "Title " + std::to_string(t);
         request.titles.push_back(std::move(item));
     }
     if (request.titles.empty()) return error = "no title set in " + videoTs, false;

@@ -10,10 +10,17 @@
 
 namespace lumivale {
 
-// `names` holds the names of titles 1, 2, ... as far as they are known
-// (an empty or missing name: "Title n"). False with `error` when the menu
-// cannot be made.
-bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const std::vector<std::string>& names,
+// What the menu knows of a title beyond its title set: its name (empty:
+// "Title n") and a picture file for its button (empty: a picture from the
+// title itself, e.g. a slide show gives its first photo).
+struct DiscMenuTitle {
+    std::string name;
+    std::string picture;
+};
+
+// `titles` describes titles 1, 2, ... as far as they are known. False with
+// `error` when the menu cannot be made.
+bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const std::vector<DiscMenuTitle>& titles,
                   std::string& error);
 
 // The name a source has in the menu: its file name without the extension.

@@ -204,10 +204,10 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
     }
     if (params_.titleMenu) {
         // Titles before this build keep the names the menu gives unknown titles.
-        std::vector<std::string> names(size_t(startTitle - 1));
-        for (const JobEntry& e : entries) names.push_back(e.menuName.empty() ? MenuNameOf(e.path) : e.menuName);
+        std::vector<DiscMenuTitle> titles(size_t(startTitle - 1));
+        for (const JobEntry& e : entries) titles.push_back({e.menuName.empty() ? MenuNameOf(e.path) : e.menuName, {}});
         std::string error;
-        if (!MakeDiscMenu(videoTs, params_, names, error)) {
+        if (!MakeDiscMenu(videoTs, params_, titles, error)) {
             user_.ShowMessage(FormatText(text::kDvdNotFinished, error));
             return false;
         }
