@@ -22,6 +22,7 @@ struct DvdChoices {
     // thumbnail and name per title; its background an image, or a gradient
     // when empty.
     bool menu = false;
+    bool chapterMenus = false;  // and a chapter menu per title (its root menu); implies the title menu
     std::string menuBackground;
 };
 

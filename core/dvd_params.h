@@ -50,6 +50,7 @@ public:
     // The disc gets a title menu: each title set then has a root menu that
     // leads to it (the menu itself is made once the titles are written).
     int titleMenu = 0;
+    int chapterMenus = 0;        // and each title set a chapter menu as its root menu
     std::string menuBackground;  // an image file, or empty for a gradient
 };
 

@@ -4,9 +4,10 @@ still decoded by FFmpeg, with the highlight of its selected button (the first)
 drawn over it from the page's subpicture, the PCI colour table and the menu
 chain's palette.
 
-    docs/make_menu_pictures.py VIDEO_TS OUTPUT_PREFIX
+    docs/make_menu_pictures.py VIDEO_TS OUTPUT_PREFIX [TITLE_SET]
 
-writes OUTPUT_PREFIX1.png, OUTPUT_PREFIX2.png, ... one per page.
+writes OUTPUT_PREFIX1.png, OUTPUT_PREFIX2.png, ... one per page of the title
+menu, or of the chapter menu of TITLE_SET.
 """
 import struct
 import subprocess
@@ -23,9 +24,9 @@ def be32(b, o):
     return struct.unpack_from(">I", b, o)[0]
 
 
-def menu_palettes(ifo):
+def menu_palettes(ifo, ut_field):
     """The palette of each menu chain with a cell, in chain order."""
-    ut = be32(ifo, 0xC8) * SECTOR
+    ut = be32(ifo, ut_field) * SECTOR
     lu = ut + be32(ifo, ut + 8 + 4)
     palettes = []
     for i in range(be16(ifo, lu)):
@@ -96,14 +97,18 @@ def decode_spu(unit, width, height):
 
 def main():
     video_ts, prefix = sys.argv[1], sys.argv[2]
-    ifo = open(video_ts + "/VIDEO_TS.IFO", "rb").read()
-    vob = open(video_ts + "/VIDEO_TS.VOB", "rb").read()
+    name, ut_field = "VIDEO_TS", 0xC8  # VMGM_PGCI_UT
+    if len(sys.argv) > 3:
+        name, ut_field = "VTS_%02d_0" % int(sys.argv[3]), 0xD0  # VTSM_PGCI_UT
+    ifo = open(video_ts + "/" + name + ".IFO", "rb").read()
+    vob_path = video_ts + "/" + name + ".VOB"
+    vob = open(vob_path, "rb").read()
     height = 576 if (ifo[0x100] >> 4) & 3 == 1 else 480
     width = 720
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", video_ts + "/VIDEO_TS.VOB", "-fps_mode", "passthrough",
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", vob_path, "-fps_mode", "passthrough",
                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
     frame_bytes = width * height * 3
-    for n, ((pci, unit), palette) in enumerate(zip(pages(vob), menu_palettes(ifo))):
+    for n, ((pci, unit), palette) in enumerate(zip(pages(vob), menu_palettes(ifo, ut_field))):
         frame = bytearray(raw[n * frame_bytes:(n + 1) * frame_bytes])
         spu = decode_spu(unit, width, height)
         button = pci[0x8E:0x8E + 18]

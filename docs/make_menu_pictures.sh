@@ -1,6 +1,7 @@
 #!/bin/bash
 # The README's menu pictures: a disc of 14 short clips made with --menu, its
-# two title-menu pages drawn as a player shows them (docs/menu_1.png, menu_2.png).
+# two title-menu pages drawn as a player shows them (docs/menu_1.png, menu_2.png),
+# and the chapter menu of a 27-second clip (docs/menu_chapters1.png).
 #   docs/make_menu_pictures.sh [build/bin/lumivale]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,5 +17,8 @@ for i in "${!sources[@]}"; do
     ffmpeg -v error -y -f lavfi -i "${sources[$i]}" -t 1 -vf scale=320:240 -r 25 -c:v mpeg4 -q:v 4 "$clip"
     args+=("$clip" --title-name "$((i + 1)):${names[$i]}")
 done
-"$lumivale" video "${args[@]}" --menu --tv pal --aspect 4:3 -o "$work/disc" --yes > /dev/null
+"$lumivale" video "${args[@]}" --menu --tv pal --aspect 4:3 -o "$work/disc" --yes 2> /dev/null
 python3 "$here/make_menu_pictures.py" "$work/disc/VIDEO_TS" "$here/menu_"
+ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 27 -c:v mpeg4 -q:v 8 "$work/long.mkv"
+"$lumivale" video "$work/long.mkv" --title-name 1:Holiday --chapter-menus --tv pal --aspect 4:3 -o "$work/chapters" --yes 2> /dev/null
+python3 "$here/make_menu_pictures.py" "$work/chapters/VIDEO_TS" "$here/menu_chapters" 1

@@ -40,4 +40,10 @@ struct TitleSetRecord {
 // The whole file, a whole number of sectors.
 std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& record);
 
+// A title set's IFO (as MakeTitleSetIfo writes it) with its menus replaced
+// by `menus` (VTSM_PGCI_UT, and with a menu VOB VTSM_C_ADT and
+// VTSM_VOBU_ADMAP, after the title's tables; VTS_nn_0.VOB between the IFO
+// and the title's VOBs).
+std::vector<uint8_t> WithTitleSetMenus(const std::vector<uint8_t>& ifo, const MenuDomain& menus);
+
 }  // namespace lumivale

@@ -77,4 +77,32 @@ std::vector<VmCommand> TitleMenuButtonCommands(const MenuPage& page, int p) {
     return commands;
 }
 
+VmCommand JumpChapter(int chapter) {
+    return {0x30, 0x05, uint8_t(chapter >> 8), uint8_t(chapter), 0x00, 0x01, 0x00, 0x00};
+}
+
+std::vector<MenuProgramChain> ChapterMenuChains(const std::vector<MenuPage>& pages) {
+    std::vector<MenuProgramChain> chains;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        MenuProgramChain page;
+        if (p == 0) page.entry = PGCI_UT::kEntry | PGCI_UT::kMenuRoot;
+        page.preCommands.push_back(SelectButton(1));
+        chains.push_back(page);
+    }
+    return chains;
+}
+
+std::vector<VmCommand> ChapterMenuButtonCommands(const MenuPage& page, int p) {
+    std::vector<VmCommand> commands;
+    for (const MenuButton& b : page.buttons) {
+        switch (b.action) {
+            case EMenuAction::kPlayItem: commands.push_back(JumpChapter(b.item + 1)); break;
+            case EMenuAction::kPreviousPage: commands.push_back(LinkProgramChain(p)); break;
+            case EMenuAction::kNextPage: commands.push_back(LinkProgramChain(p + 2)); break;
+            case EMenuAction::kBack: commands.push_back(kJumpTitleMenu); break;
+        }
+    }
+    return commands;
+}
+
 }  // namespace lumivale

@@ -35,4 +35,11 @@ std::vector<MenuProgramChain> TitleMenuChains(int titleCount, const std::vector<
 // The command of each button of page p of the title menu.
 std::vector<VmCommand> TitleMenuButtonCommands(const MenuPage& page, int p);
 
+// A title set's chapter menu (its root menu): page p is PGC p + 1, the
+// first the entry; each page selects its first button. A chapter button
+// jumps to its chapter of the title set's title, "Back" to the title menu.
+VmCommand JumpChapter(int chapter);
+std::vector<MenuProgramChain> ChapterMenuChains(const std::vector<MenuPage>& pages);
+std::vector<VmCommand> ChapterMenuButtonCommands(const MenuPage& page, int p);
+
 }  // namespace lumivale

@@ -79,5 +79,33 @@ TEST(MenuCli, VideoWithMenuMakesAMenuThatFixTocKeepsAndLaterBuildsExtend) {
     EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{1});
 }
 
+// A source of 18 s has two chapters (the last ten seconds its own): its
+// chapter menu comes up with the Menu key and plays the second chapter.
+TEST(MenuCli, ChapterMenusOfTheProgram) {
+    TempDir dir;
+    const std::string clip = dir / "holiday.mkv";
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 18 -c:v mpeg4 -q:v 8 " +
+                       Quote(clip));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string disc = dir / "disc";
+    r = test::Run(Quote(test::BuiltProgram("lumivale")) + " video " + Quote(clip) +
+                  " --chapter-menus --resolution low -o " + Quote(disc) + " --yes");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectEveryVobReads(disc);
+    CPlayer player(disc);
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_EQ(player.Buttons(), 1);
+    ASSERT_TRUE(player.Activate(1));
+    ASSERT_EQ(player.Run(5), CPlayer::EStop::kTitleBlocks);
+    ASSERT_TRUE(player.MenuKey(DVD_MENU_Root));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_TRUE(player.InTitleSetMenu());
+    EXPECT_EQ(player.Buttons(), 3) << "2 chapters and Back";
+    player.TitlesPlayed().clear();
+    ASSERT_TRUE(player.Activate(2));
+    ASSERT_EQ(player.Run(3), CPlayer::EStop::kTitleBlocks);
+    EXPECT_EQ(player.FirstPart(), 2);
+}
+
 }  // namespace
 }  // namespace lumivale

@@ -44,7 +44,10 @@ public:
                     int32_t title = 0, part = 0;
                     if (dvdnav_is_domain_vts(nav_) &&
                         dvdnav_current_title_info(nav_, &title, &part) == DVDNAV_STATUS_OK && title > 0) {
-                        if (titlesPlayed_.empty() || titlesPlayed_.back() != title) titlesPlayed_.push_back(title);
+                        if (titlesPlayed_.empty() || titlesPlayed_.back() != title) {
+                            titlesPlayed_.push_back(title);
+                            firstPart_ = part;
+                        }
                         if (stopAfterBlocks >= 0 && ++titleBlocks >= stopAfterBlocks) return EStop::kTitleBlocks;
                     }
                     break;
@@ -70,11 +73,16 @@ public:
     }
     bool MenuKey(DVDMenuID_t menu) { return dvdnav_menu_call(nav_, menu) == DVDNAV_STATUS_OK; }
     std::vector<int>& TitlesPlayed() { return titlesPlayed_; }
+    // The chapter the last title entered started at.
+    int FirstPart() const { return firstPart_; }
+    bool InTitleSetMenu() { return dvdnav_is_domain_vtsm(nav_) != 0; }
+    bool InTitleMenu() { return dvdnav_is_domain_vmgm(nav_) != 0; }
 
 private:
     dvdnav_t* nav_ = nullptr;
     bool opened_ = false;
     std::vector<int> titlesPlayed_;
+    int firstPart_ = 0;
 };
 
 }  // namespace lumivale::test

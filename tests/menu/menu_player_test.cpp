@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dvdvideo/dvd_mplex.h"
+#include "dvdvideo/chapter_plan.h"
+#include "menu/chapter_menu_builder.h"
 #include "menu/title_menu_builder.h"
 #include "tests/dvdvideo/dvd_test_util.h"
 #include "tests/menu/menu_player.h"
@@ -107,6 +109,56 @@ TEST(MenuPlayer, PageButtonsReachTheSecondPageOfFourteenTitles) {
     ASSERT_TRUE(player.Activate(3));
     ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
     EXPECT_EQ(player.Buttons(), 13);
+}
+
+// A title of three 1-second chapters in each of two title sets, each with a
+// chapter menu as its root menu, and the title menu.
+TEST(MenuPlayer, ChapterMenusPlayTheirChaptersAndGoBackToTheTitleMenu) {
+    TempDir disc;
+    const std::string videoTs = disc / "VIDEO_TS";
+    std::filesystem::create_directories(videoTs);
+    CVideoTitlePlan plan = CVideoTitlePlan::Range(0, 3);
+    plan.chapters = {{0, 1}, {1, 2}, {2, -1}};
+    for (int i = 0; i < 2; ++i) {
+        CDVDMplex mux;
+        CDVDParams params = test::ParamsFor(videoTs);
+        params.titleMenu = 1;
+        ASSERT_TRUE(mux.BuildFromVideoFile(
+            i, params, std::unique_ptr<CVideo>(test::CGopVideoSource::Synthetic(6, 15, 400, 30)), nullptr, plan));
+        ChapterMenuRequest chapters;
+        chapters.videoTs = videoTs;
+        chapters.titleSet = i + 1;
+        for (int c = 1; c <= 3; ++c) chapters.chapters.push_back({RgbImage{}, "Chapter " + std::to_string(c)});
+        CChapterMenuBuilder builder;
+        ASSERT_TRUE(builder.Build(chapters)) << builder.Error();
+    }
+    TitleMenuRequest request;
+    request.videoTs = videoTs;
+    request.titles = {{RgbImage{}, "One"}, {RgbImage{}, "Two"}};
+    CTitleMenuBuilder titleMenu;
+    ASSERT_TRUE(titleMenu.Build(request)) << titleMenu.Error();
+
+    CPlayer player(disc.Path());
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    ASSERT_TRUE(player.InTitleMenu());
+    ASSERT_TRUE(player.Activate(2));
+    ASSERT_EQ(player.Run(5), CPlayer::EStop::kTitleBlocks);
+    ASSERT_TRUE(player.MenuKey(DVD_MENU_Root));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_TRUE(player.InTitleSetMenu());
+    EXPECT_EQ(player.Buttons(), 4) << "3 chapters and Back";
+    EXPECT_EQ(player.Highlight(), 1);
+    player.TitlesPlayed().clear();
+    ASSERT_TRUE(player.Activate(3));
+    ASSERT_EQ(player.Run(3), CPlayer::EStop::kTitleBlocks);
+    EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{2});
+    EXPECT_EQ(player.FirstPart(), 3);
+    ASSERT_TRUE(player.MenuKey(DVD_MENU_Root));
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    ASSERT_TRUE(player.Activate(4));  // Back
+    ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+    EXPECT_TRUE(player.InTitleMenu());
+    EXPECT_EQ(player.Buttons(), 2);
 }
 
 }  // namespace
