@@ -71,6 +71,18 @@ public:
         return pci && dvdnav_button_select(nav_, pci, button) == DVDNAV_STATUS_OK &&
                dvdnav_button_activate(nav_, pci) == DVDNAV_STATUS_OK;
     }
+    // The remote's arrows: 'u', 'd', 'l' or 'r'; the button selected then.
+    int Arrow(char direction) {
+        pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+        if (!pci) return -1;
+        switch (direction) {
+            case 'u': dvdnav_upper_button_select(nav_, pci); break;
+            case 'd': dvdnav_lower_button_select(nav_, pci); break;
+            case 'l': dvdnav_left_button_select(nav_, pci); break;
+            default: dvdnav_right_button_select(nav_, pci); break;
+        }
+        return Highlight();
+    }
     bool MenuKey(DVDMenuID_t menu) { return dvdnav_menu_call(nav_, menu) == DVDNAV_STATUS_OK; }
     std::vector<int>& TitlesPlayed() { return titlesPlayed_; }
     // The chapter the last title entered started at.

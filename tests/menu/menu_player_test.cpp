@@ -88,6 +88,12 @@ TEST(MenuPlayer, PageButtonsReachTheSecondPageOfFourteenTitles) {
     CPlayer player(disc.Path());
     ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
     EXPECT_EQ(player.Buttons(), 13) << "12 titles and Next";
+    // The arrows follow the 4 x 3 grid; down from the last row is Next.
+    const struct {
+        char arrow;
+        int selected;
+    } moves[] = {{'r', 2}, {'d', 6}, {'d', 10}, {'d', 13}, {'u', 12}, {'l', 11}, {'u', 7}, {'u', 3}, {'u', 3}};
+    for (const auto& m : moves) EXPECT_EQ(player.Arrow(m.arrow), m.selected) << m.arrow;
     ASSERT_TRUE(player.Activate(13));
     ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
     EXPECT_EQ(player.Buttons(), 3) << "2 titles and Previous";
