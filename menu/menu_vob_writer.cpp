@@ -137,12 +137,7 @@ void CMenuVobWriter::PutNavigationPack(uint8_t* pack, uint32_t sector, uint32_t 
     CVOBU nav;
     uint8_t* img = nav.Data();
     PutPackHeader(img, sector, true);
-    PutBE32(img, NAV_PACK::PCI_PACKET, 0x000001BF);
-    PutBE16(img, NAV_PACK::PCI_PACKET + 4, NAV_PACK::PCI_LENGTH);
-    img[NAV_PACK::PCI_SUBSTREAM] = 0x00;
-    PutBE32(img, NAV_PACK::DSI_PACKET, 0x000001BF);
-    PutBE16(img, NAV_PACK::DSI_PACKET + 4, NAV_PACK::DSI_LENGTH);
-    img[NAV_PACK::DSI_SUBSTREAM] = 0x01;
+    nav.PutPacketHeaders();
     const int fps = pal_ ? 25 : 30;
     const uint32_t end = pts + frameTicks_;
 
