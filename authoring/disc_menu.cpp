@@ -31,6 +31,7 @@ bool MakeChapterMenu(const std::string& videoTs, int titleSet, const TitleMenuRe
     request.titleSet = titleSet;
     request.pal = title.pal;
     request.wide = title.wide;
+    request.mpegAudio = title.mpegAudio;
     request.background = title.background;
     double start = 0;
     const IfoProgramChain* chain = ifo.programChains.empty() ? nullptr : &ifo.programChains.front();
@@ -62,6 +63,7 @@ bool MakeDiscMenu(const std::string& videoTs, const CDVDParams& params, const st
     request.videoTs = videoTs;
     request.pal = params.tvStandard == 1;
     request.wide = params.aspectCode == 3;
+    request.mpegAudio = params.compressAudio != 0;
     for (int t = 1; t <= kMaxTitles; ++t) {
         std::vector<uint8_t> bytes;
         std::string why;

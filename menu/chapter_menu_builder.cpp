@@ -41,7 +41,7 @@ bool CChapterMenuBuilder::Build(const ChapterMenuRequest& r) {
     if (!ReadIfoFile(ifoPath, ifo, error_)) return false;
 
     const std::vector<MenuPage> pages = LayOutMenu(int(r.chapters.size()), 720, r.pal ? 576 : 480, true);
-    CMenuVobWriter vob(r.pal, r.wide);
+    CMenuVobWriter vob(r.pal, r.wide, r.mpegAudio);
     MenuDomain domain;
     domain.chains = ChapterMenuChains(pages);
     MenuPagesRequest coding;

@@ -17,6 +17,7 @@ struct ChapterMenuRequest {
     int titleSet = 1;
     bool pal = false;
     bool wide = false;
+    bool mpegAudio = false;          // as TitleMenuRequest's
     std::vector<MenuItem> chapters;  // chapter 1, 2, ...
     RgbImage background;             // empty: the gradient
 };

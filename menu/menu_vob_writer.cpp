@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/lpcm_framer.h"
+#include "audio/mp2_encoder.h"
 #include "core/byte_io.h"
 #include "core/media_time.h"
 #include "dvdvideo/ifo_layout.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr double kTicksPerSector = 90000.0 * 2048.0 * 8.0 / 10080000.0;
 constexpr uint8_t kVideoStream = 0xE0;
 constexpr uint8_t kPrivateStream1 = 0xBD;
+constexpr uint8_t kMpegAudioStream = 0xC0;
 constexpr uint8_t kSubpictureStream0 = 0x20;
 
 // Silence needs no supply.
@@ -52,7 +54,26 @@ void PutPackHeader(uint8_t* pack, uint32_t sector, bool systemHeader) {
 
 }  // namespace
 
-CMenuVobWriter::CMenuVobWriter(bool pal, bool wide) : pal_(pal), wide_(wide), frameTicks_(pal ? 3600 : 3003) {}
+CMenuVobWriter::CMenuVobWriter(bool pal, bool wide, bool mpegAudio)
+    : pal_(pal), wide_(wide), mpegAudio_(mpegAudio), frameTicks_(pal ? 3600 : 3003) {}
+
+// As long as the picture is shown, in whole frames: LPCM frames of 1/600 s,
+// or Layer II frames of 1152 samples coded by our encoder.
+std::vector<uint8_t> CMenuVobWriter::Silence() const {
+    if (!mpegAudio_)
+        return std::vector<uint8_t>(size_t(frameTicks_ / CLpcmFramer::kTicksPerFrame) * CLpcmFramer::kFrameBytes, 0);
+    CMP2Encoder encoder;
+    if (!encoder.Start(2, nullptr)) return {};
+    const std::vector<int16_t> pcm(2 * 1152, 0);
+    std::vector<uint8_t> coded;
+    std::vector<uint8_t> frame(CMP2Encoder::kFrameBytes);
+    for (uint32_t ticks = 0; ticks < frameTicks_; ticks += 2160) {
+        const int n = encoder.EncodePcm(pcm.data(), frame.data());
+        if (n <= 0) return {};
+        coded.insert(coded.end(), frame.begin(), frame.begin() + n);
+    }
+    return coded;
+}
 
 uint32_t CMenuVobWriter::PutPackets(uint32_t sector, uint8_t streamId, int substreamHeader,
                                     const std::vector<uint8_t>& data, uint32_t pts, bool lpcm) {
@@ -86,7 +107,7 @@ uint32_t CMenuVobWriter::PutPackets(uint32_t sector, uint8_t streamId, int subst
         if (lpcm) {
             framer.Frame(payload, take);
             framer.WriteSubstreamHeader(pes + header);
-        } else if (substreamHeader) {
+        } else if (substreamHeader == 1) {
             pes[header] = kSubpictureStream0;
         }
         PutBE16(pes, 4, uint32_t(header + substreamHeader + take - 6));
@@ -98,13 +119,13 @@ uint32_t CMenuVobWriter::PutPackets(uint32_t sector, uint8_t streamId, int subst
 
 void CMenuVobWriter::AddPage(const std::vector<uint8_t>& video, const std::vector<uint8_t>& subpicture,
                              const MenuPage& page, const std::vector<VmCommand>& commands, MenuProgramChain& chain) {
-    // Silence as long as the picture is shown, in whole LPCM frames.
-    const size_t audioBytes = size_t(frameTicks_ / CLpcmFramer::kTicksPerFrame) * CLpcmFramer::kFrameBytes;
-    const std::vector<uint8_t> silence(audioBytes, 0);
+    const std::vector<uint8_t> silence = Silence();
+    const uint8_t audioStream = mpegAudio_ ? kMpegAudioStream : kPrivateStream1;
+    const int audioHeader = mpegAudio_ ? 0 : CLpcmFramer::kSubstreamHeaderBytes;
     const uint32_t first = uint32_t(bytes_.size() / kSectorSize);
     const uint32_t videoPacks = PacketCount(video.size(), true, 0, false);
     const uint32_t subPacks = PacketCount(subpicture.size(), false, 1, false);
-    const uint32_t audioPacks = PacketCount(audioBytes, false, CLpcmFramer::kSubstreamHeaderBytes, true);
+    const uint32_t audioPacks = PacketCount(silence.size(), false, audioHeader, !mpegAudio_);
     const uint32_t total = 1 + videoPacks + subPacks + audioPacks;
     bytes_.resize(size_t(first + total) * kSectorSize, 0);
     // Every pack has arrived a tenth of a second before the picture is due.
@@ -114,7 +135,7 @@ void CMenuVobWriter::AddPage(const std::vector<uint8_t>& video, const std::vecto
     const uint32_t lastVideo = at - 1;
     at = PutPackets(at, kPrivateStream1, 1, subpicture, pts, false);
     const uint32_t audioSector = at;
-    PutPackets(at, kPrivateStream1, CLpcmFramer::kSubstreamHeaderBytes, silence, pts, true);
+    PutPackets(at, audioStream, audioHeader, silence, pts, !mpegAudio_);
 
     const uint8_t cellId = uint8_t(vobus_.size() + 1);
     PutNavigationPack(bytes_.data() + size_t(first) * kSectorSize, first, pts, total, lastVideo, audioSector, page,
@@ -205,7 +226,7 @@ void CMenuVobWriter::Describe(MenuDomain& domain) const {
     domain.pal = pal_;
     domain.wide = wide_;
     domain.haveAudio = true;
-    domain.audio = MakeAudioAttributes(4, 0, 2, false);
+    domain.audio = mpegAudio_ ? MakeAudioAttributes(2, 0, 2, false) : MakeAudioAttributes(4, 0, 2, false);
     domain.subpicture = true;
 }
 

@@ -3,7 +3,8 @@
 // VOBU per menu page. A VOBU is its navigation pack, whose PCI carries the
 // page's highlight information (colour tables, the buttons with their
 // rectangles, neighbours and commands), then the still picture, the
-// highlight subpicture and a short silence in LPCM.
+// highlight subpicture and a short silence (MPEG-1 Layer II or LPCM, as the
+// titles' sound).
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ namespace lumivale {
 
 class CMenuVobWriter {
 public:
-    CMenuVobWriter(bool pal, bool wide);
+    CMenuVobWriter(bool pal, bool wide, bool mpegAudio = false);
 
     // Adds a page as the next cell; fills the chain's cell fields.
     void AddPage(const std::vector<uint8_t>& video, const std::vector<uint8_t>& subpicture, const MenuPage& page,
@@ -33,7 +34,10 @@ private:
     uint32_t PutPackets(uint32_t sector, uint8_t streamId, int substreamHeader, const std::vector<uint8_t>& data,
                         uint32_t pts, bool lpcm);
 
-    bool pal_, wide_;
+    // The silence that goes with each page, and its stream.
+    std::vector<uint8_t> Silence() const;
+
+    bool pal_, wide_, mpegAudio_;
     uint32_t frameTicks_;
     std::vector<uint8_t> bytes_;
     std::vector<uint32_t> vobus_;

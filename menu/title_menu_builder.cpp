@@ -15,7 +15,7 @@ bool CTitleMenuBuilder::Build(const TitleMenuRequest& r) {
     const std::vector<MenuPage> pages = LayOutMenu(titleCount, width, height, false);
     pages_ = int(pages.size());
 
-    CMenuVobWriter vob(r.pal, r.wide);
+    CMenuVobWriter vob(r.pal, r.wide, r.mpegAudio);
     MenuDomain domain;
     domain.chains = TitleMenuChains(titleCount, pages);
     MenuPagesRequest coding;

@@ -16,6 +16,7 @@ struct TitleMenuRequest {
     std::string videoTs;          // the VIDEO_TS folder
     bool pal = false;
     bool wide = false;
+    bool mpegAudio = false;        // the menu's silence in Layer II (else LPCM), as the titles' sound
     std::vector<MenuItem> titles;  // title 1, 2, ... (every title set of the folder)
     RgbImage background;           // empty: the gradient
 };

@@ -57,6 +57,10 @@ TEST(MenuCli, VideoWithMenuMakesAMenuThatFixTocKeepsAndLaterBuildsExtend) {
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(std::filesystem::exists(disc + "/VIDEO_TS/VIDEO_TS.VOB"));
     EXPECT_EQ(MenuButtonsAtStart(disc), 2);
+    // The menu's silence is of the titles' kind (MPEG-1 Layer II by default).
+    const auto probe = test::Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                                 Quote(disc + "/VIDEO_TS/VIDEO_TS.VOB"));
+    EXPECT_NE(probe.output.find("mp2"), std::string::npos) << probe.output;
     ExpectEveryVobReads(disc);
 
     r = test::Run(lumivale + " fix-toc " + Quote(disc));
@@ -89,9 +93,12 @@ TEST(MenuCli, ChapterMenusOfTheProgram) {
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string disc = dir / "disc";
     r = test::Run(Quote(test::BuiltProgram("lumivale")) + " video " + Quote(clip) +
-                  " --chapter-menus --resolution low -o " + Quote(disc) + " --yes");
+                  " --chapter-menus --resolution low --audio lpcm -o " + Quote(disc) + " --yes");
     ASSERT_EQ(r.status, 0) << r.output;
     ExpectEveryVobReads(disc);
+    const auto probe = test::Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                                 Quote(disc + "/VIDEO_TS/VTS_01_0.VOB"));
+    EXPECT_NE(probe.output.find("pcm_dvd"), std::string::npos) << probe.output;
     CPlayer player(disc);
     ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
     EXPECT_EQ(player.Buttons(), 1);
