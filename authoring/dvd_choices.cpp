@@ -20,6 +20,9 @@ CDVDParams MakeDvdParams(const DvdChoices& o) {
     params.compressAudio = o.audio == "mp2" ? 1 : 0;
     params.audioDelay = o.audioDelayMs / 1000.0;
     params.videoDelay = o.videoDelayMs / 1000.0;
+    params.titleMenu = o.menu || o.chapterMenus ? 1 : 0;
+    params.chapterMenus = o.chapterMenus ? 1 : 0;
+    params.menuBackground = o.menuBackground;
     if (o.matrix == "animation") {
         params.interMatrix = "Default";
         params.intraMatrix = "08";

@@ -18,6 +18,12 @@ struct DvdChoices {
     int videoDelayMs = 0;
     int startTitle = 1;               // title-set number of the first title, 1..99
     std::string matrix = "standard";  // or "animation"
+    // A title menu (first play shows it, each title returns to it) with a
+    // thumbnail and name per title; its background an image, or a gradient
+    // when empty.
+    bool menu = false;
+    bool chapterMenus = false;  // and a chapter menu per title (its root menu); implies the title menu
+    std::string menuBackground;
 };
 
 // The disc sizes offered by name and the byte counts they stand for.

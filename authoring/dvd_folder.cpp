@@ -88,6 +88,9 @@ void DeleteTitleSets(const std::string& videoTs, int first) {
     }
     // The titles kept stay a DVD that plays, whatever becomes of this build:
     // the table of contents now lists just them.
+    // A title menu lists titles that are gone: it goes too (a build with a
+    // menu makes it anew once its titles are written).
+    ::unlink((WithSlash(videoTs) + "VIDEO_TS.VOB").c_str());
     CDVDIFO tableOfContents;
     if (first > 1 && tableOfContents.WriteVideoManager(videoTs)) return;
     for (const char* name : {"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VIDEO_TS.VOB"})

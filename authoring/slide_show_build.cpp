@@ -1,5 +1,7 @@
 #include "authoring/slide_show_build.h"
 
+#include "authoring/disc_menu.h"
+
 #include <memory>
 #include <utility>
 
@@ -71,7 +73,13 @@ bool CSlideShowBuild::Run(const CSlideShowList& list, const std::string& dvdFold
     list.FillSource(source);
 
     std::string error;
-    const bool ok = BuildSlideShowTitle(source, startTitle - 1, params_, totalSeconds, progress_, error, warnings_);
+    bool ok = BuildSlideShowTitle(source, startTitle - 1, params_, totalSeconds, progress_, error, warnings_);
+    if (ok && params_.titleMenu) {
+        // The show's button shows its first photo.
+        std::vector<DiscMenuTitle> titles(size_t(startTitle - 1));
+        titles.push_back({menuName_.empty() ? "Slide show" : menuName_, list.PhotoText(0, kColPath)});
+        ok = MakeDiscMenu(videoTs, params_, titles, error);
+    }
     if (!ok) user_.ShowMessage(FormatText(text::kDvdNotFinished, error));
     return ok;
 }

@@ -40,6 +40,9 @@ public:
     // when the title was written.
     bool Run(const CSlideShowList& list, const std::string& dvdFolder, int startTitle);
 
+    // The show's name in the title menu (with a menu; default "Slide show").
+    void SetMenuName(const std::string& name) { menuName_ = name; }
+
     int MultiplexerWarnings() const { return warnings_; }
     const CDVDParams& Params() const { return params_; }
 
@@ -48,6 +51,7 @@ private:
     CVideoBuildUser& user_;
     CProgress* progress_;
     int warnings_ = 0;
+    std::string menuName_;
 };
 
 }  // namespace lumivale

@@ -1,5 +1,7 @@
 #include "authoring/video_build.h"
 
+#include "authoring/disc_menu.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,6 +201,16 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
     for (int i = 0; i < count; ++i) {
         CTitleProgress titleProgress(progress_, i + 1, count, params_.frameRate);
         if (!BuildEntry(entries[static_cast<size_t>(i)], startTitle + i - 1, titleProgress)) return false;
+    }
+    if (params_.titleMenu) {
+        // Titles before this build keep the names the menu gives unknown titles.
+        std::vector<DiscMenuTitle> titles(size_t(startTitle - 1));
+        for (const JobEntry& e : entries) titles.push_back({e.menuName.empty() ? MenuNameOf(e.path) : e.menuName, {}});
+        std::string error;
+        if (!MakeDiscMenu(videoTs, params_, titles, error)) {
+            user_.ShowMessage(FormatText(text::kDvdNotFinished, error));
+            return false;
+        }
     }
     return true;
 }

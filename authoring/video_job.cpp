@@ -35,6 +35,12 @@ bool CVideoJob::SetSubtitle(size_t index, const std::string& path) {
     return true;
 }
 
+bool CVideoJob::SetMenuName(size_t index, const std::string& name) {
+    if (index >= entries_.size()) return false;
+    entries_[index].menuName = name;
+    return true;
+}
+
 int CVideoJob::TotalSeconds() const {
     int total = 0;
     for (const auto& e : entries_)

@@ -22,6 +22,7 @@ struct JobEntry {
     int height = 0;
     std::string subtitle; // a subtitle file for this source, may be empty
     bool slideShow = false; // a slide-show project (".qxs"), built from its photos
+    std::string menuName;   // the title's name in the menu; empty: the file name without extension
 };
 
 class CVideoJob {
@@ -33,6 +34,8 @@ public:
     bool SetRange(size_t index, int startSeconds, int endSeconds);
     // Gives an entry its subtitle file (empty: none).
     bool SetSubtitle(size_t index, const std::string& path);
+    // Gives an entry its name in the title menu (empty: its file name).
+    bool SetMenuName(size_t index, const std::string& name);
 
     const std::vector<JobEntry>& Entries() const { return entries_; }
     // Sum of end - start over the entries, a negative range counting 0.

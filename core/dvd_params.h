@@ -47,6 +47,11 @@ public:
     int flipVertical = 0;
     double videoDelay = 0.0;   // seconds, added to every video time stamp
     double audioDelay = 0.0;   // seconds, added to every audio time stamp
+    // The disc gets a title menu: each title set then has a root menu that
+    // leads to it (the menu itself is made once the titles are written).
+    int titleMenu = 0;
+    int chapterMenus = 0;        // and each title set a chapter menu as its root menu
+    std::string menuBackground;  // an image file, or empty for a gradient
 };
 
 // resolutionIndex 0 = full, 1 = half width, 2 (or any other) = half width and

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -65,6 +68,52 @@ CDVDIFO::EScan CDVDIFO::ScanTitleSet(int i) {
     return EScan::kFound;
 }
 
+void CDVDIFO::SetMenu(const MenuDomain& menu) {
+    menu_ = CMenuTables{};
+    menu_.pgciUt = MakeMenuPgciUt(menu);
+    menu_.cellAddresses = MakeMenuCellAddresses(menu);
+    menu_.vobuMap = MakeMenuVobuMap(menu);
+    std::vector<uint8_t> mat(MENU_ATTR::END, 0);
+    PutMenuAttributes(mat.data(), menu);
+    std::copy(mat.begin() + MENU_ATTR::VIDEO, mat.end(), menu_.attributes.begin());
+    menu_.vobSectors = menu.vobSectors;
+    menuGiven_ = true;
+}
+
+// A menu is ours when its tables lie from sector 2 on in the order this
+// writer puts them (program chains, cell addresses, VOBU map, then VTS_ATRT)
+// and its VOB is as long as the table says.
+void CDVDIFO::KeepExistingMenu() {
+    menu_ = CMenuTables{};
+    std::vector<uint8_t> old;
+    std::string why;
+    const std::string vob = folder_ + "VIDEO_TS.VOB";
+    if (::access(vob.c_str(), F_OK) != 0 || !ReadIfoFile(folder_ + "VIDEO_TS.IFO", old, why)) return;
+    if (old.size() < kVmgiSectors * kSectorSize) return;
+    const uint8_t* mat = old.data();
+    if (std::memcmp(mat + VMGI_MAT::VMG_IDENTIFIER, "DVDVIDEO-VMG", 12) != 0) return;
+    const uint32_t vobStart = Get(mat, VMGI_MAT::VMGM_VOBS);
+    const uint32_t ut = Get(mat, VMGI_MAT::VMGM_PGCI_UT);
+    const uint32_t cadt = Get(mat, VMGI_MAT::VMGM_C_ADT);
+    const uint32_t admap = Get(mat, VMGI_MAT::VMGM_VOBU_ADMAP);
+    const uint32_t atrt = Get(mat, VMGI_MAT::VTS_ATRT);
+    const uint32_t last = Get(mat, VMGI_MAT::VMG_LAST_SECTOR);
+    if (vobStart != kVmgiSectors || ut != 2 || !(ut < cadt && cadt < admap && admap < atrt && atrt < kVmgiSectors))
+        return;
+    if (last + 1 <= 2 * kVmgiSectors) return;
+    const uint32_t vobSectors = last + 1 - 2 * uint32_t(kVmgiSectors);
+    struct stat st {};
+    if (::stat(vob.c_str(), &st) != 0 || uint64_t(st.st_size) != uint64_t(vobSectors) * kSectorSize) return;
+    auto sectors = [&](uint32_t from, uint32_t to) {
+        return std::vector<uint8_t>(old.begin() + long(from) * kSectorSize, old.begin() + long(to) * kSectorSize);
+    };
+    menu_.pgciUt = sectors(ut, cadt);
+    menu_.cellAddresses = sectors(cadt, admap);
+    menu_.vobuMap = sectors(admap, atrt);
+    std::copy(mat + MENU_ATTR::VIDEO, mat + MENU_ATTR::END, menu_.attributes.begin());
+    menu_.vobSectors = vobSectors;
+}
+
 int CDVDIFO::CopyFile(const std::string& from, const std::string& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) return 1;  // nothing to back up
@@ -93,69 +142,12 @@ int CDVDIFO::CopyToBackup() {
     return CopyFile(folder_ + "VIDEO_TS.IFO", folder_ + "VIDEO_TS.BUP");
 }
 
-int CDVDIFO::WriteVideoManager(const std::string& folder) {
-    error_ = CDvdError{};
-    folder_ = folder;
-    if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\' && folder_.back() != ':')
-        folder_ += '/';
-    titleSetCount_ = 0;
-    while (titleSetCount_ < kMaxTitleSets) {
-        const EScan scan = ScanTitleSet(titleSetCount_);
-        if (scan == EScan::kMissing) break;
-        if (scan == EScan::kDamaged) {
-            if (dropDamaged_) break;
-            return Fail(EDvdError::kDamagedTitleSet, folder_ + VtsName(titleSetCount_ + 1, "IFO"));
-        }
-        ++titleSetCount_;
-    }
-    if (error_) return 0;
-    if (titleSetCount_ == 0) return Fail(EDvdError::kNoTitleSet, folder);
+// Jumps of the video manager's first play.
+namespace {
+constexpr uint8_t kJumpTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
+}  // namespace
 
-    const size_t n = size_t(titleSetCount_);
-    std::vector<uint8_t> vmg(kVmgiSectors * kSectorSize, 0);
-    uint8_t* mat = vmg.data();
-    std::memcpy(mat + VMGI_MAT::VMG_IDENTIFIER, "DVDVIDEO-VMG", 12);
-    Put(mat, VMGI_MAT::VMG_LAST_SECTOR, kVmgLastSector);
-    Put(mat, VMGI_MAT::VMGI_LAST_SECTOR, kVmgiLastSector);
-    Put(mat, VMGI_MAT::SPECIFICATION_VERSION, 0x0011);
-    Put(mat, VMGI_MAT::VMG_NR_OF_VOLUMES, 1);
-    Put(mat, VMGI_MAT::VMG_THIS_VOLUME_NR, 1);
-    mat[VMGI_MAT::DISC_SIDE] = 1;
-    Put(mat, VMGI_MAT::VMG_NR_OF_TITLE_SETS, uint32_t(n));
-    Put(mat, VMGI_MAT::VMGI_LAST_BYTE, 0x4FB);
-    Put(mat, VMGI_MAT::FIRST_PLAY_PGC, 0x400);
-    Put(mat, VMGI_MAT::TT_SRPT, 1);
-    Put(mat, VMGI_MAT::VMGM_PGCI_UT, 2);
-    Put(mat, VMGI_MAT::VTS_ATRT, 3);
-    // First-play chain: jump to title 1.
-    uint8_t* fp = mat + 0x400;
-    fp[PGC::PLAYBACK_TIME + 3] = 0xC0;
-    Put(fp, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
-    uint8_t* fpCmd = fp + PGC::SIZE;
-    Put(fpCmd, PGC_COMMAND_TBL::NR_OF_PRE, 1);
-    Put(fpCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x0F);
-    static const uint8_t kJumpTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
-    std::memcpy(fpCmd + PGC_COMMAND_TBL::COMMANDS, kJumpTitle1, 8);
-
-    // TT_SRPT: one title per title set.
-    uint8_t* tt = vmg.data() + kSectorSize;
-    Put(tt, TT_SRPT::NR_OF_SRPTS, uint32_t(n));
-    Put(tt, TT_SRPT::LAST_BYTE, uint32_t(12 * n + 7));
-    uint32_t start = kFirstVtsSector;
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t* e = tt + TT_SRPT::TITLES + TT_SRPT::TITLE_SIZE * i;
-        e[TT_SRPT::PB_TY] = 0x14;
-        e[TT_SRPT::NR_OF_ANGLES] = 1;
-        Put(e, TT_SRPT::NR_OF_PTTS, uint32_t(chapterCount_[i]));
-        e[TT_SRPT::TITLE_SET_NR] = uint8_t(i + 1);
-        e[TT_SRPT::VTS_TTN] = 1;
-        Put(e, TT_SRPT::TITLE_SET_SECTOR, start);
-        start += vtsSectors_[i];
-    }
-
-    // VMGM_PGCI_UT: one language unit with a title-menu chain that plays the
-    // titles one after another.
-    uint8_t* ut = vmg.data() + 2 * kSectorSize;
+void CDVDIFO::WriteHiddenTitleMenu(uint8_t* ut) const {
     PutBE16(ut, 0, 1);
     PutBE32(ut, 4, 0x43B);
     ut[8] = 'e';
@@ -189,9 +181,93 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     }
     static const uint8_t kExit[8] = {0x30, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(c, kExit, sizeof kExit);
+}
+
+int CDVDIFO::WriteVideoManager(const std::string& folder) {
+    error_ = CDvdError{};
+    folder_ = folder;
+    if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\' && folder_.back() != ':')
+        folder_ += '/';
+    titleSetCount_ = 0;
+    while (titleSetCount_ < kMaxTitleSets) {
+        const EScan scan = ScanTitleSet(titleSetCount_);
+        if (scan == EScan::kMissing) break;
+        if (scan == EScan::kDamaged) {
+            if (dropDamaged_) break;
+            return Fail(EDvdError::kDamagedTitleSet, folder_ + VtsName(titleSetCount_ + 1, "IFO"));
+        }
+        ++titleSetCount_;
+    }
+    if (error_) return 0;
+    if (titleSetCount_ == 0) return Fail(EDvdError::kNoTitleSet, folder);
+    if (!menuGiven_) KeepExistingMenu();
+    const bool menu = HasMenu();
+
+    const size_t n = size_t(titleSetCount_);
+    std::vector<uint8_t> vmg(kVmgiSectors * kSectorSize, 0);
+    uint8_t* mat = vmg.data();
+    std::memcpy(mat + VMGI_MAT::VMG_IDENTIFIER, "DVDVIDEO-VMG", 12);
+    const uint32_t vmgLastSector = menu ? 2 * uint32_t(kVmgiSectors) + menu_.vobSectors - 1 : kVmgLastSector;
+    Put(mat, VMGI_MAT::VMG_LAST_SECTOR, vmgLastSector);
+    Put(mat, VMGI_MAT::VMGI_LAST_SECTOR, kVmgiLastSector);
+    Put(mat, VMGI_MAT::SPECIFICATION_VERSION, 0x0011);
+    Put(mat, VMGI_MAT::VMG_NR_OF_VOLUMES, 1);
+    Put(mat, VMGI_MAT::VMG_THIS_VOLUME_NR, 1);
+    mat[VMGI_MAT::DISC_SIDE] = 1;
+    Put(mat, VMGI_MAT::VMG_NR_OF_TITLE_SETS, uint32_t(n));
+    Put(mat, VMGI_MAT::VMGI_LAST_BYTE, 0x4FB);
+    Put(mat, VMGI_MAT::FIRST_PLAY_PGC, 0x400);
+    Put(mat, VMGI_MAT::TT_SRPT, 1);
+    Put(mat, VMGI_MAT::VMGM_PGCI_UT, 2);
+    uint32_t atrtSector = 3;
+    if (menu) {
+        const uint32_t utSectors = uint32_t(menu_.pgciUt.size() / kSectorSize);
+        const uint32_t cadtSectors = uint32_t(menu_.cellAddresses.size() / kSectorSize);
+        const uint32_t mapSectors = uint32_t(menu_.vobuMap.size() / kSectorSize);
+        atrtSector = 2 + utSectors + cadtSectors + mapSectors;
+        const size_t atrtSectors = (780 * n + 8 + kSectorSize - 1) / kSectorSize;
+        if (atrtSector + atrtSectors > kVmgiSectors) return Fail(EDvdError::kTooManyVobus, folder_ + "VIDEO_TS.VOB");
+        Put(mat, VMGI_MAT::VMGM_VOBS, uint32_t(kVmgiSectors));
+        Put(mat, VMGI_MAT::VMGM_C_ADT, 2 + utSectors);
+        Put(mat, VMGI_MAT::VMGM_VOBU_ADMAP, 2 + utSectors + cadtSectors);
+        std::copy(menu_.attributes.begin(), menu_.attributes.end(), mat + MENU_ATTR::VIDEO);
+        uint8_t* at = vmg.data() + 2 * kSectorSize;
+        at = std::copy(menu_.pgciUt.begin(), menu_.pgciUt.end(), at);
+        at = std::copy(menu_.cellAddresses.begin(), menu_.cellAddresses.end(), at);
+        std::copy(menu_.vobuMap.begin(), menu_.vobuMap.end(), at);
+    }
+    Put(mat, VMGI_MAT::VTS_ATRT, atrtSector);
+    // First-play chain: jump to title 1, or show the title menu.
+    uint8_t* fp = mat + 0x400;
+    fp[PGC::PLAYBACK_TIME + 3] = 0xC0;
+    Put(fp, PGC::COMMAND_TBL_OFFSET, PGC::SIZE);
+    uint8_t* fpCmd = fp + PGC::SIZE;
+    Put(fpCmd, PGC_COMMAND_TBL::NR_OF_PRE, 1);
+    Put(fpCmd, PGC_COMMAND_TBL::LAST_BYTE, 0x0F);
+    std::memcpy(fpCmd + PGC_COMMAND_TBL::COMMANDS, menu ? kJumpTitleMenu.data() : kJumpTitle1, 8);
+
+    // TT_SRPT: one title per title set.
+    uint8_t* tt = vmg.data() + kSectorSize;
+    Put(tt, TT_SRPT::NR_OF_SRPTS, uint32_t(n));
+    Put(tt, TT_SRPT::LAST_BYTE, uint32_t(12 * n + 7));
+    uint32_t start = vmgLastSector + 1;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* e = tt + TT_SRPT::TITLES + TT_SRPT::TITLE_SIZE * i;
+        e[TT_SRPT::PB_TY] = 0x14;
+        e[TT_SRPT::NR_OF_ANGLES] = 1;
+        Put(e, TT_SRPT::NR_OF_PTTS, uint32_t(chapterCount_[i]));
+        e[TT_SRPT::TITLE_SET_NR] = uint8_t(i + 1);
+        e[TT_SRPT::VTS_TTN] = 1;
+        Put(e, TT_SRPT::TITLE_SET_SECTOR, start);
+        start += vtsSectors_[i];
+    }
+
+    // VMGM_PGCI_UT: one language unit with a title-menu chain that plays the
+    // titles one after another.
+    if (!menu) WriteHiddenTitleMenu(vmg.data() + 2 * kSectorSize);
 
     // VTS_ATRT: each title set's attributes.
-    uint8_t* atrt = vmg.data() + 3 * kSectorSize;
+    uint8_t* atrt = vmg.data() + atrtSector * kSectorSize;
     PutBE16(atrt, 0, uint32_t(n));
     PutBE32(atrt, 4, uint32_t(780 * n + 7));
     for (size_t i = 0; i < n; ++i) {

@@ -1,4 +1,5 @@
 #include "dvdvideo/dvd_mplex.h"
+#include "dvdvideo/ps_syntax.h"
 
 #include <cerrno>
 #include <cmath>
@@ -24,12 +25,6 @@ constexpr std::array<uint32_t, 16> kDefaultPalette = {
     0xDB8B3B, 0x84855D, 0x2B8080, 0xEA8080, 0x51F05A, 0xEA8080, 0x51F05A, 0xEA8080,
     0x5050A6, 0x408473, 0x7F2EB6, 0x65B567, 0xD7807F, 0x9D9C73, 0x51F05A, 0x94B96C};
 
-constexpr uint8_t kPackTemplate[38] = {
-    // pack header: SCR filled per pack, program_mux_rate 25200, no stuffing
-    0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8,
-    // system header
-    0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x00, 0xE1, 0x7F,
-    0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
 
 std::string WithTrailingSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
@@ -44,7 +39,7 @@ CDVDMplex::CDVDMplex()
       videoModel_(232 * 1024),
       audioModel_(16384),
       palette_(kDefaultPalette) {
-    std::memcpy(packTemplate_.data(), kPackTemplate, sizeof kPackTemplate);
+    packTemplate_ = kPackTemplate;
 }
 
 CDVDMplex::~CDVDMplex() {
@@ -134,6 +129,7 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
     titleSet_ = job.titleIndex + 1;
     folder_ = WithTrailingSlash(params.outputFolder);
     plannedSeconds_ = job.plannedSeconds;
+    titleMenu_ = params.titleMenu;
 
     if (!video_ || !video_->Open(params) || !video_->Start()) return Fail(EDvdError::kVideoOpenFailed);
     // Each picture is shown one picture period after it is decoded, so the

@@ -186,6 +186,7 @@ private:
     std::array<uint32_t, kMaxVobParts + 1> partSectors_{};
     int64_t splitBytes_ = kDefaultSplitBytes;
 
+    int titleMenu_ = 0;
     CProgress* progress_ = nullptr;
     int plannedSeconds_ = 0;
     bool cancelled_ = false;

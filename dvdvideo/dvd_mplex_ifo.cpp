@@ -41,6 +41,8 @@ int CDVDMplex::WriteTitleSetIfo() {
     if (record.haveAudio) record.audio = audioPackets_->Attributes();
     record.subpicture = subtitleOpen_ != 0;
     record.palette = palette_;
+    const MenuDomain rootMenu = TitleMenuRootMenu();
+    if (titleMenu_) record.menus = &rootMenu;
     const std::vector<uint8_t> ifo = MakeTitleSetIfo(record);
 
     char name[32];

@@ -23,7 +23,6 @@ constexpr int kRoomForPacket = 2035;
 // substream header, the most any audio packet carries.
 constexpr int kMaxAudioHeader = 24;
 constexpr int kMinAudioPayload = 64;
-constexpr int kPackHeaderSize = 14;
 
 uint32_t ToTicks(double t) {
     if (t <= 0.0) return 0;
@@ -73,22 +72,7 @@ int CDVDMplex::WritePack() {
 // Fills what a packet left of the pack: a padding packet when 6 bytes or more
 // remain, pack stuffing for 1 to 5 bytes (a padding packet needs 6).
 int CDVDMplex::ClosePack(int used) {
-    const int left = kSectorSize - used;
-    if (left <= 0) return 1;
-    if (left >= 6) {
-        std::memset(pack_.data() + used, 0xFF, size_t(left));
-        PutBE32(pack_.data(), size_t(used), 0x000001BE);
-        PutBE16(pack_.data(), size_t(used) + 4, uint32_t(left - 6));
-        return 1;
-    }
-    const bool systemHeader = GetBE32(pack_.data(), kPackHeaderSize) == 0x000001BB;
-    const int stuffing = pack_[13] & 0x07;
-    if (systemHeader || stuffing + left > 7) return Fail(EDvdError::kPadding);
-    std::memmove(pack_.data() + kPackHeaderSize + left, pack_.data() + kPackHeaderSize,
-                 size_t(used - kPackHeaderSize));
-    std::memset(pack_.data() + kPackHeaderSize, 0xFF, size_t(left));
-    pack_[13] = uint8_t(0xF8 | (stuffing + left));
-    return 1;
+    return PadPack(pack_.data(), used) ? 1 : Fail(EDvdError::kPadding);
 }
 
 int CDVDMplex::RunMultiplexer() {

@@ -78,12 +78,7 @@ void CDVDMplex::BuildNavigationPack() {
     uint8_t* img = nav.Data();
     std::memset(img, 0, kSectorSize);
     std::memcpy(img, packTemplate_.data(), packTemplate_.size());
-    PutBE32(img, NAV_PACK::PCI_PACKET, 0x000001BF);
-    PutBE16(img, NAV_PACK::PCI_PACKET + 4, NAV_PACK::PCI_LENGTH);
-    img[NAV_PACK::PCI_SUBSTREAM] = 0x00;
-    PutBE32(img, NAV_PACK::DSI_PACKET, 0x000001BF);
-    PutBE16(img, NAV_PACK::DSI_PACKET + 4, NAV_PACK::DSI_LENGTH);
-    img[NAV_PACK::DSI_SUBSTREAM] = 0x01;
+    nav.PutPacketHeaders();
 
     if (navIndex == 0) firstVobuPts_ = pts;
     nav.PutPci32(PCI::NV_PCK_LBN, own);

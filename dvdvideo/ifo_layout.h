@@ -79,6 +79,34 @@ inline constexpr size_t VOBU_S_PTM = 0x0C;
 inline constexpr size_t VOBU_E_PTM = 0x10;
 inline constexpr size_t VOBU_SE_E_PTM = 0x14;
 inline constexpr size_t E_ELTM = 0x18;
+// Highlight information: general part, three colour tables, then 18 bytes a
+// button.
+inline constexpr Field16 HLI_SS{0x60};       // 1: new highlight information in this VOBU
+inline constexpr Field32 HLI_S_PTM{0x62};
+inline constexpr Field32 HLI_E_PTM{0x66};    // 0xFFFFFFFF: to the end of the cell
+inline constexpr Field32 BTN_SE_E_PTM{0x6A};
+inline constexpr Field16 BTN_MD{0x6E};       // button groups and their display kinds
+inline constexpr Field8 BTN_OFN{0x70};
+inline constexpr Field8 BTN_NS{0x71};
+inline constexpr Field8 NSL_BTN_NS{0x72};
+inline constexpr Field8 FOSL_BTNN{0x74};
+inline constexpr Field8 FOAC_BTNN{0x75};
+// Colour tables 1..3: selected, then activated; each four colour nibbles
+// (emphasis 2, emphasis 1, pattern, background) and four contrast nibbles.
+inline constexpr size_t BTN_COLIT = 0x76;
+inline constexpr size_t BTN_COLIT_SIZE = 8;
+inline constexpr size_t BTNI = 0x8E;
+inline constexpr size_t BTNI_SIZE = 18;
+inline constexpr int kMaxButtons = 36;
+// Within a button: colour table (2 bits) and x start/end (10 bits each), auto
+// action (2 bits) and y start/end, the four neighbours (6 bits each), the command.
+inline constexpr size_t BTN_X = 0x0;
+inline constexpr size_t BTN_Y = 0x3;
+inline constexpr Field8 BTN_UP{0x6};
+inline constexpr Field8 BTN_DOWN{0x7};
+inline constexpr Field8 BTN_LEFT{0x8};
+inline constexpr Field8 BTN_RIGHT{0x9};
+inline constexpr size_t BTN_COMMAND = 0xA;
 }  // namespace PCI
 
 // Data search information (offsets within the DSI).
@@ -124,6 +152,8 @@ inline constexpr Field32 VTS_PTT_SRPT{0x0C8};
 inline constexpr Field32 VTS_PGCIT{0x0CC};
 inline constexpr Field32 VTSM_PGCI_UT{0x0D0};
 inline constexpr Field32 VTS_TMAPT{0x0D4};
+inline constexpr Field32 VTSM_C_ADT{0x0D8};
+inline constexpr Field32 VTSM_VOBU_ADMAP{0x0DC};
 inline constexpr Field32 VTS_C_ADT{0x0E0};
 inline constexpr Field32 VTS_VOBU_ADMAP{0x0E4};
 inline constexpr size_t ATTRIBUTES = 0x100;        // copied into VTS_ATRT
@@ -156,7 +186,22 @@ inline constexpr Field32 FIRST_PLAY_PGC{0x084};
 inline constexpr Field32 TT_SRPT{0x0C4};
 inline constexpr Field32 VMGM_PGCI_UT{0x0C8};
 inline constexpr Field32 VTS_ATRT{0x0D0};
+inline constexpr Field32 VMGM_VOBS{0x0C0};
+inline constexpr Field32 VMGM_C_ADT{0x0D8};
+inline constexpr Field32 VMGM_VOBU_ADMAP{0x0DC};
 }  // namespace VMGI_MAT
+
+// The menu attributes, at the same offsets in VMGI_MAT (VMGM) and VTSI_MAT
+// (VTSM): video (2 bytes, the bits of the title's video attributes), audio
+// and subpicture stream counts (0 or 1) and their attributes.
+namespace MENU_ATTR {
+inline constexpr size_t VIDEO = 0x100;
+inline constexpr size_t NR_OF_AUDIO_STREAMS = 0x103;
+inline constexpr size_t AUDIO = 0x104;
+inline constexpr size_t NR_OF_SUBP_STREAMS = 0x155;
+inline constexpr size_t SUBP = 0x156;
+inline constexpr size_t END = 0x15C;
+}  // namespace MENU_ATTR
 
 // Program chain (offsets within the PGC).
 namespace PGC {
@@ -167,6 +212,7 @@ inline constexpr Field16 AUDIO_CONTROL{0x0C};
 inline constexpr Field16 NEXT_PGCN{0x9C};
 inline constexpr Field16 PREV_PGCN{0x9E};
 inline constexpr Field16 GOUP_PGCN{0xA0};
+inline constexpr Field8 STILL_TIME{0xA2};
 inline constexpr Field32 SUBP_CONTROL{0x1C};
 inline constexpr size_t PALETTE = 0xA4;
 inline constexpr Field16 COMMAND_TBL_OFFSET{0xE4};
@@ -189,6 +235,7 @@ inline constexpr size_t COMMAND_SIZE = 8;
 // Cell playback information, 24 bytes per cell.
 namespace CELL_PLAYBACK {
 inline constexpr size_t CATEGORY = 0x00;
+inline constexpr Field8 STILL_TIME{0x02};  // 0xFF: shown until a button is pressed
 inline constexpr Field8 CELL_COMMAND_NR{0x03};
 inline constexpr size_t PLAYBACK_TIME = 0x04;
 inline constexpr Field32 FIRST_SECTOR{0x08};

@@ -1,5 +1,10 @@
 #include "dvdvideo/ps_syntax.h"
 
+#include <cstring>
+
+#include "core/byte_io.h"
+#include "core/media_time.h"
+
 namespace lumivale {
 
 void PutTimeStamp(uint8_t* p, int prefix, uint32_t ts) {
@@ -52,6 +57,24 @@ void PutBcdTime(uint8_t* p, uint32_t d, int framesPerSecond) {
 
 double BcdTimeSeconds(const uint8_t* p) {
     return FromBcd(p[0]) * 3600.0 + FromBcd(p[1]) * 60.0 + FromBcd(p[2]);
+}
+
+bool PadPack(uint8_t* pack, int used) {
+    const int left = kSectorSize - used;
+    if (left <= 0) return true;
+    if (left >= 6) {
+        std::memset(pack + used, 0xFF, size_t(left));
+        PutBE32(pack, size_t(used), 0x000001BE);
+        PutBE16(pack, size_t(used) + 4, uint32_t(left - 6));
+        return true;
+    }
+    const bool systemHeader = GetBE32(pack, kPackHeaderSize) == 0x000001BB;
+    const int stuffing = pack[13] & 0x07;
+    if (systemHeader || stuffing + left > 7) return false;
+    std::memmove(pack + kPackHeaderSize + left, pack + kPackHeaderSize, size_t(used - kPackHeaderSize));
+    std::memset(pack + kPackHeaderSize, 0xFF, size_t(left));
+    pack[13] = uint8_t(0xF8 | (stuffing + left));
+    return true;
 }
 
 }  // namespace lumivale

@@ -8,6 +8,7 @@
 
 #include "core/byte_io.h"
 #include "dvdvideo/ifo_layout.h"
+#include "dvdvideo/menu_domain.h"
 #include "dvdvideo/ps_syntax.h"
 
 namespace lumivale {
@@ -63,7 +64,6 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
         std::copy(r.audio.bytes.begin(), r.audio.bytes.end(), mat + VTSI_MAT::VTS_AUDIO_ATTR);
     }
     if (r.subpicture) mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
-
     // VTS_PTT_SRPT: one title whose chapters are the programs.
     uint8_t* ptt = ifo.data() + kSectorSize;
     Put(ptt, VTS_PTT_SRPT::NR_OF_SRPTS, 1);
@@ -152,6 +152,44 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
     for (size_t i = 0; i < navCount; ++i)
         PutBE32(admap, VOBU_ADMAP::ENTRIES + VOBU_ADMAP::ENTRY_SIZE * i, r.vobus[i].sector);
 
+    return r.menus ? WithTitleSetMenus(ifo, *r.menus) : ifo;
+}
+
+std::vector<uint8_t> WithTitleSetMenus(const std::vector<uint8_t>& old, const MenuDomain& menus) {
+    const uint8_t* oldMat = old.data();
+    // The tables up to the menus' (or all of them), and the title VOB's size.
+    const uint32_t oldIfoSectors = Get(oldMat, VTSI_MAT::VTSI_LAST_SECTOR) + 1;
+    const uint32_t oldMenus = Get(oldMat, VTSI_MAT::VTSM_PGCI_UT);
+    const uint32_t tablesSectors = oldMenus > 0 && oldMenus < oldIfoSectors ? oldMenus : oldIfoSectors;
+    const uint32_t titleVobSectors =
+        Get(oldMat, VTSI_MAT::VTS_LAST_SECTOR) + 1 - Get(oldMat, VTSI_MAT::VTSTT_VOBS) - oldIfoSectors;
+
+    const std::vector<uint8_t> ut = MakeMenuPgciUt(menus);
+    std::vector<uint8_t> cadt, map;
+    if (menus.vobSectors > 0) {
+        cadt = MakeMenuCellAddresses(menus);
+        map = MakeMenuVobuMap(menus);
+    }
+    const uint32_t ifoSectors = tablesSectors + SectorsFor(ut.size() + cadt.size() + map.size());
+    std::vector<uint8_t> ifo(old.begin(), old.begin() + long(tablesSectors) * kSectorSize);
+    ifo.insert(ifo.end(), ut.begin(), ut.end());
+    ifo.insert(ifo.end(), cadt.begin(), cadt.end());
+    ifo.insert(ifo.end(), map.begin(), map.end());
+    uint8_t* mat = ifo.data();
+    std::fill(mat + MENU_ATTR::VIDEO, mat + MENU_ATTR::END, 0);
+    Put(mat, VTSI_MAT::VTSM_VOBS, 0);
+    Put(mat, VTSI_MAT::VTSM_C_ADT, 0);
+    Put(mat, VTSI_MAT::VTSM_VOBU_ADMAP, 0);
+    Put(mat, VTSI_MAT::VTSM_PGCI_UT, tablesSectors);
+    Put(mat, VTSI_MAT::VTSI_LAST_SECTOR, ifoSectors - 1);
+    Put(mat, VTSI_MAT::VTS_LAST_SECTOR, 2 * ifoSectors + menus.vobSectors + titleVobSectors - 1);
+    Put(mat, VTSI_MAT::VTSTT_VOBS, ifoSectors + menus.vobSectors);
+    if (menus.vobSectors > 0) {
+        Put(mat, VTSI_MAT::VTSM_VOBS, ifoSectors);
+        Put(mat, VTSI_MAT::VTSM_C_ADT, tablesSectors + SectorsFor(ut.size()));
+        Put(mat, VTSI_MAT::VTSM_VOBU_ADMAP, tablesSectors + SectorsFor(ut.size() + cadt.size()));
+        PutMenuAttributes(mat, menus);
+    }
     return ifo;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/audio_packetizer.h"
 #include "dvdvideo/cell.h"
+#include "dvdvideo/menu_domain.h"
 
 namespace lumivale {
 
@@ -30,9 +31,19 @@ struct TitleSetRecord {
     AudioAttributes audio;
     bool subpicture = false;
     std::array<uint32_t, 16> palette{};  // the subpicture colours, 0xYYCrCb
+    // The title set's menus (VTSM_PGCI_UT, after every other table), or none.
+    // A disc with a title menu gives each title set a root menu, so that the
+    // remote's Menu key during a title reaches a menu.
+    const MenuDomain* menus = nullptr;
 };
 
 // The whole file, a whole number of sectors.
 std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& record);
+
+// A title set's IFO (as MakeTitleSetIfo writes it) with its menus replaced
+// by `menus` (VTSM_PGCI_UT, and with a menu VOB VTSM_C_ADT and
+// VTSM_VOBU_ADMAP, after the title's tables; VTS_nn_0.VOB between the IFO
+// and the title's VOBs).
+std::vector<uint8_t> WithTitleSetMenus(const std::vector<uint8_t>& ifo, const MenuDomain& menus);
 
 }  // namespace lumivale

@@ -29,6 +29,8 @@ public:
     uint32_t GetDsi16(size_t off) const;
     uint8_t* Pci();
     uint8_t* Dsi();
+    // The headers of the PCI and DSI packets (after the pack and system headers).
+    void PutPacketHeaders();
 
 private:
     std::array<uint8_t, kSectorSize> pack_{};

@@ -42,6 +42,7 @@ struct SlideShowOptions {
     std::vector<std::string> narrations;  // "PHOTO=WAV"
     bool syncToMusic = false;
     std::string saveProject;
+    std::string titleName;  // in the menu
     DvdOptions dvd;
 };
 
@@ -193,6 +194,10 @@ int RunSlideShow(const SlideShowOptions& o) {
     CCliProgress progress;
     CCliBuildUser user(o.dvd.yes);
     CSlideShowBuild build(MakeDvdParams(o.dvd), user, &progress);
+    // The show's name in the menu: as given, else the project's or the first photo's file name.
+    build.SetMenuName(!o.titleName.empty()       ? o.titleName
+                      : !o.project.empty()       ? fs::path(o.project).stem().string()
+                                                 : fs::path(o.photos.front()).stem().string());
     const bool ok = build.Run(list, o.output, o.dvd.startTitle);
     progress.Finish();
     if (build.MultiplexerWarnings() > 0)
@@ -231,6 +236,8 @@ void AddSlideShowCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--sync-to-music", o->syncToMusic, "Spread the music's length over the photos without narration");
     cmd->add_option("--save-project", o->saveProject, "Save the show as a project (.qxs)");
     AddDvdOptions(*cmd, o->dvd, "Title-set number of the show; earlier ones stay");
+    cmd->add_option("--title-name", o->titleName,
+                    "The show's name in the menu (default: the project's file name, else the first photo's)");
     cmd->callback([o, &exitCode] { exitCode = RunSlideShow(*o); });
 }
 

@@ -28,6 +28,7 @@ struct VideoOptions {
     std::string output;
     DvdOptions dvd;
     std::vector<std::string> subtitles;  // "N:FILE"
+    std::vector<std::string> titleNames;  // "N:TEXT"
     bool noAutoSubtitles = false;
     int title = 0;  // of DVD folder sources; 0 = every title
 };
@@ -143,6 +144,16 @@ int RunVideo(const VideoOptions& o) {
         job.SetSubtitle(i, sub);
     }
 
+    for (const auto& s : o.titleNames) {
+        const size_t colon = s.find(':');
+        const int index = colon == std::string::npos ? 0 : std::atoi(s.substr(0, colon).c_str());
+        if (index < 1 || index > static_cast<int>(job.Entries().size())) {
+            PrintMessage("Not a source number and title name (N:TEXT): " + s);
+            return 2;
+        }
+        job.SetMenuName(static_cast<size_t>(index - 1), s.substr(colon + 1));
+    }
+
     CCliProgress progress;
     CCliBuildUser user(o.dvd.yes);
     CVideoBuild build(params, user, &progress);
@@ -179,6 +190,9 @@ void AddVideoCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(1, 99));
     cmd->add_option("-s,--subtitle", o->subtitles,
                      "Subtitle file of a source: N:FILE (N counts the sources from 1; .srt, .srt.txt or .sub)")
+        ->allow_extra_args(false);
+    cmd->add_option("--title-name", o->titleNames,
+                    "Name of a source's title in the menu: N:TEXT (default: its file name without extension)")
         ->allow_extra_args(false);
     cmd->add_flag("--no-auto-subtitles", o->noAutoSubtitles,
                   "Do not take a subtitle file found beside a source (same name, .srt/.srt.txt/.sub)");

@@ -21,6 +21,14 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
     cmd.add_option("--matrix", o.matrix, "Quantiser matrices: standard, or animation for cartoons")
         ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();
     cmd.add_flag("-y,--yes", o.yes, "Replace an existing DVD in the folder without asking");
+    cmd.add_flag("--menu", o.menu,
+                 "Make a title menu: a button per title (a picture of it and its name), shown first and after "
+                 "each title");
+    cmd.add_flag("--chapter-menus", o.chapterMenus,
+                 "With the title menu, a chapter menu per title (a button per chapter and Back), shown by the "
+                 "remote's Menu key during the title");
+    cmd.add_option("--menu-background", o.menuBackground, "A picture for the menu's background (with --menu)")
+        ->check(CLI::ExistingFile);
 }
 
 bool CCliBuildUser::AskReplace(const std::string& question) {
