@@ -102,6 +102,11 @@ constexpr TextEntry kTexts[] = {
     {2013, "OK"},
     {2014, "Cancel"},
     {2015, "The custom disc size is not a number of bytes: %s"},
+    {2016, "Make a menu (a button with a picture and the name of each title)"},
+    {2017, "A chapter menu for each title as well"},
+    {2018, "Menu background (empty: a gradient):"},
+    {2019, "Browse..."},
+    {2020, "Pictures (*.jpg *.jpeg *.png *.bmp *.tif *.tiff *.gif)"},
     // Video task
     {3001, "Lumivale: Convert video files to DVDs"},
     {3002, "Video File Name"},

@@ -15,6 +15,7 @@
 #include "mpeg2enc/encoder.h"
 #include "mpeg2enc/quant_tables.h"
 #include "mpeg2enc/y4m_reader.h"
+#include "platform/cpu_features.h"
 #include "core/regular_file.h"
 
 namespace lumivale::cli {
@@ -30,7 +31,7 @@ struct EncodeOptions {
     std::string interMatrix;
     std::string tv = "ntsc";
     std::string aspect = "16:9";
-    int threads = 1;
+    int threads = 0;  // 0: the machine's cores, at most 2
     std::string settings;  // a settings file whose section "QXMPG" configures the encoder
 };
 
@@ -81,7 +82,7 @@ int RunEncode(const EncodeOptions& opts) {
         encoder.SetGopLength(o.gop);
     }
     if (!encoder.RateController().HasBudget()) PrintMessage(GetText(text::kNoVideoBudget));
-    encoder.SetThreads(o.threads);
+    encoder.SetThreads(o.threads > 0 ? o.threads : DetectCpuFeatures().cpuCount);
     encoder.SetPictureSource(&reader);
     // The count from the file size is an estimate (frame headers may carry
     // parameters): it drives the progress line, never the end of the stream.
@@ -170,7 +171,8 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode) {
                     "AspectRatio, VideoFormat, FrameRate, MaxKeyframeInterval, TargetBitRate, IntraQuantMatrix, "
                     "InterQuantMatrix, OutputVideoFileName) in place of the coding options")
         ->check(CLI::ExistingFile);
-    cmd->add_option("--threads", opts->threads, "coding threads, 1 or 2 (the stream is the same)")
+    cmd->add_option("--threads", opts->threads,
+                    "coding threads, 1 or 2 (default: the machine's cores, at most 2; the stream is the same)")
         ->check(CLI::Range(1, 2));
     cmd->callback([opts, &exitCode] {
         for (auto& c : opts->tv) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -72,6 +73,39 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent, const DvdChoic
     form->addRow(Text(text::kStartingNumber), startTitle_);
     layout->addLayout(form);
 
+    menu_ = new QCheckBox(Text(text::kMakeMenu), this);
+    menu_->setObjectName("makeMenu");
+    menu_->setChecked(choices.menu || choices.chapterMenus);
+    chapterMenus_ = new QCheckBox(Text(text::kChapterMenus), this);
+    chapterMenus_->setObjectName("chapterMenus");
+    chapterMenus_->setChecked(choices.chapterMenus);
+    menuBackground_ = new QLineEdit(QString::fromStdString(choices.menuBackground), this);
+    menuBackground_->setObjectName("menuBackground");
+    auto* browse = new QPushButton(Text(text::kMenuBackgroundBrowse), this);
+    browse->setObjectName("menuBackgroundBrowse");
+    auto* menuForm = new QFormLayout;
+    menuForm->addRow(menu_);
+    menuForm->addRow(chapterMenus_);
+    auto* backgroundRow = new QHBoxLayout;
+    backgroundRow->addWidget(menuBackground_);
+    backgroundRow->addWidget(browse);
+    menuForm->addRow(Text(text::kMenuBackground), backgroundRow);
+    layout->addLayout(menuForm);
+    // The chapter menus and the background belong to the title menu.
+    auto followMenu = [this, browse] {
+        const bool on = menu_->isChecked();
+        chapterMenus_->setEnabled(on);
+        menuBackground_->setEnabled(on);
+        browse->setEnabled(on);
+    };
+    followMenu();
+    connect(menu_, &QCheckBox::toggled, this, followMenu);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString picture = QFileDialog::getOpenFileName(this, Text(text::kMenuBackground),
+                                                             menuBackground_->text(), Text(text::kMenuBackgroundFilter));
+        if (!picture.isEmpty()) menuBackground_->setText(picture);
+    });
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Text(text::kOk));
     buttons->button(QDialogButtonBox::Cancel)->setText(Text(text::kCancelButton));
@@ -95,6 +129,9 @@ void CAdvancedSettingsDialog::accept() {
     c.audioDelayMs = audioDelay_->value();
     c.videoDelayMs = videoDelay_->value();
     c.startTitle = startTitle_->value();
+    c.menu = menu_->isChecked();
+    c.chapterMenus = c.menu && chapterMenus_->isChecked();
+    c.menuBackground = c.menu ? menuBackground_->text().trimmed().toStdString() : std::string();
     choices_ = c;
     QDialog::accept();
 }

@@ -34,6 +34,9 @@ private:
     QSpinBox* audioDelay_;
     QSpinBox* videoDelay_;
     QSpinBox* startTitle_;
+    QCheckBox* menu_;
+    QCheckBox* chapterMenus_;
+    QLineEdit* menuBackground_;
 };
 
 }  // namespace lumivale::gui

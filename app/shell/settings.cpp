@@ -45,6 +45,13 @@ DvdChoices CSettings::LoadDvdChoices() const {
     number("VideoDelay", c.videoDelayMs);
     number("StartTitle", c.startTitle);
     text("Matrix", c.matrix);
+    int menu = c.menu ? 1 : 0;
+    int chapterMenus = c.chapterMenus ? 1 : 0;
+    number("Menu", menu);
+    number("ChapterMenus", chapterMenus);
+    c.menu = menu != 0;
+    c.chapterMenus = chapterMenus != 0;
+    text("MenuBackground", c.menuBackground);
     NormalizeDvdChoices(c);
     return c;
 }
@@ -60,6 +67,9 @@ bool CSettings::SaveDvdChoices(const DvdChoices& c) {
         {"VideoDelay", std::to_string(c.videoDelayMs)},
         {"StartTitle", std::to_string(c.startTitle)},
         {"Matrix", c.matrix},
+        {"Menu", c.menu ? "1" : "0"},
+        {"ChapterMenus", c.chapterMenus ? "1" : "0"},
+        {"MenuBackground", c.menuBackground},
     };
     bool ok = true;
     for (const auto& [key, value] : values) ok = WriteProfileText(kSection, key, value, file_) != 0 && ok;

@@ -268,14 +268,24 @@ void GuiTest::burnWindowRecordsTwoCopiesOnTheSimulatedRecorder() {
 }
 
 void GuiTest::advancedSettingsAreKeptInTheSettingsFile() {
-    WhenModal([](QWidget* w) {
+    // The chapter-menu choice waits for the title menu.
+    bool chaptersOffAlone = false;
+    bool chaptersOnWithMenu = false;
+    WhenModal([&](QWidget* w) {
         if (w->objectName() != "advancedSettingsDialog") return false;
         w->findChild<QSpinBox*>("startTitle")->setValue(3);
         w->findChild<QCheckBox*>("compressAudio")->setChecked(false);
+        auto* chapters = w->findChild<QCheckBox*>("chapterMenus");
+        chaptersOffAlone = !chapters->isEnabled();
+        QTest::mouseClick(w->findChild<QCheckBox*>("makeMenu"), Qt::LeftButton);
+        chaptersOnWithMenu = chapters->isEnabled();
+        QTest::mouseClick(chapters, Qt::LeftButton);
         QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
         return true;
     });
     QTest::mouseClick(window_->findChild<QPushButton*>("advanced"), Qt::LeftButton);
+    QVERIFY(chaptersOffAlone);
+    QVERIFY(chaptersOnWithMenu);
     auto* tv = window_->findChild<QComboBox*>("tvStandard");
     tv->setCurrentIndex(1);  // PAL
     CLumiApp again;
@@ -283,6 +293,8 @@ void GuiTest::advancedSettingsAreKeptInTheSettingsFile() {
     QCOMPARE(again.Choices().startTitle, 3);
     QCOMPARE(QString::fromStdString(again.Choices().audio), "lpcm");
     QCOMPARE(QString::fromStdString(again.Choices().tv), "pal");
+    QVERIFY(again.Choices().menu);
+    QVERIFY(again.Choices().chapterMenus);
     // The resolutions now name the PAL sizes.
     QCOMPARE(window_->findChild<QComboBox*>("resolution")->itemText(0), QString::fromStdString(GetText(text::kHigh576)));
     DvdChoices reset;
