@@ -1,6 +1,7 @@
 // The program end to end with --menu: `lumivale video` makes a disc whose
 // title menu libdvdnav shows with a button per source and whose VOBs (menu
-// included) lsdvd, FFmpeg and our verifier read; `fix-toc` keeps the menu;
+// included) lsdvd, FFmpeg and our verifier read; `fix-toc` keeps the menu,
+// and makes it again when title sets were taken away;
 // a second build from title 3 with --menu rebuilds the menu over all titles;
 // a build without --menu from title 1 leaves no menu behind.
 
@@ -72,6 +73,22 @@ TEST(MenuCli, VideoWithMenuMakesAMenuThatFixTocKeepsAndLaterBuildsExtend) {
                   Quote(disc) + " --yes");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(MenuButtonsAtStart(disc), 3) << "the menu does not list every title";
+    ExpectEveryVobReads(disc);
+
+    // The last title set taken away by hand: fix-toc makes the menu again
+    // for the two left, so that no button leads to the title that is gone.
+    for (const char* f : {"VTS_03_0.IFO", "VTS_03_0.BUP", "VTS_03_1.VOB"})
+        ASSERT_TRUE(std::filesystem::remove(disc + "/VIDEO_TS/" + f)) << f;
+    r = test::Run(lumivale + " fix-toc " + Quote(disc));
+    ASSERT_EQ(r.status, 0) << r.output;
+    {
+        CPlayer player(disc);
+        ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
+        EXPECT_EQ(player.Buttons(), 2) << "the menu still lists the title that is gone";
+        ASSERT_TRUE(player.Activate(2));
+        EXPECT_EQ(player.Run(5), CPlayer::EStop::kTitleBlocks);
+        EXPECT_EQ(player.TitlesPlayed(), std::vector<int>{2});
+    }
     ExpectEveryVobReads(disc);
 
     // The default disc again: no menu is left in the folder.
