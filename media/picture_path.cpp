@@ -94,11 +94,11 @@ bool CPicturePath::Configure(CFfmpegDecoder& decoder, const SourceFacts& facts) 
         decoder.SetPlanarScaler([this](const uint8_t* const planes[3], const int strides[3], int width, int height,
                                        uint8_t* out) { return ShrinkPicture(planes, strides, width, height, out); });
     }
-    // The queue holds whole pictures (unless told, as many as its 2 MiB
-    // hold: four at DVD size), so that each lies in one piece: the decoder
-    // writes it in place and the reader reads it there.
+    // The queue holds whole pictures (unless told, as many as kQueueBytes
+    // hold: sixteen at DVD size), so that each lies in one piece: the
+    // decoder writes it in place and the reader reads it there.
     const int record = RecordBytes();
-    const int pictures = queuePictures_ > 0 ? queuePictures_ : std::max(2, CSampleBuffer::kCapacity / record);
+    const int pictures = queuePictures_ > 0 ? queuePictures_ : std::max(2, kQueueBytes / record);
     if (!queue_.Init(pictures * record)) return false;
     sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
     current_.Allocate(targetWidth, targetHeight);

@@ -34,7 +34,12 @@ public:
     int TargetHeight() const { return target_.height; }
     double TargetRate() const { return target_.rate; }
 
-    // Pictures the queue holds; 0 (the default) takes as many as 2 MiB
+    // The queue's default room: enough pictures for the decoder to run ahead
+    // through the encoder's slower stretches (an intra picture, a group's
+    // sound) instead of stopping, and for the encoder to go on through the
+    // decoder's (an H.264 frame thread's burst, a key frame).
+    static constexpr int kQueueBytes = 8 * 1024 * 1024;
+    // Pictures the queue holds; 0 (the default) takes as many as kQueueBytes
     // hold. Kept over Reset; read by Configure.
     void SetQueuePictures(int pictures) { queuePictures_ = pictures > 0 ? pictures : 0; }
 
