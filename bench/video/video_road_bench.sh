@@ -14,7 +14,9 @@
 #            which makes the ratio against the chain an upper bound)
 # and the ratios ours/decode (goal <= 1.15) and ours/chain (goal <= 0.65).
 # The load average before each source is printed beside it: the machine may
-# be shared.
+# be shared. With BEFORE=path/to/another/lumivale in the environment, that
+# build is run too, in the same alternation, and its median and the ratio
+# ours/before are printed as well.
 #
 #   bench/video/video_road_bench.sh [lumivale] [runs] [sources] [source dir]
 # sources: any of "abcd" (default all); the source dir keeps the made
@@ -67,7 +69,10 @@ chain() {
 }
 
 if command -v dvdauthor >/dev/null; then chainName="ffmpeg -target + dvdauthor"; else chainName="ffmpeg -target (no authoring step: upper bound)"; fi
-printf '%-3s %-6s %8s %8s %8s %12s %12s\n' src load ours decode chain ours/decode ours/chain
+before="${BEFORE:-}"
+printf '%-3s %-6s %8s %8s %8s %12s %12s' src load ours decode chain ours/decode ours/chain
+[[ -n $before ]] && printf ' %8s %12s' before ours/before
+echo
 for ((k = 0; k < ${#which}; ++k)); do
   s="${which:k:1}"
   src="$(make_source "$s")"
@@ -77,17 +82,26 @@ for ((k = 0; k < ${#which}; ++k)); do
   *) target=ntsc-dvd format=NTSC aspect=4:3 ;;
   esac
   load="$(cut -d' ' -f1 /proc/loadavg)"
-  ours=() dec=() ref=()
+  ours=() dec=() ref=() old=()
   for ((i = 0; i < runs; ++i)); do
     rm -rf "$work/ours"
     ours+=("$(elapsed "$lumivale" video "$src" -o "$work/ours" --yes)")
     dec+=("$(elapsed ffmpeg -v error -i "$src" -f null -)")
     ref+=("$(elapsed chain "$src" "$target" "$format" "$aspect")")
+    if [[ -n $before ]]; then
+      rm -rf "$work/before"
+      old+=("$(elapsed "$before" video "$src" -o "$work/before" --yes)")
+    fi
   done
   o=$(printf '%s\n' "${ours[@]}" | median)
   d=$(printf '%s\n' "${dec[@]}" | median)
   r=$(printf '%s\n' "${ref[@]}" | median)
   awk -v s="$s" -v l="$load" -v o="$o" -v d="$d" -v r="$r" \
-    'BEGIN { printf "%-3s %-6s %8.2f %8.2f %8.2f %12.2f %12.2f\n", s, l, o, d, r, o / d, o / r }'
+    'BEGIN { printf "%-3s %-6s %8.2f %8.2f %8.2f %12.2f %12.2f", s, l, o, d, r, o / d, o / r }'
+  if [[ -n $before ]]; then
+    b=$(printf '%s\n' "${old[@]}" | median)
+    awk -v o="$o" -v b="$b" 'BEGIN { printf " %8.2f %12.2f", b, o / b }'
+  fi
+  echo
 done
 echo "medians of $runs alternating runs; chain: $chainName; times in seconds"
