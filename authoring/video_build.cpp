@@ -259,6 +259,12 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     // The coded stream is the same with one or two coding threads.
     video->Encoder().SetThreads(DetectCpuFeatures().cpuCount >= 2 ? 2 : 1);
 
+    // Decoding is the road's critical stage: it starts now and fills the
+    // picture queue while the multiplexer and the encoder get ready. (Running
+    // the encoding side a few nice steps below decoding was tried: on a
+    // shared machine it starved the encoder, 18.2 s against 13.7 s without
+    // on the 720p H.264 clip of bench/video/video_road_bench.sh.)
+    decoder.Run();
     CDVDMplex mux;
     mux.SetProgress(&progress);
     const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::move(video), std::move(audio),

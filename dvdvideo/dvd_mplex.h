@@ -25,6 +25,7 @@
 #include "dvdvideo/chapter_plan.h"
 #include "dvdvideo/mux_buffer.h"
 #include "dvdvideo/picture_scanner.h"
+#include "dvdvideo/nav_pack_store.h"
 #include "dvdvideo/vobu.h"
 
 namespace lumivale {
@@ -78,8 +79,7 @@ public:
     // What the last build wrote.
     int CellCount() const { return int(cells_.size()); }
     const CCELL& Cell(int i) const { return cells_[size_t(i)]; }
-    int NavPackCount() const { return int(navPacks_.size()); }
-    const CVOBU& NavPack(int i) const { return *navPacks_[size_t(i)]; }
+    int NavPackCount() const { return navPacks_.Count(); }
     int PartCount() const { return partCount_; }
     uint32_t SectorCount() const { return sectorCounter_; }
 
@@ -123,7 +123,9 @@ private:
     void NoteVideoPacket(const uint8_t* payload, int n);
     void NoteEndedPictures(uint32_t sector);
     void FinishTitle();
-    void FillSearchPointers(const CCELL& cell);
+    // VOBU_SRI of pack `index` of `cell`; `starts` holds every pack's
+    // VOBU_S_PTM.
+    void PutSearchPointers(const CCELL& cell, int index, CVOBU& nav, const std::vector<uint32_t>& starts) const;
     int RewriteNavigationPacks();
 
     // VTS_nn_0.IFO and its backup (dvd_mplex_ifo.cpp).
@@ -172,7 +174,9 @@ private:
     int refVobu_ = -1;
     int refCount_ = 0;
 
-    std::vector<std::unique_ptr<CVOBU>> navPacks_;
+    CNavPackStore navPacks_;
+    // The title's end, set when it is complete and written into every pack.
+    uint32_t titleEndPts_ = 0;
     std::vector<CCELL> cells_;
     int currentCell_ = 0;
     std::array<uint32_t, 16> palette_{};

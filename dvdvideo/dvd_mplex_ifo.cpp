@@ -30,9 +30,11 @@ int CDVDMplex::WriteTitleSetIfo() {
     // What the IFO says, taken from what was written.
     TitleSetRecord record;
     record.cells = cells_;
-    record.vobus.reserve(navPacks_.size());
-    for (const auto& nav : navPacks_)
-        record.vobus.push_back({nav->GetSector(), nav->GetPci32(PCI::VOBU_S_PTM), nav->Dsi()[DSI::VOBU_C_IDN]});
+    record.vobus.reserve(size_t(navPacks_.Count()));
+    for (int i = 0; i < navPacks_.Count(); ++i) {
+        const CNavPackStore::Entry e = navPacks_.At(i);
+        record.vobus.push_back({e.sector, e.startPts, e.cell});
+    }
     record.vobSectors = uint32_t(sectorCounter_);
     record.framesPerSecond = framesPerSecond_;
     record.wide = video_->IsWide() != 0;

@@ -2,6 +2,7 @@
 // headers, clock references and decoder-buffer models.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/byte_io.h"
@@ -82,7 +83,11 @@ int CDVDMplex::RunMultiplexer() {
     newVobuPending_ = 1;
     firstVideo_ = firstAudio_ = firstSubpicture_ = 1;
     audioEnded_ = 0;
-    navPacks_.clear();
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "VTS_%02d_NAV.tmp", titleSet_);
+        navPacks_.Reset(folder_ + name);
+    }
     pictures_ = CPictureScanner();
     prefetched_ = 0;
     refVobu_ = -1;
@@ -158,7 +163,7 @@ int CDVDMplex::RunMultiplexer() {
             }
         }
     }
-    if (navPacks_.empty()) return Fail(EDvdError::kNoVideo);
+    if (navPacks_.Empty()) return Fail(EDvdError::kNoVideo);
     const uint32_t picturesEnd = lastPicturePts + (framesPerSecond_ == 25 ? 3600 : 3003);
     if (haveAudio && (!FinishAudio(picturesEnd) || !CompleteAudioFrame())) return 0;
     FinishTitle();
@@ -313,8 +318,8 @@ int CDVDMplex::WriteAudioPacket(int maxPayload) {
     firstAudio_ = 0;
     PutBE16(pes, 4, uint32_t(header + substream - 6 + n));
     NoteAudioPacket(p + used, n, used - kPackHeaderSize, pts);
-    if (audioSyncPending_ && !navPacks_.empty()) {
-        navPacks_.back()->PutDsi16(DSI::A_SYNCA, sectorCounter_ - navPacks_.back()->GetSector());
+    if (audioSyncPending_ && !navPacks_.Empty()) {
+        navPacks_.Back().PutDsi16(DSI::A_SYNCA, sectorCounter_ - navPacks_.Back().GetSector());
         audioSyncPending_ = 0;
     }
     return used + n;
@@ -392,8 +397,8 @@ int CDVDMplex::WriteSubpictureUnits(uint32_t dts) {
             firstSubpicture_ = 0;
             firstOfUnit = false;
             if (!ClosePack(used + take)) return 0;
-            if (subpictureSyncPending_ && !navPacks_.empty()) {
-                navPacks_.back()->PutDsi32(DSI::SP_SYNCA, kSpSyncPresent);
+            if (subpictureSyncPending_ && !navPacks_.Empty()) {
+                navPacks_.Back().PutDsi32(DSI::SP_SYNCA, kSpSyncPresent);
                 subpictureSyncPending_ = 0;
             }
             if (!WritePack()) return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
+#include "core/diag_log.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "core/media_time.h"
@@ -28,8 +29,8 @@ void PutEndOfCellPointers(CVOBU& nav) {
 }  // namespace
 
 int CDVDMplex::StartVobu() {
-    if (int(navPacks_.size()) >= kMaxNavPacks) return Fail(EDvdError::kTooManyVobus);
-    navPacks_.push_back(std::make_unique<CVOBU>());
+    if (navPacks_.Count() >= kMaxNavPacks) return Fail(EDvdError::kTooManyVobus);
+    if (!navPacks_.Add()) return Fail(EDvdError::kCannotWrite, folder_);
     // A part always begins with a navigation pack, so splitting is decided here.
     if (partBytes_ >= splitBytes_ && partCount_ < kMaxVobParts) {
         if (!ClosePart()) return 0;
@@ -43,7 +44,7 @@ int CDVDMplex::StartVobu() {
 void CDVDMplex::BuildNavigationPack() {
     const uint32_t own = sectorCounter_;
     const uint32_t pts = currentPts_;
-    const int navIndex = int(navPacks_.size()) - 1;
+    const int navIndex = navPacks_.Count() - 1;
 
     // The chapter plan counts from the title's start; the first picture is
     // shown a little later (the multiplexer's start-up delay). Anchoring the
@@ -74,7 +75,7 @@ void CDVDMplex::BuildNavigationPack() {
     const CCELL& current = cells_[size_t(currentCell_)];
     const uint32_t elapsed = pts > current.startPts ? pts - current.startPts : 0;
 
-    CVOBU& nav = *navPacks_.back();
+    CVOBU& nav = navPacks_.Back();
     uint8_t* img = nav.Data();
     std::memset(img, 0, kSectorSize);
     std::memcpy(img, packTemplate_.data(), packTemplate_.size());
@@ -104,7 +105,8 @@ void CDVDMplex::BuildNavigationPack() {
         nav.PutDsi32(DSI::PREV_VOBU, kSriEndOfCell);
         nav.PutDsi32(DSI::PREV_VIDEO, kSriEndOfCellVideo);
     } else {
-        CVOBU& prev = *navPacks_[size_t(navIndex) - 1];
+        // The pack before is always still held.
+        CVOBU& prev = *navPacks_.Held(navIndex - 1);
         const uint32_t distance = own - prev.GetSector();
         nav.PutDsi32(DSI::PREV_VOBU, kSriForward + distance);
         nav.PutDsi32(DSI::PREV_VIDEO, kSriForward + distance);
@@ -130,7 +132,7 @@ void CDVDMplex::BuildNavigationPack() {
 // pack, are its VOBU_1STREF_EA, 2NDREF_EA and 3RDREF_EA.
 void CDVDMplex::NoteVideoPacket(const uint8_t* payload, int n) {
     endedPictures_.clear();
-    pictures_.Scan(payload, n, int(navPacks_.size()) - 1, endedPictures_);
+    pictures_.Scan(payload, n, navPacks_.Count() - 1, endedPictures_);
     NoteEndedPictures(sectorCounter_);
     lastVideoSector_ = sectorCounter_;
 }
@@ -139,13 +141,19 @@ void CDVDMplex::NoteEndedPictures(uint32_t sector) {
     static constexpr size_t kRefFields[3] = {DSI::VOBU_1STREF_EA, DSI::VOBU_2NDREF_EA, DSI::VOBU_3RDREF_EA};
     for (const CPictureScanner::CEnded& picture : endedPictures_) {
         if (picture.type != 1 && picture.type != 2) continue;
-        if (picture.tag < 0 || picture.tag >= int(navPacks_.size())) continue;
+        if (picture.tag < 0 || picture.tag >= navPacks_.Count()) continue;
         if (picture.tag != refVobu_) {
             refVobu_ = picture.tag;
             refCount_ = 0;
         }
         if (refCount_ >= 3) continue;
-        CVOBU& nav = *navPacks_[size_t(picture.tag)];
+        // A picture ends in its own VOBU or the next: its pack is held.
+        CVOBU* held = navPacks_.Held(picture.tag);
+        if (!held) {
+            Log("multiplexer: a picture of VOBU %d ended after its pack was set aside", picture.tag);
+            continue;
+        }
+        CVOBU& nav = *held;
         const uint32_t end = picture.lastByte >= 0 ? sector : lastVideoSector_;
         nav.PutDsi32(kRefFields[refCount_++], end - nav.GetSector());
     }
@@ -162,18 +170,13 @@ void CDVDMplex::FinishTitle() {
     const uint32_t endPts = currentPts_ + (framesPerSecond_ == 25 ? 3600u : 3003u);
     cell.endPts = endPts;
     cell.lastSector = int(sectorCounter_) - 1;
-    cell.lastVobu = int(navPacks_.size()) - 1;
-    for (const CCELL& c : cells_)
-        if (c.lastVobu >= 0) PutEndOfCellPointers(*navPacks_[size_t(c.lastVobu)]);
-    CVOBU& last = *navPacks_.back();
+    cell.lastVobu = navPacks_.Count() - 1;
+    CVOBU& last = navPacks_.Back();
     last.PutPci32(PCI::VOBU_E_PTM, endPts);
     last.PutDsi32(DSI::VOBU_EA, sectorCounter_ - last.GetSector() - 1);
-    for (auto& nav : navPacks_) nav->PutDsi32(DSI::VOB_V_E_PTM, endPts);
-    // The VOBU holding the sequence end code names the end of the sequence.
-    const int sequenceEnd = pictures_.SequenceEndTag();
-    if (sequenceEnd >= 0 && sequenceEnd < int(navPacks_.size()))
-        navPacks_[size_t(sequenceEnd)]->PutPci32(PCI::VOBU_SE_E_PTM, endPts);
-    for (const CCELL& c : cells_) FillSearchPointers(c);
+    // What every pack still lacks (the title's end, the end-of-cell and
+    // search pointers) goes in as each is written over its first copy.
+    titleEndPts_ = endPts;
 }
 
 // VOBU_SRI: for each VOBU, the VOBUs playing 0.5 s to 120 s later (FWDA, the
@@ -181,52 +184,61 @@ void CDVDMplex::FinishTitle() {
 // A player's fast forward and rewind step through these. An entry is the
 // relative address with the "has video" flag, or "none" when the time lies
 // outside the cell.
-void CDVDMplex::FillSearchPointers(const CCELL& cell) {
+void CDVDMplex::PutSearchPointers(const CCELL& cell, int i, CVOBU& nav, const std::vector<uint32_t>& starts) const {
     static constexpr int kForward[DSI::SEARCH_ENTRIES] = {240, 120, 60, 20, 15, 14, 13, 12, 11, 10,
                                                           9,   8,   7,  6,  5,  4,  3,  2,  1};
-    if (cell.firstVobu < 0 || cell.lastVobu < cell.firstVobu) return;
     const int first = cell.firstVobu;
-    const int last = std::min(cell.lastVobu, int(navPacks_.size()) - 1);
-    std::vector<uint32_t> starts;
-    for (int i = first; i <= last; ++i) starts.push_back(navPacks_[size_t(i)]->GetPci32(PCI::VOBU_S_PTM));
+    const int last = std::min(cell.lastVobu, navPacks_.Count() - 1);
     // The VOBU of the cell playing at time t (the last starting at or before it).
+    const auto cellBegin = starts.begin() + first, cellEnd = starts.begin() + last + 1;
     auto playingAt = [&](int64_t t) {
-        const auto it = std::upper_bound(starts.begin(), starts.end(), t,
-                                         [](int64_t v, uint32_t s) { return v < int64_t(s); });
-        return first + int(it - starts.begin()) - 1;
+        const auto it =
+            std::upper_bound(cellBegin, cellEnd, t, [](int64_t v, uint32_t s) { return v < int64_t(s); });
+        return first + int(it - cellBegin) - 1;
     };
-    for (int i = first; i <= last; ++i) {
-        CVOBU& nav = *navPacks_[size_t(i)];
-        const int64_t now = starts[size_t(i - first)];
-        const uint32_t own = nav.GetSector();
-        for (int k = 0; k < DSI::SEARCH_ENTRIES; ++k) {
-            const int64_t step = int64_t(kForward[k]) * 45000;
-            uint32_t forward = kSriEndOfCell;
-            if (now + step < int64_t(cell.endPts)) {
-                const int j = std::max(playingAt(now + step), i + 1);
-                if (j <= last) forward = kSriForward | (navPacks_[size_t(j)]->GetSector() - own);
-            }
-            nav.PutDsi32(DSI::FWDA + 4 * size_t(k), forward);
-            // BWDA runs the other way: 0.5 s back first, 120 s back last.
-            uint32_t backward = kSriEndOfCell;
-            if (now - step >= int64_t(starts.front())) {
-                const int j = std::min(playingAt(now - step), i - 1);
-                if (j >= first) backward = kSriForward | (own - navPacks_[size_t(j)]->GetSector());
-            }
-            nav.PutDsi32(DSI::BWDA + 4 * size_t(DSI::SEARCH_ENTRIES - 1 - k), backward);
+    const int64_t now = starts[size_t(i)];
+    const uint32_t own = nav.GetSector();
+    for (int k = 0; k < DSI::SEARCH_ENTRIES; ++k) {
+        const int64_t step = int64_t(kForward[k]) * 45000;
+        uint32_t forward = kSriEndOfCell;
+        if (now + step < int64_t(cell.endPts)) {
+            const int j = std::max(playingAt(now + step), i + 1);
+            if (j <= last) forward = kSriForward | (navPacks_.At(j).sector - own);
         }
+        nav.PutDsi32(DSI::FWDA + 4 * size_t(k), forward);
+        // BWDA runs the other way: 0.5 s back first, 120 s back last.
+        uint32_t backward = kSriEndOfCell;
+        if (now - step >= int64_t(starts[size_t(first)])) {
+            const int j = std::min(playingAt(now - step), i - 1);
+            if (j >= first) backward = kSriForward | (own - navPacks_.At(j).sector);
+        }
+        nav.PutDsi32(DSI::BWDA + 4 * size_t(DSI::SEARCH_ENTRIES - 1 - k), backward);
     }
 }
 
 int CDVDMplex::RewriteNavigationPacks() {
     if (progress_) progress_->SetCaption(GetText(text::kDvdCreatingVideoData));
+    const int count = navPacks_.Count();
+    std::vector<uint32_t> starts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) starts[size_t(i)] = navPacks_.At(i).startPts;
+    // The VOBU holding the sequence end code names the end of the sequence.
+    const int sequenceEnd = pictures_.SequenceEndTag();
     FILE* f = nullptr;
     int openPart = 0;
     int failed = 0;
-    const int count = int(navPacks_.size());
-    for (int i = 0; i < count && !failed; ++i) {
+    const bool visited = navPacks_.ForEach([&](int i, CVOBU& nav) {
         if (progress_ && i % 10 == 0) progress_->Update(i, count);
-        const CVOBU& nav = *navPacks_[size_t(i)];
+        // The last fields, in the order they always went in: the end-of-cell
+        // pointers first, the search pointers of the cells over them.
+        for (const CCELL& c : cells_)
+            if (c.lastVobu == i) PutEndOfCellPointers(nav);
+        nav.PutDsi32(DSI::VOB_V_E_PTM, titleEndPts_);
+        if (i == sequenceEnd) nav.PutPci32(PCI::VOBU_SE_E_PTM, titleEndPts_);
+        for (const CCELL& c : cells_)
+            if (c.firstVobu >= 0 && c.lastVobu >= c.firstVobu && i >= c.firstVobu &&
+                i <= std::min(c.lastVobu, count - 1))
+                PutSearchPointers(c, i, nav, starts);
+
         uint32_t sector = nav.GetSector();
         int part = 1;
         while (part < partCount_ && sector >= partSectors_[size_t(part)]) sector -= partSectors_[size_t(part++)];
@@ -236,13 +248,17 @@ int CDVDMplex::RewriteNavigationPacks() {
             openPart = part;
             if (!f) {
                 failed = Fail(EDvdError::kCannotWrite, VobPath(part)) + 1;
-                break;
+                return false;
             }
         }
         if (std::fseek(f, long(sector) * kSectorSize, SEEK_SET) != 0 ||
-            std::fwrite(nav.Data(), 1, kSectorSize, f) != size_t(kSectorSize))
+            std::fwrite(nav.Data(), 1, kSectorSize, f) != size_t(kSectorSize)) {
             failed = Fail(EDvdError::kCannotWrite, VobPath(part)) + 1;
-    }
+            return false;
+        }
+        return true;
+    });
+    if (!visited && !failed) failed = Fail(EDvdError::kCannotWrite, folder_) + 1;
     if (f && std::fclose(f) != 0 && !failed) failed = Fail(EDvdError::kCannotWrite, VobPath(openPart)) + 1;
     if (progress_) progress_->Update(count, count);
     return failed ? 0 : 1;

@@ -106,7 +106,7 @@ void CCaptureSource::CaptureLoop(CFfmpegDecoder& input, bool video, bool audio) 
     DecodedItem item;
     while (!stopRequested_ && !(videoDone && audioDone)) {
         uint8_t* space = videoDone ? nullptr : pictures_.WriteSpace();
-        input.SetPictureDestination(CPicturePath::PicturePlace(space), pictures_.FrameBytes());
+        input.SetPictureDestination(pictures_.PicturePlace(space), pictures_.FrameBytes());
         const int kind = input.Next(item, !videoDone, !audioDone);
         if (kind == kDecodedEnd || kind == kDecodedError) break;
         if (kind == kDecodedWait) {

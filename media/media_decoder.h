@@ -114,7 +114,7 @@ public:
     int64_t AudioStartOnVideoClock();
     // Start of the range being delivered (100 ns).
     int64_t RangeStart() const { return range_.start; }
-    // The form and size pictures travel through the queue in (for tests).
+    // The form and size the decoder delivers pictures in (for tests).
     PictureForm QueueForm() const { return pictures_.QueueForm(); }
     int QueueWidth() const { return pictures_.QueueWidth(); }
     int QueueHeight() const { return pictures_.QueueHeight(); }

@@ -25,6 +25,21 @@ void CopyPlanar(const uint8_t* data, int w, int h, bool crFirst, CYUV420Image& d
     }
 }
 
+// A 4:2:0 picture of w x h laid out plane after plane at `data`, seen as an
+// image to write into (it owns nothing).
+void ViewI420(CYUV420Image& view, uint8_t* data, int w, int h) {
+    view.width = w;
+    view.height = h;
+    view.lumaStride = w;
+    view.chromaStride = w / 2;
+    view.lumaSize = w * h;
+    view.chromaSize = (w / 2) * (h / 2);
+    view.totalSize = view.lumaSize + 2 * view.chromaSize;
+    view.Y = data;
+    view.Cb = data + view.lumaSize;
+    view.Cr = view.Cb + view.chromaSize;
+}
+
 }  // namespace
 
 void CPicturePath::SetTarget(int width, int height, double frameRate) {
@@ -33,7 +48,9 @@ void CPicturePath::SetTarget(int width, int height, double frameRate) {
     target_.rate = frameRate > 0.0 ? frameRate : SourceFacts::kNtscRate;
 }
 
-int CPicturePath::RecordBytes() const { return state_.layout.frameBytes + kHeaderBytes; }
+int CPicturePath::RecordBytes() const {
+    return (state_.layout.fitted ? state_.layout.queuedBytes : state_.layout.frameBytes) + kHeaderBytes;
+}
 
 bool CPicturePath::OneField(const SourceFacts& facts) const {
     // The half-height DVD pictures (240 and 288 rows) are one field of a TV
@@ -86,6 +103,12 @@ bool CPicturePath::Configure(CFfmpegDecoder& decoder, const SourceFacts& facts) 
     decoder.SetPlanarScaler(nullptr);
     layout.oneField = oneField;
     layout.shrinkFields = facts.interlaced && !oneField && facts.height % 4 == 0;
+    // Pictures that the reader would otherwise convert or fit itself are
+    // made ready on the decoding thread, which has time to spare beside a
+    // cheap decoder, instead of on the thread that feeds the encoder.
+    const bool planar = form == kFormI420 || form == kFormYV12;
+    layout.fitted = !layout.isBand && !(planar && w == targetWidth && h == targetHeight);
+    layout.queuedBytes = PictureFormBytes(kFormI420, targetWidth, targetHeight);
     state_.layout = layout;
     const int fields = layout.shrinkFields || oneField ? 2 : 1;
     const int outFields = layout.shrinkFields ? 2 : 1;
@@ -94,11 +117,11 @@ bool CPicturePath::Configure(CFfmpegDecoder& decoder, const SourceFacts& facts) 
         decoder.SetPlanarScaler([this](const uint8_t* const planes[3], const int strides[3], int width, int height,
                                        uint8_t* out) { return ShrinkPicture(planes, strides, width, height, out); });
     }
-    // The queue holds whole pictures (unless told, as many as its 2 MiB
-    // hold: four at DVD size), so that each lies in one piece: the decoder
-    // writes it in place and the reader reads it there.
+    // The queue holds whole pictures (unless told, as many as kQueueBytes
+    // hold: sixteen at DVD size), so that each lies in one piece: the
+    // decoder writes it in place and the reader reads it there.
     const int record = RecordBytes();
-    const int pictures = queuePictures_ > 0 ? queuePictures_ : std::max(2, CSampleBuffer::kCapacity / record);
+    const int pictures = queuePictures_ > 0 ? queuePictures_ : std::max(2, kQueueBytes / record);
     if (!queue_.Init(pictures * record)) return false;
     sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
     current_.Allocate(targetWidth, targetHeight);
@@ -136,7 +159,8 @@ bool CPicturePath::PrepareStill(CFfmpegDecoder& decoder, const SourceFacts& fact
     int kind;
     while ((kind = decoder.Next(item)) == kDecodedAudio) {
     }
-    if (kind != kDecodedVideo || !ConvertQueued(item.data)) return false;
+    if (kind != kDecodedVideo) return false;
+    if (state_.layout.fitted ? !FitDecoded(item.data, current_) : !ConvertQueued(item.data)) return false;
     if (!stillPicture_.Allocate(target_.width, target_.height)) return false;
     stillPicture_.CopyFrom(current_);
     state_.stillReady = true;
@@ -155,8 +179,13 @@ void CPicturePath::Restart(double sourceRate) {
 void CPicturePath::Commit(uint8_t* space, const FrameHeader& header, const uint8_t* picture) {
     std::memset(space, 0, kHeaderBytes);
     std::memcpy(space, &header, sizeof header);
-    if (picture != space + kHeaderBytes)
+    if (state_.layout.fitted) {
+        CYUV420Image queued;
+        ViewI420(queued, space + kHeaderBytes, target_.width, target_.height);
+        if (!FitDecoded(picture, queued)) queued.Clear();
+    } else if (picture != space + kHeaderBytes) {
         std::memcpy(space + kHeaderBytes, picture, size_t(state_.layout.frameBytes));
+    }
     queue_.Commit(RecordBytes());
 }
 
@@ -183,6 +212,12 @@ void CPicturePath::PutHeld(uint8_t* space) {
 
 bool CPicturePath::ConvertQueued(const uint8_t* data) {
     const Layout& layout = state_.layout;
+    if (layout.fitted) {
+        // Made ready on the decoding thread: 4:2:0 at the target size.
+        CopyPlanar(data, current_.width, current_.height, false, current_, 0);
+        state_.currentHandedOver = false;
+        return true;
+    }
     const int w = layout.width, h = layout.height;
     const bool planar = layout.form == kFormYV12 || layout.form == kFormI420;
     if (planar && (layout.isBand || (w == current_.width && h == current_.height))) {
@@ -194,6 +229,14 @@ bool CPicturePath::ConvertQueued(const uint8_t* data) {
         state_.currentHandedOver = false;
         return true;
     }
+    if (!FitDecoded(data, current_)) return false;
+    state_.currentHandedOver = false;
+    return true;
+}
+
+bool CPicturePath::FitDecoded(const uint8_t* data, CYUV420Image& dst) {
+    const Layout& layout = state_.layout;
+    const int w = layout.width, h = layout.height;
     CYUV420Image& src = sourcePicture_;
     switch (layout.form) {
     case kFormYV12:
@@ -205,13 +248,11 @@ bool CPicturePath::ConvertQueued(const uint8_t* data) {
         RgbToYuv420(data + static_cast<size_t>(w) * 4 * (src.height - 1), -w * 4, src, src.height, 4, false);
         break;
     }
-    if (src.width == current_.width && src.height == current_.height) {
-        current_.CopyFrom(src);
-    } else if (!FitPicture(current_, src)) {
-        return false;
+    if (src.width == dst.width && src.height == dst.height) {
+        dst.CopyFrom(src);
+        return true;
     }
-    state_.currentHandedOver = false;
-    return true;
+    return FitPicture(dst, src);
 }
 
 int CPicturePath::ReadStill(CYUV420Image& picture, int64_t limit) {

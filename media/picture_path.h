@@ -34,7 +34,12 @@ public:
     int TargetHeight() const { return target_.height; }
     double TargetRate() const { return target_.rate; }
 
-    // Pictures the queue holds; 0 (the default) takes as many as 2 MiB
+    // The queue's default room: enough pictures for the decoder to run ahead
+    // through the encoder's slower stretches (an intra picture, a group's
+    // sound) instead of stopping, and for the encoder to go on through the
+    // decoder's (an H.264 frame thread's burst, a key frame).
+    static constexpr int kQueueBytes = 8 * 1024 * 1024;
+    // Pictures the queue holds; 0 (the default) takes as many as kQueueBytes
     // hold. Kept over Reset; read by Configure.
     void SetQueuePictures(int pictures) { queuePictures_ = pictures > 0 ? pictures : 0; }
 
@@ -55,6 +60,10 @@ public:
 
     CSampleBuffer& Queue() { return queue_; }
     const CSampleBuffer& Queue() const { return queue_; }
+    // The form and size the decoder delivers pictures in, and their bytes.
+    // A picture that is not already 4:2:0 at the target size (or its band)
+    // is converted and fitted on the decoding thread, so that the queue then
+    // holds 4:2:0 pictures at the target size.
     PictureForm QueueForm() const { return state_.layout.form; }
     int QueueWidth() const { return state_.layout.width; }
     int QueueHeight() const { return state_.layout.height; }
@@ -65,8 +74,12 @@ public:
     void BeginRun() { state_.sending = Sending{}; }
     // The place of the next picture in the queue when it has room now.
     uint8_t* WriteSpace() { return queue_.WriteSpace(RecordBytes()); }
-    // Where the picture goes in the place WriteSpace gave (nullptr for none).
-    static uint8_t* PicturePlace(uint8_t* space) { return space ? space + kHeaderBytes : nullptr; }
+    // Where the decoder writes the picture in the place WriteSpace gave
+    // (nullptr for none, and for pictures fitted on the way in, which the
+    // decoder leaves in its own buffer).
+    uint8_t* PicturePlace(uint8_t* space) const {
+        return space && !state_.layout.fitted ? space + kHeaderBytes : nullptr;
+    }
     // A picture holds the queue's picture size.
     bool Fits(const DecodedItem& item) const { return item.bytes == state_.layout.frameBytes; }
     // No picture has been queued in this run yet.
@@ -109,6 +122,10 @@ private:
         double sourceRate = SourceFacts::kNtscRate;
         bool shrinkFields = false;
         bool oneField = false;  // only the top field is taken
+        // Converted and fitted to the target size on the decoding thread,
+        // queued as 4:2:0 of queuedBytes.
+        bool fitted = false;
+        int queuedBytes = 0;
     };
     // Reader side, started again by each run.
     struct Delivery {
@@ -136,6 +153,9 @@ private:
     void Commit(uint8_t* space, const FrameHeader& header, const uint8_t* picture);
     bool ShrinkPicture(const uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* out);
     bool ConvertQueued(const uint8_t* data);
+    // A picture as the decoder delivers it, converted and fitted into dst at
+    // the target size (through sourcePicture_, on one thread at a time).
+    bool FitDecoded(const uint8_t* data, CYUV420Image& dst);
     int ReadStill(CYUV420Image& picture, int64_t limit);
 
     CSampleBuffer queue_;
@@ -144,7 +164,7 @@ private:
     State state_;
     CAreaShrinker lumaShrinker_;  // decoding thread: 4:2:0 pictures to the band
     CAreaShrinker chromaShrinker_;
-    CYUV420Image sourcePicture_;  // queued picture at its own size, when fitted
+    CYUV420Image sourcePicture_;  // decoded picture at its own size, when fitted
     CYUV420Image current_;        // the last picture at the target size
     CYUV420Image stillPicture_;
 };

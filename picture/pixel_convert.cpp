@@ -160,29 +160,59 @@ void CMitchellResampler::Resample(const uint8_t* src, int w, int h, int srcStrid
     if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
     if (hor_.src != w || hor_.dst != W) BuildAxis(hor_, w, W);
     if (ver_.src != h || ver_.dst != H) BuildAxis(ver_, h, H);
-    temp_.resize(size_t(W) * size_t(h));
     const int ht = hor_.taps, vt = ver_.taps;
+    // Each source row is read through a copy that repeats its last sample
+    // for the taps reaching past it, so the sums need no bounds checks.
+    temp_.resize(size_t(W) * size_t(h) + size_t(w) + size_t(ht));
+    uint8_t* const row = temp_.data() + size_t(W) * size_t(h);
+    const int* const firstX = hor_.first.data();
+    const int* const weightsX = hor_.weights.data();
     for (int y = 0; y < h; ++y) {
-        const uint8_t* s = src + std::ptrdiff_t(y) * srcStride;
+        std::memcpy(row, src + std::ptrdiff_t(y) * srcStride, size_t(w));
+        std::memset(row + w, row[w - 1], size_t(ht));
         uint8_t* t = temp_.data() + size_t(y) * size_t(W);
+        if (ht == 4) {
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = row + firstX[x];
+                const int* wt = weightsX + 4 * x;
+                const int acc = wt[0] * p[0] + wt[1] * p[1] + wt[2] * p[2] + wt[3] * p[3];
+                t[x] = uint8_t(std::clamp(acc >> 8, 0, 255));
+            }
+            continue;
+        }
         for (int x = 0; x < W; ++x) {
-            const int f = hor_.first[size_t(x)];
-            const int* wt = &hor_.weights[size_t(x) * size_t(ht)];
+            const uint8_t* p = row + firstX[x];
+            const int* wt = weightsX + size_t(x) * size_t(ht);
             int acc = 0;
-            for (int k = 0; k < ht; ++k) acc += wt[k] * s[std::min(f + k, w - 1)];
+            for (int k = 0; k < ht; ++k) acc += wt[k] * p[k];
             t[x] = uint8_t(std::clamp(acc >> 8, 0, 255));
         }
     }
+    // Down the columns: the same sums over whole rows at a time.
+    std::vector<int>& acc = columnSums_;
+    acc.resize(size_t(W));
+    std::vector<const uint8_t*> rows(static_cast<size_t>(vt));
     for (int y = 0; y < H; ++y) {
         const int f = ver_.first[size_t(y)];
         const int* wt = &ver_.weights[size_t(y) * size_t(vt)];
+        for (int k = 0; k < vt; ++k) rows[size_t(k)] = temp_.data() + size_t(std::min(f + k, h - 1)) * size_t(W);
         uint8_t* d = dst + std::ptrdiff_t(y) * dstStride;
-        for (int x = 0; x < W; ++x) {
-            int acc = 0;
-            for (int k = 0; k < vt; ++k)
-                acc += wt[k] * temp_[size_t(std::min(f + k, h - 1)) * size_t(W) + size_t(x)];
-            d[x] = uint8_t(std::clamp(acc >> 8, 0, 255));
+        if (vt == 4) {
+            const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+            const int w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3];
+            for (int x = 0; x < W; ++x) {
+                const int sum = w0 * r0[x] + w1 * r1[x] + w2 * r2[x] + w3 * r3[x];
+                d[x] = uint8_t(std::clamp(sum >> 8, 0, 255));
+            }
+            continue;
         }
+        std::fill(acc.begin(), acc.end(), 0);
+        for (int k = 0; k < vt; ++k) {
+            const uint8_t* r = rows[size_t(k)];
+            const int wk = wt[k];
+            for (int x = 0; x < W; ++x) acc[size_t(x)] += wk * r[x];
+        }
+        for (int x = 0; x < W; ++x) d[x] = uint8_t(std::clamp(acc[size_t(x)] >> 8, 0, 255));
     }
 }
 

@@ -56,6 +56,7 @@ public:
 private:
     Axis hor_, ver_;
     std::vector<uint8_t> temp_;
+    std::vector<int> columnSums_;
 };
 
 // The luma rows of a W x H destination that a w x h source occupies once

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -213,6 +215,39 @@ TEST(FitPicture, MitchellWeightsSumTo256AndEnlargeSmoothly) {
     CMitchellResampler m;
     m.Resample(ramp.data(), 32, 1, 32, out.data(), 64, 64, 1);
     for (int i = 1; i < 64; ++i) EXPECT_GE(out[size_t(i)], out[size_t(i - 1)]) << i;
+}
+
+TEST(FitPicture, MitchellResampleIsItsTwoFilterPasses) {
+    // The resampler against its definition: each axis's taps over the
+    // source, the last sample repeated past the edge, rounded down by 8
+    // bits and clamped after each pass. Sizes enlarging (4 taps), shrinking
+    // (more), tiny, and with a stride wider than the row.
+    auto pass = [](const CMitchellResampler::Axis& a, auto sample, int j) {
+        int acc = 0;
+        for (int k = 0; k < a.taps; ++k)
+            acc += a.weights[size_t(j * a.taps + k)] * sample(std::min(a.first[size_t(j)] + k, a.src - 1));
+        return std::clamp(acc >> 8, 0, 255);
+    };
+    uint32_t seed = 12345;
+    for (auto [w, h, W, H] : {std::array{640, 48, 720, 48}, {352, 30, 720, 61}, {64, 40, 33, 17}, {3, 2, 9, 5},
+                              {100, 100, 100, 100}}) {
+        const int stride = w + 5;
+        std::vector<uint8_t> src(size_t(stride) * size_t(h)), out(size_t(W + 3) * size_t(H), 7);
+        for (uint8_t& b : src) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        CMitchellResampler m;
+        m.Resample(src.data(), w, h, stride, out.data(), W + 3, W, H);
+        CMitchellResampler::Axis hor, ver;
+        CMitchellResampler::BuildAxis(hor, w, W);
+        CMitchellResampler::BuildAxis(ver, h, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int want = pass(ver, [&](int r) {
+                    return pass(hor, [&](int c) { return int(src[size_t(r * stride + c)]); }, x);
+                }, y);
+                ASSERT_EQ(out[size_t(y * (W + 3) + x)], want) << w << "x" << h << "->" << W << "x" << H << " at " << x
+                                                              << "," << y;
+            }
+    }
 }
 
 TEST(FitPicture, BilinearSamplesTheSourceGrid) {
