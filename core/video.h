@@ -27,6 +27,10 @@ public:
     // kEndOfStream once the source is exhausted.
     virtual uint32_t NextPts() = 0;
     virtual uint32_t NextDts() = 0;
+    // The time stamp of the last picture handed out, once the source is
+    // exhausted (several pictures may end in the last bytes read);
+    // kEndOfStream when the source cannot tell.
+    virtual uint32_t LastPts() { return kEndOfStream; }
     // Configures the encoder from the build record; non-zero on success.
     virtual int Open(const CDVDParams& params) = 0;
     // 0 for width 720, 1 for 704, else 2 (3 for the half-height formats).

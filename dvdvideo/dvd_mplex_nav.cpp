@@ -166,8 +166,13 @@ void CDVDMplex::FinishTitle() {
     if (currentCell_ < int(cells_.size()) - 1) cells_.resize(size_t(currentCell_) + 1);
     CCELL& cell = cells_[size_t(currentCell_)];
     // The title ends when its last picture has been shown, one picture
-    // period after that picture's time stamp.
-    const uint32_t endPts = currentPts_ + (framesPerSecond_ == 25 ? 3600u : 3003u);
+    // period after that picture's time stamp. The time stamp last read is
+    // that of the picture the last packet began with; later pictures may
+    // have ended in the same packet.
+    uint32_t lastPts = currentPts_;
+    const uint32_t sourceLast = video_->LastPts();
+    if (sourceLast < kEndOfStream) lastPts = std::max(lastPts, VideoTime(sourceLast));
+    const uint32_t endPts = lastPts + (framesPerSecond_ == 25 ? 3600u : 3003u);
     cell.endPts = endPts;
     cell.lastSector = int(sectorCounter_) - 1;
     cell.lastVobu = navPacks_.Count() - 1;

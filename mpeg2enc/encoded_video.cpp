@@ -21,6 +21,11 @@ int CEncodedVideo::SetWide(int wide) {
 
 int CEncodedVideo::IsGroupDrained() { return encoder_.IsGroupDrained() ? 1 : 0; }
 
+uint32_t CEncodedVideo::LastPts() {
+    const uint32_t last = encoder_.LastPts();
+    return last >= kEndOfStream ? kEndOfStream : last + pictures_.TimeOffset();
+}
+
 uint32_t CEncodedVideo::NextPts() { return ended_ ? kEndOfStream : encoder_.NextPts() + pictures_.TimeOffset(); }
 
 uint32_t CEncodedVideo::NextDts() { return ended_ ? kEndOfStream : encoder_.NextDts() + pictures_.TimeOffset(); }

@@ -25,6 +25,7 @@ public:
     int IsGroupDrained() override;
     uint32_t NextPts() override;
     uint32_t NextDts() override;
+    uint32_t LastPts() override;
     // Prepares the picture source and configures the encoder.
     int Open(const CDVDParams& params) override;
     int ResolutionClass() override;

@@ -632,6 +632,12 @@ void CEncoder::UpdateTimeStamps() {
     nextPts_ = uint32_t(double(gopFirstFrame_ + k + 1) / frameRate_ * 90000.0);
 }
 
+uint32_t CEncoder::LastPts() const {
+    // Picture p (from 0) is shown at p + 1 periods, one after it is decoded.
+    const int pictures = frameCounter_ - firstFrameOffset_;
+    return pictures > 0 ? uint32_t(double(pictures) / frameRate_ * 90000.0) : kEndOfStream;
+}
+
 int CEncoder::Read(uint8_t* dest, int size) {
     if (!initialised_ || size <= 0) return 0;
     if (readPos_ == dataEnd_) {

@@ -89,6 +89,8 @@ public:
     int Read(uint8_t* dest, int size);
     uint32_t NextDts() const { return nextDts_; }
     uint32_t NextPts() const { return nextPts_; }
+    // The time stamp of the last picture coded (kEndOfStream before the first).
+    uint32_t LastPts() const;
     // True when every coded byte so far has been handed out.
     bool IsGroupDrained() const { return readPos_ == dataEnd_; }
 

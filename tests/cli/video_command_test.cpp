@@ -119,6 +119,25 @@ TEST_F(VideoCommand, SourcesOfEachKindBecomeTitles) {
     }
 }
 
+// A picture that does not change codes to P pictures of a few bytes, many of
+// which end in the title's last packet: the title still lasts until the last
+// of them has been shown (120 pictures at 29.97 a second: 4.004 s).
+TEST_F(VideoCommand, ATitleEndingInTinyPicturesLastsToItsLastPicture) {
+    const std::string still = dir / "still.mkv";
+    auto r = test::Run("ffmpeg -v error -y -f lavfi -i color=c=gray:size=720x480:rate=30000/1001:d=4.004 -c:v mpeg4 "
+                       "-q:v 2 " + Quote(still));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string out = dir / "DVD";
+    r = test::Run(Lumivale() + " video " + Quote(still) + " -o " + Quote(out) + " --yes");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto frames = test::Run("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                  "stream=nb_read_frames -of csv=p=0 " + Quote(out + "/VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_EQ(std::stoi(frames.output), 120) << frames.output;
+    const auto titles = ListTitles(out);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NEAR(titles[0].length, 120 * 1001 / 30000.0, 0.034);
+}
+
 TEST_F(VideoCommand, EveryInputKindBecomesATitle) {
     struct Input {
         const char* name;
