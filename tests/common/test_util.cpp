@@ -9,6 +9,11 @@
 #include <iterator>
 #include <sstream>
 
+// fontconfig keeps parts of its configuration, once loaded, for the life of
+// the process (the subtitle and menu text finds its fonts through it); the
+// leak checker is told not to report them in any suite.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace lumivale::test {
 
 TempDir::TempDir() {

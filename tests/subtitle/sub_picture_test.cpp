@@ -9,10 +9,6 @@
 #include "subtitle/subtitle_track.h"
 #include "tests/common/test_util.h"
 
-// fontconfig keeps parts of its configuration, once loaded, for the life of
-// the process; the leak checker is told not to report them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace lumivale {
 namespace {
 
