@@ -13,6 +13,7 @@
 #include "core/byte_io.h"
 #include "core/diag_log.h"
 #include "core/media_time.h"
+#include "core/regular_file.h"
 #include "core/ui_text.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ifo_reader.h"
@@ -280,14 +281,7 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
     // Written beside and renamed: a full disk or a signal midway leaves the
     // earlier table of contents in place.
     const std::string path = folder_ + "VIDEO_TS.IFO";
-    const std::string partial = path + ".part";
-    FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f) return Fail(EDvdError::kCannotWrite, path);
-    const bool written = std::fwrite(vmg.data(), 1, vmg.size(), f) == vmg.size();
-    if (std::fclose(f) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return Fail(EDvdError::kCannotWrite, path);
-    }
+    if (!ReplaceFileWith(path, vmg.data(), vmg.size())) return Fail(EDvdError::kCannotWrite, path);
     return CopyToBackup();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/regular_file.h"
 #include "dvdvideo/ifo_reader.h"
 #include "dvdvideo/title_set_ifo.h"
 #include "menu/menu_commands.h"
@@ -20,17 +21,6 @@ std::string TitleSetFile(std::string folder, int titleSet, int part, const char*
     return folder + name;
 }
 
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string partial = path + ".part";
-    FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -56,9 +46,9 @@ bool CChapterMenuBuilder::Build(const ChapterMenuRequest& r) {
     const std::string vobPath = TitleSetFile(r.videoTs, r.titleSet, 0, "VOB");
     if (!vob.WriteFile(vobPath)) return error_ = "cannot write " + vobPath, false;
     const std::vector<uint8_t> withMenus = WithTitleSetMenus(ifo, domain);
-    if (!WriteWhole(ifoPath, withMenus)) return error_ = "cannot write " + ifoPath, false;
+    if (!ReplaceFileWith(ifoPath, withMenus.data(), withMenus.size())) return error_ = "cannot write " + ifoPath, false;
     const std::string bupPath = TitleSetFile(r.videoTs, r.titleSet, 0, "BUP");
-    if (!WriteWhole(bupPath, withMenus)) return error_ = "cannot write " + bupPath, false;
+    if (!ReplaceFileWith(bupPath, withMenus.data(), withMenus.size())) return error_ = "cannot write " + bupPath, false;
     return true;
 }
 

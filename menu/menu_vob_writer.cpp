@@ -9,6 +9,7 @@
 #include "audio/mp2_encoder.h"
 #include "core/byte_io.h"
 #include "core/media_time.h"
+#include "core/regular_file.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ps_syntax.h"
 #include "dvdvideo/vobu.h"
@@ -242,15 +243,7 @@ bool CMenuVobWriter::WriteFile(const std::string& path) {
             PutBE32(dsi, DSI::VOB_V_E_PTM, vobuEnds_.back());
         }
     }
-    const std::string partial = path + ".part";
-    FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-    if (std::fclose(f) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileWith(path, bytes_.data(), bytes_.size());
 }
 
 }  // namespace lumivale
