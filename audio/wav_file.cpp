@@ -109,8 +109,15 @@ int CWavPcmSupply::ReadPcm(uint8_t* dest, int bytes) {
             ready_.erase(ready_.begin(), ready_.begin() + static_cast<long>(readyPos_));
             readyPos_ = 0;
         }
+        // Read no more input than the request needs: at a low sample rate one
+        // input frame becomes many output frames, and a full chunk of 8 kHz
+        // (or 1 Hz) sound would swell the ready buffer by orders of magnitude.
+        const int frameBytes = wav_.Channels() * wav_.Bits() / 8;
+        const int64_t missingFrames = (static_cast<int64_t>(bytes) - static_cast<int64_t>(ready_.size() - readyPos_)) / 4 + 1;
+        const int64_t inputFrames = missingFrames * wav_.SampleRate() / CResampler::kOutputRate + 2;
         uint8_t chunk[16384];
-        int got = wav_.Read(chunk, sizeof chunk);
+        const int want = static_cast<int>(std::min<int64_t>(inputFrames * frameBytes, sizeof chunk / frameBytes * frameBytes));
+        int got = wav_.Read(chunk, want);
         if (got <= 0) {
             resampler_.Flush(ready_);
             inputDone_ = true;

@@ -48,6 +48,8 @@ public:
     // Output bytes expected in all (for progress), from the file's length.
     int64_t ExpectedBytes() const;
     int64_t DeliveredBytes() const { return delivered_; }
+    // Converted bytes held for the next requests.
+    size_t BufferedBytes() const { return ready_.size() - readyPos_; }
 
 private:
     CWavFile wav_;
