@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <dlfcn.h>
 #include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavformat/avformat.h>
 #include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
@@ -644,11 +645,39 @@ int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
     return 1;
 }
 
+namespace {
+
+// libavdevice is opened on the first capture only: with the audio and video
+// systems it pulls in (X11, SDL, PulseAudio, ALSA, ...) it doubled the start-up
+// time of every command, none of which but capture needs it.
+bool RegisterDeviceInputs(std::string* error) {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        const char* name = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+        void* library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+        if (!library) {
+            const char* why = dlerror();
+            failure = std::string("capture devices need ") + name + ": " + (why ? why : "not found");
+            return;
+        }
+        auto registerAll = reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all"));
+        if (!registerAll) {
+            failure = std::string(name) + " has no avdevice_register_all";
+            return;
+        }
+        registerAll();  // the library stays loaded: its inputs are now FFmpeg's
+    });
+    if (!failure.empty() && error) *error = failure;
+    return failure.empty();
+}
+
+}  // namespace
+
 int CFfmpegDecoder::OpenDevice(const std::string& format, const std::string& url,
                                const std::vector<std::pair<std::string, std::string>>& options, std::string* error) {
     impl_->Close();
-    static std::once_flag registered;
-    std::call_once(registered, [] { avdevice_register_all(); });
+    if (!RegisterDeviceInputs(error)) return 0;
     const AVInputFormat* input = av_find_input_format(format.c_str());
     if (!input) {
         if (error) *error = "no " + format + " input in this FFmpeg";
