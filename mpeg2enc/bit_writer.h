@@ -92,6 +92,12 @@ public:
         o.bits -= whole;
     }
 
+    // Drops everything written after `bytePosition`, a byte position the
+    // writer was aligned at (BytePosition() then).
+    void RewindTo(size_t bytePosition) {
+        Flush();
+        pos_ = std::min(pos_, bytePosition);
+    }
     const uint8_t* Data() const { return buf_.data(); }
     size_t Capacity() const { return buf_.size(); }
 

@@ -19,12 +19,13 @@ inline int BitLength(int a) {
 
 // Scan position of each raster index.
 struct InverseScan {
+    const uint8_t* scan;
     uint8_t pos[64];
     // The scan-order mask of each raster byte's 256 bit patterns, so that a
     // dense block's mask takes eight look-ups instead of one per level.
     uint64_t byteMask[8][256];
-    InverseScan() {
-        for (int i = 0; i < 64; ++i) pos[kAlternateScan[i]] = uint8_t(i);
+    explicit InverseScan(const uint8_t* order) : scan(order) {
+        for (int i = 0; i < 64; ++i) pos[scan[i]] = uint8_t(i);
         for (int b = 0; b < 8; ++b)
             for (int m = 0; m < 256; ++m) {
                 uint64_t v = 0;
@@ -45,7 +46,8 @@ struct InverseScan {
         return scanMask;
     }
 };
-const InverseScan kInverseScan;
+const InverseScan kInverseAlternate(kAlternateScan);
+const InverseScan kInverseZigzag(kZigzagScan);
 
 // Tables B-14 and B-15 with room for the sign bit: code << 1 and length + 1
 // (0: the pair needs an escape), looked up without bounds checks.
@@ -73,8 +75,10 @@ const SignedRunLevel& SignedRunLevels() {
 
 // Only the non-zero levels are visited: the raster mask becomes a scan-order
 // mask whose set bits give the runs directly.
-void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int start, int table, bool shortFirst) {
-    uint64_t scanMask = kInverseScan.ScanMask(rasterMask);
+void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int start, int table, bool shortFirst,
+                  const InverseScan& inverse) {
+    const uint8_t* scan = inverse.scan;
+    uint64_t scanMask = inverse.ScanMask(rasterMask);
     if (start) scanMask &= ~((uint64_t(1) << start) - 1);
     const auto& codes = SignedRunLevels().e[table];
     // At most 64 escapes of 24 bits and the end of block.
@@ -82,7 +86,7 @@ void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int st
     int prev = start - 1;
     if (shortFirst && (scanMask & 1)) {
         // A leading +-1 at run 0 has its own short code, 1 s.
-        const int lv = blk[kAlternateScan[0]];
+        const int lv = blk[scan[0]];
         if (lv == 1 || lv == -1) {
             CBitWriter::Put(o, 2 | (lv < 0 ? 1 : 0), 2);
             scanMask &= scanMask - 1;
@@ -93,7 +97,7 @@ void PutRunLevels(CBitWriter& w, const int16_t* blk, uint64_t rasterMask, int st
         const int pos = __builtin_ctzll(scanMask);
         const int run = pos - prev - 1;
         prev = pos;
-        const int lv = blk[kAlternateScan[pos]];
+        const int lv = blk[scan[pos]];
         const unsigned a = unsigned(lv < 0 ? -lv : lv);
         const uint32_t sign = lv < 0 ? 1 : 0;
         if (run < kVlcMaxRun && a < unsigned(kVlcMaxLevel) && codes[run][a].len) {
@@ -116,17 +120,18 @@ uint64_t NonZeroMask(const int16_t* levels) {
     return m;
 }
 
-void PutIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask, int cc, int& dcPred, bool intraVlc) {
+void PutIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask, int cc, int& dcPred, bool intraVlc,
+                   bool alternateScan) {
     const int diff = levels[0] - dcPred;
     dcPred = levels[0];
     const int size = BitLength(std::abs(diff));
     PutVlc(w, cc == 0 ? kDcSizeLuma[size] : kDcSizeChroma[size]);
     if (size) w.Put(uint32_t(diff >= 0 ? diff : diff + (1 << size) - 1), size);
-    PutRunLevels(w, levels, mask, 1, intraVlc ? 1 : 0, false);
+    PutRunLevels(w, levels, mask, 1, intraVlc ? 1 : 0, false, alternateScan ? kInverseAlternate : kInverseZigzag);
 }
 
-void PutNonIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask) {
-    PutRunLevels(w, levels, mask, 0, 0, true);
+void PutNonIntraBlock(CBitWriter& w, const int16_t* levels, uint64_t mask, bool alternateScan) {
+    PutRunLevels(w, levels, mask, 0, 0, true, alternateScan ? kInverseAlternate : kInverseZigzag);
 }
 
 void PutMotionDelta(CBitWriter& w, int delta, int rSize) {

@@ -133,9 +133,9 @@ void CEncoder::EstimateMotion(int half) {
     CMotionSearch search(prim_, halfPel_, CMotionSearch::VectorCostFor(quantiser_));
     const CFrame* hints = motionGiven_ ? &hints_ : nullptr;
     if (half == 0)
-        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, 0, split, hints);
+        motionCost_[0] = search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, 0, split, hints);
     else
-        search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, split, mbHeight_, hints);
+        motionCost_[1] = search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, split, mbHeight_, hints);
 }
 
 void CEncoder::SetInterlace(int interlaced, int topFieldFirst) {
@@ -352,14 +352,14 @@ void CEncoder::WritePictureHeaders(bool intra) {
     w.Put(f, 4);
     w.Put(15, 4);
     w.Put(15, 4);
-    w.Put(1, 2);  // intra_dc_precision: 9 bits
+    w.Put(dcNineBits_ ? 1 : 0, 2);  // intra_dc_precision: 9 or 8 bits
     w.Put(3, 2);  // frame picture
     w.Put(uint32_t(topFieldFirst_), 1);
     w.Put(0, 1);  // frame_pred_frame_dct
     w.Put(0, 1);  // concealment_motion_vectors
     w.Put(1, 1);  // q_scale_type
     w.Put(intraVlc_ ? 1 : 0, 1);
-    w.Put(1, 1);  // alternate_scan
+    w.Put(alternateScan_ ? 1 : 0, 1);
     w.Put(0, 1);  // repeat_first_field
     w.Put(uint32_t(progressiveFrame_), 1);  // chroma_420_type
     w.Put(uint32_t(progressiveFrame_), 1);
@@ -430,7 +430,7 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
             int16_t* o = blk + b * 64;
             const int dc = o[0];
             mask[b] = prim_.quantIntra(o, rows.product[q], rows.reciprocal[q]);
-            o[0] = int16_t(QuantiseDc(dc));
+            o[0] = int16_t(QuantiseDc(dc, dcNineBits_));
         }
         cbp = 63;
     } else {
@@ -491,11 +491,11 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     if (intra) {
         for (int b = 0; b < 6; ++b) {
             const int cc = b < 4 ? 0 : b - 3;
-            PutIntraBlock(w, blk + b * 64, mask[b], cc, s.dcPred[cc], intraVlc_);
+            PutIntraBlock(w, blk + b * 64, mask[b], cc, s.dcPred[cc], intraVlc_, alternateScan_);
         }
     } else {
         for (int b = 0; b < 6; ++b)
-            if (cbp & (32 >> b)) PutNonIntraBlock(w, blk + b * 64, mask[b]);
+            if (cbp & (32 >> b)) PutNonIntraBlock(w, blk + b * 64, mask[b], alternateScan_);
         s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
     }
 
@@ -503,6 +503,8 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     if (intra) {
         const uint16_t* p = quant_.Intra().product[q];
         for (int b = 0; b < 6; ++b) {
+            // The inverse quantiser takes DC levels of 9-bit precision.
+            if (!dcNineBits_) blk[b * 64] = int16_t(2 * blk[b * 64]);
             const uint64_t m = prim_.dequantIntra(blk + b * 64, p);
             prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
         }
@@ -542,6 +544,34 @@ void CEncoder::Assist() {
     assistBusy_.fetch_sub(1);
 }
 
+void CEncoder::ChooseCodingTools() {
+    // Measured on detailed progressive pictures coded intra: zigzag scan took
+    // 3-4 % fewer bits than alternate scan at every quantiser (alternate
+    // scan is kept for interlaced pictures, whose frame blocks hold strong
+    // vertical detail); Table B-15 took 10-15 % fewer than B-14 at quantiser
+    // 4 but 2-7 % more from 16 up; 8-bit DC took 2-6 % fewer bits than
+    // 9-bit for the same quality from quantiser 8 up, and cost quality
+    // below it.
+    alternateScan_ = progressiveFrame_ == 0;
+    intraVlc_ = quantiser_ < kTableB15Below;
+    dcNineBits_ = quantiser_ < kNineBitDcBelow;
+}
+
+void CEncoder::CodeSlices() {
+    nextRow_ = 0;
+    rowsOpen_.store(true);
+    if (assistSignal_) assistSignal_();
+    RunOnThreads(&CEncoder::CodeRows);
+    // Close the slices before waiting: an assisting thread that looks now
+    // finds them closed; one that looked before is counted and finishes the
+    // slice it took (or finds none left).
+    rowsOpen_.store(false);
+    for (int spin = 0; assistBusy_.load() != 0; ++spin) {
+        if (spin < 4096) _mm_pause();
+        else std::this_thread::yield();
+    }
+}
+
 bool CEncoder::EncodePicture(int i) {
     writer_.AlignToByte();
     pictureStart_[size_t(i)] = writer_.BytePosition();
@@ -549,11 +579,21 @@ bool CEncoder::EncodePicture(int i) {
     ++frameCounter_;
     const bool intra = i == 0;
     pictureType_ = intra ? 1 : 2;
-    intraVlc_ = intra;
+
     if (intra) {
         gopFirstFrame_ = p;
         WriteSequenceHeaders();
         WriteGopHeader(p);
+    }
+    if (intra) {
+        // How hard the picture is to code intra, for the rate control's
+        // foresight of its size.
+        uint64_t deviation = 0;
+        const CYUV420Image& in = input_.image;
+        for (int y = 0; y + 16 <= in.height; y += 16)
+            for (int x = 0; x + 16 <= in.width; x += 16)
+                deviation += prim_.deviation16(in.Y + y * in.lumaStride + x, in.lumaStride);
+        rate_.PlanPicture(double(deviation), true);
     }
     quantiser_ = intra ? rate_.IntraQuantiser() : rate_.Quantiser();
     // Motion estimation searches the upper and the lower half of the
@@ -574,31 +614,42 @@ bool CEncoder::EncodePicture(int i) {
             hi = std::max({hi, int(cur.vectorX[k]), int(cur.vectorY[k])});
         }
         fCode_ = MotionFCode(lo, hi);
+        // The picture's quantiser, now that the search has measured how hard
+        // it is to predict.
+        rate_.PlanPicture(double(motionCost_[0] + motionCost_[1]));
+        quantiser_ = rate_.Quantiser();
     }
     writer_.AlignToByte();
+    const size_t headerByte = writer_.BytePosition();
     const uint64_t bitsBefore = writer_.BitCount();
-    WritePictureHeaders(intra);
-
-    nextRow_ = 0;
     if (intra) {
         std::fill(cur.mbType, cur.mbType + mbCount_, int32_t(kMbIntra));
         std::fill(cur.vectorX, cur.vectorX + mbCount_, 0);
         std::fill(cur.vectorY, cur.vectorY + mbCount_, 0);
     }
-    rowsOpen_.store(true);
-    if (assistSignal_) assistSignal_();
-    RunOnThreads(&CEncoder::CodeRows);
-    // Close the slices before waiting: an assisting thread that looks now
-    // finds them closed; one that looked before is counted and finishes the
-    // slice it took (or finds none left).
-    rowsOpen_.store(false);
-    for (int spin = 0; assistBusy_.load() != 0; ++spin) {
-        if (spin < 4096) _mm_pause();
-        else std::this_thread::yield();
+    // Coding marks the macroblocks it skipped or gave a pattern; a picture
+    // coded again starts from the search's decisions.
+    decidedTypes_.assign(cur.mbType, cur.mbType + mbCount_);
+    for (int attempt = 0;; ++attempt) {
+        ChooseCodingTools();
+        WritePictureHeaders(intra);
+        CodeSlices();
+        uint64_t bits = writer_.BitCount() - bitsBefore;
+        for (const RowWriter& row : rowWriters_) bits += row.w.BitCount();
+        // A picture the decoder's buffer could not hold is coded again,
+        // coarser (rare: the rate control foresaw it smaller).
+        const int coarser = rate_.QuantiserToFit(intra, double(bits), quantiser_);
+        if (attempt < kRecodeAttempts && coarser > quantiser_) {
+            quantiser_ = coarser;
+            writer_.RewindTo(headerByte);
+            std::copy(decidedTypes_.begin(), decidedTypes_.end(), cur.mbType);
+            continue;
+        }
+        break;
     }
     for (const RowWriter& row : rowWriters_) writer_.AppendBytes(row.w.Data(), row.w.BitCount() / 8);
 
-    rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore));
+    rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore), quantiser_);
     std::swap(cur_, ref_);
     if (i == gopLength_ - 1) gopComplete_ = true;
     ReportProgress(p + 1);

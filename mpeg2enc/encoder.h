@@ -129,7 +129,17 @@ private:
     void WriteSequenceHeaders();
     void WriteGopHeader(int picture);
     void WritePictureHeaders(bool intra);
+    // The picture's scan, intra VLC table and DC precision, for its
+    // quantiser and structure.
+    void ChooseCodingTools();
+    static constexpr int kTableB15Below = 14;
+    static constexpr int kNineBitDcBelow = 6;
     void CodeRows(int threadIndex);
+    // Codes every slice of the picture into the row writers (on the
+    // encoder's threads and any assisting one).
+    void CodeSlices();
+    // Times a picture may be coded again, coarser, to fit the decoder's buffer.
+    static constexpr int kRecodeAttempts = 2;
     void EstimateMotion(int half);
     // Runs job(0) here and job(1) on the helper thread (when two threads are
     // set), returning when both are done.
@@ -160,6 +170,10 @@ private:
     int fCode_ = 5;  // forward f_code of the current P picture (1..5)
     bool motionGiven_ = false;  // hints_ holds the source's vectors for it
     bool intraVlc_ = true;
+    bool alternateScan_ = true;
+    bool dcNineBits_ = true;
+    uint64_t motionCost_[2] = {};  // the search's cost of each half of the rows
+    std::vector<int32_t> decidedTypes_;  // the picture's macroblock types before coding
 
     EncoderPrimitives prim_;
     bool halfPel_ = true;

@@ -177,27 +177,33 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     return r;
 }
 
-void CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
-                                 const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints) const {
+uint64_t CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
+                                     const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints) const {
     const int mbw = input.width / 16;
+    uint64_t total = 0;
     for (int mby = rowBegin; mby < rowEnd; ++mby)
         for (int mbx = 0; mbx < mbw; ++mbx) {
             const int n = mby * mbw + mbx;
             const MotionResult m = Search(input, reference, mbx, mby, cur, prev, rowBegin, hints);
             const bool zero = m.vx == 0 && m.vy == 0;
             int32_t type = 0;
-            if (m.cost > kIntraBias)
-                type = DecideMode(m.cost, prim_.deviation16(input.Y + mby * 16 * input.lumaStride + mbx * 16,
-                                                         input.lumaStride),
-                                  zero);
-            else
+            uint32_t cost = m.cost;
+            if (m.cost > kIntraBias) {
+                const uint32_t deviation =
+                    prim_.deviation16(input.Y + mby * 16 * input.lumaStride + mbx * 16, input.lumaStride);
+                type = DecideMode(m.cost, deviation, zero);
+                if (type == kMbIntra) cost = deviation;
+            } else {
                 type = zero ? 0 : kMbForward;
+            }
+            total += cost;
             cur.mbType[n] = type;
             // Intra macroblocks keep a zero vector (it also seeds the
             // neighbours' and the next picture's candidates).
             cur.vectorX[n] = type == kMbIntra ? 0 : m.vx;
             cur.vectorY[n] = type == kMbIntra ? 0 : m.vy;
         }
+    return total;
 }
 
 namespace {

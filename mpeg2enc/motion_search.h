@@ -46,9 +46,11 @@ public:
 
     // Search, then the mode decision; fills mbType and the vectors of `cur`
     // for every macroblock of rows [rowBegin, rowEnd), using no vector of
-    // the rows above rowBegin.
-    void EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
-                      const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints = nullptr) const;
+    // the rows above rowBegin. Returns the rows' cost: the SAD of each
+    // predicted macroblock and the deviation of each intra one, summed (how
+    // hard the picture is to code, for the rate control).
+    uint64_t EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
+                          const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints = nullptr) const;
 
     // Sum of |p - mean| over a 16x16 block (mean truncated); the plain form
     // of EncoderPrimitives::deviation16.

@@ -37,8 +37,7 @@ static int NonLinearCodeAbove32(int quantiser) {
 int NonLinearScale(int code) { return kNonLinearScale[std::clamp(code, 0, 31)]; }
 
 int NonLinearCode(int quantiser) {
-    // Quantiser value 1..32 -> quantiser_scale_code; the rate controller
-    // never asks for more than 32.
+    // Quantiser value 1..112 -> quantiser_scale_code.
     static constexpr int kCode[33] = {1,  1,  2,  3,  4,  5,  6,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12,
                                       12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 17, 17, 17, 18, 18, 18};
     if (quantiser < 1) return 1;

@@ -18,9 +18,10 @@ extern const Matrix kDefaultIntraMatrix;
 extern const uint8_t kZigzagScan[64];
 extern const uint8_t kAlternateScan[64];
 
-// Non-linear quantiser_scale_code for a quantiser value 1..32 (the encoder's
-// fixed mapping: 9 -> 8, 11 -> 10, ..., 25 and 26 -> 24, 27 and 29 -> 28,
-// 30 and 31 -> 32), and the scale of a code 0..31.
+// Non-linear quantiser_scale_code for a quantiser value 1..112 (the
+// encoder's fixed mapping: 9 -> 8, 11 -> 10, ..., 25 and 26 -> 24, 27 and
+// 29 -> 28, 30 and 31 -> 32; above 32 the largest scale not above it), and
+// the scale of a code 0..31.
 int NonLinearCode(int quantiser);
 int NonLinearScale(int code);
 // The value a quantiser becomes once mapped onto the non-linear scale.
@@ -31,9 +32,10 @@ inline int NonLinearQuantiser(int quantiser) { return NonLinearScale(NonLinearCo
 // that is neither, or holds a zero weight, fails (the matrix is unchanged).
 bool ParseMatrixText(const std::string& text, const Matrix& fallback, Matrix& out, bool* loaded = nullptr);
 
-inline constexpr int kMaxQuantiser = 32;
+// The largest quantiser_scale of the non-linear scale.
+inline constexpr int kMaxQuantiser = 112;
 
-// Rows per matrix kind, 128-byte aligned. Index q runs 1..32.
+// Rows per matrix kind, 128-byte aligned. Index q runs 1..kMaxQuantiser.
 struct QuantRows {
     uint16_t weight[64];            // W
     uint16_t halfWeight[64];        // W (intra) or W >> 1 (non-intra)

@@ -10,87 +10,154 @@ namespace lumivale {
 void CRateController::ResetRate(double targetBitRate, double frameRate) {
     frameRate_ = frameRate > 0 ? frameRate : 29.97;
     minQuantiser_ = 2.0;
-    maxQuantiser_ = 31.0;
-    nonLinear_ = 1;
+    maxQuantiser_ = kCoarsestQuantiser;
     picturesCounted_ = 0;
     bitsCounted_ = 0.0;
-    quantAverage_ = 2.0 / kFirstQuantiser;
     for (auto& d : dither_) d = 0.0;
     target_ = std::isfinite(targetBitRate) && targetBitRate > 0 ? targetBitRate : 0.0;
     bitsPerPicture_ = target_ / frameRate_;
-    pAverage_ = bitsPerPicture_;
+    peakRate_ = std::max(kPeakBitRate, target_);
+    // A decoder starts with its buffer full.
+    fullness_ = kVbvBits - peakRate_ / frameRate_;
     quantiser_ = HasBudget() ? kFirstQuantiser : kCoarsestQuantiser;
+    level_ = quantiser_;
+    modelSum_ = modelWeight_ = 0.0;
+    blurSum_ = blurCount_ = 0.0;
+    term_ = 1.0;
+    for (int t = 0; t < 2; ++t) sizeSum_[t] = sizeWeight_[t] = complexity_[t] = 0.0;
     intraCount_ = 0;
     intraAverage_ = 0.0;
 }
 
-int CRateController::IntraQuantiser() const {
-    if (!HasBudget()) return quantiser_;
-    const int q = std::clamp(int(quantiser_ * kIntraFactor + 0.5), int(minQuantiser_), kCoarsestQuantiser);
-    return NonLinearQuantiser(q);
+double CRateController::BufferDue() const {
+    // What the buffer holds when the next picture is due to be decoded.
+    return std::min(kVbvBits, fullness_ + peakRate_ / frameRate_);
 }
 
-void CRateController::UpdateQuantiser(bool isIntra, double bits) {
-    const int q0 = quantiser_;
+double CRateController::BufferSafeQuantiser(double q, double predicted, bool intra) const {
+    // Pictures cost about 1/q. An I picture may take 60 % of what the buffer
+    // holds (a foresight can be off by that much); a P picture half of it
+    // less a quarter of the buffer, so that a run of P pictures leaves room
+    // for the next I picture.
+    const double due = std::max(BufferDue(), 0.0);
+    const double allowed = intra ? 0.6 * due : std::max(0.5 * due - 0.25 * kVbvBits, 0.1 * due);
+    if (predicted > allowed) q *= predicted / std::max(allowed, 1.0);
+    return q;
+}
+
+double CRateController::ForeseenCost(bool intra) const {
+    const int t = intra ? 1 : 0;
+    if (sizeWeight_[t] > 0.0 && complexity_[t] > 0.0) return sizeSum_[t] / sizeWeight_[t] * complexity_[t];
+    if (intra) return intraCount_ > 0 ? intraAverage_ : 0.0;
+    return modelWeight_ > 0.0 ? term_ * modelSum_ / modelWeight_ : 0.0;
+}
+
+int CRateController::QuantiserToFit(bool intra, double bits, int quantiser) const {
+    if (!HasBudget() || quantiser >= kCoarsestQuantiser) return quantiser;
+    // Room to spare: a tenth of the buffer is left whatever the type.
+    const double due = BufferDue();
+    if (bits <= due - 0.1 * kVbvBits) return quantiser;
+    const double allowed = std::max(intra ? 0.6 * due : 0.5 * due - 0.25 * kVbvBits, 0.1 * due);
+    const int wanted = int(std::ceil(quantiser * bits / std::max(allowed, 1.0)));
+    int q = std::min(wanted, kCoarsestQuantiser);
+    // Onto the scale, rounding up.
+    while (NonLinearQuantiser(q) < q && q < kCoarsestQuantiser) ++q;
+    return std::max(q, NonLinearScale(NonLinearCode(quantiser) + 1));
+}
+
+int CRateController::IntraQuantiser() const {
+    if (!HasBudget()) return quantiser_;
+    double q = std::max(level_ * kIntraFactor, minQuantiser_);
+    q = BufferSafeQuantiser(q, ForeseenCost(true) / q, true);
+    const int rounded = std::clamp(int(q + 0.5), int(minQuantiser_), kCoarsestQuantiser);
+    return std::min(NonLinearQuantiser(rounded), kCoarsestQuantiser);
+}
+
+double CRateController::PShare() const {
+    // What the I pictures leave of the budget for each P picture.
+    const double b = bitsPerPicture_;
+    if (intraCount_ == 0 || picturesCounted_ == 0) return b;
+    const double fI = double(intraCount_) / picturesCounted_;
+    if (fI >= 0.5) return b;
+    return std::max((b - fI * intraAverage_ / std::max(level_ * kIntraFactor, minQuantiser_)) / (1.0 - fI),
+                    0.25 * b);
+}
+
+double CRateController::ExcessFactor() const {
+    return std::clamp(1.0 + Excess() / target_ / kExcessSeconds, 0.5, 2.0);
+}
+
+double CRateController::ModelQuantiser() const {
+    // The level at which the model's P picture of this complexity costs
+    // the P share, then the excess feedback.
+    const double perPicture = modelSum_ / modelWeight_;
+    double q = term_ * perPicture / PShare();
+    return q * ExcessFactor();
+}
+
+void CRateController::SetPQuantiser(double qf) {
+    if (!(qf >= minQuantiser_)) qf = minQuantiser_;  // also catches NaN
+    qf = std::min(qf, maxQuantiser_);
+    level_ = qf;
+    qf = std::min(BufferSafeQuantiser(qf, ForeseenCost(false) / qf, false), double(kCoarsestQuantiser));
+    // Whole steps with the fraction carried over, so that a level between
+    // two steps is met on average.
+    int q = int(qf);
+    dither_[q] += qf - q;
+    if (dither_[q] >= 1.0) {
+        dither_[q] -= 1.0;
+        q += 1;
+    }
+    quantiser_ = std::min(NonLinearQuantiser(q), kCoarsestQuantiser);
+}
+
+void CRateController::PlanPicture(double complexity, bool intra) {
+    if (!HasBudget()) return;
+    complexity_[intra ? 1 : 0] = std::max(complexity, 1.0);
+    if (intra) return;
+    blurSum_ = blurSum_ * 0.5 + std::max(complexity, 1.0);
+    blurCount_ = blurCount_ * 0.5 + 1.0;
+    term_ = std::pow(blurSum_ / blurCount_, 1.0 - kComplexityWeight);
+    if (modelWeight_ <= 0.0) {
+        // The first P picture: one imagined picture at the current level
+        // that met its share, soon outweighed by real ones.
+        modelSum_ = PShare() * level_ / term_;
+        modelWeight_ = 1.0;
+    }
+    SetPQuantiser(ModelQuantiser());
+}
+
+void CRateController::UpdateQuantiser(bool isIntra, double bits, int quantiser) {
+    const int used = quantiser > 0 ? quantiser : isIntra ? IntraQuantiser() : quantiser_;
     ++picturesCounted_;
     bitsCounted_ += bits;
+    fullness_ = BufferDue() - bits;
     if (!HasBudget()) {
         quantiser_ = kCoarsestQuantiser;
         return;
     }
-    const double b = bitsPerPicture_;
-    const double excess = bitsCounted_ - picturesCounted_ * b;
-
-    quantAverage_ += (2.0 / q0 - quantAverage_) / 200.0;
-    if (quantAverage_ < 0.1) quantAverage_ = 0.1;
-    if (!isIntra) pAverage_ += (bits - pAverage_) * 0.015625;
+    bits = std::max(bits, 1.0);
+    const int t = isIntra ? 1 : 0;
+    if (complexity_[t] > 0.0) {
+        // Recent pictures count most: a burst is foreseen from its second picture on.
+        sizeSum_[t] = sizeSum_[t] * 0.5 + bits * used / complexity_[t];
+        sizeWeight_[t] = sizeWeight_[t] * 0.5 + 1.0;
+    }
     if (isIntra) {
-        intraAverage_ = intraCount_ ? intraAverage_ + (bits - intraAverage_) * 0.25 : bits;
+        const double cost = bits * used;
+        intraAverage_ = intraCount_ ? intraAverage_ + (cost - intraAverage_) * 0.25 : cost;
         ++intraCount_;
+    } else {
+        modelSum_ = modelSum_ * kModelDecay + bits * used / term_;
+        modelWeight_ = modelWeight_ * kModelDecay + 1.0;
     }
-
-    // pAverage_ stays positive: it starts at b > 0 and only moves part of the
-    // way toward a non-negative picture size.
-    // P pictures aim at what the I pictures leave of the budget.
-    double bP = b;
-    const double fI = double(intraCount_) / picturesCounted_;
-    if (intraCount_ > 0 && fI < 0.5) bP = std::max((b - fI * intraAverage_) / (1.0 - fI), 0.25 * b);
-    const double ratio = bP / pAverage_;
-    const double r = ratio * ratio;
-    const double w = quantAverage_;
-    double f = r >= 1.0 ? 1.0 - (1.0 - w) / r : 0.0625 + r * (w - 0.0625);
-    // The excess is paid back over about 30 pictures' budget: spread over
-    // 100, an early overshoot (the first pictures start at quantiser 5) and
-    // the I pictures, which the P-picture average leaves out, kept whole
-    // streams 5-10% above the target.
-    double g = f - excess * (f - 0.0625) / b / kExcessPictures;
-    if (g > 2.0) g = 2.0;
-    if (!(g >= 0.0625)) g = 0.0625;  // also catches NaN
-
-    const double qf = 2.0 / g;
-    int q = int(qf);
-    if (q < 31) {
-        dither_[q] += qf - q;
-        if (dither_[q] >= 1.0) {
-            dither_[q] -= 1.0;
-            q += 1;
-        }
+    if (isIntra && double(intraCount_) / picturesCounted_ >= 0.5) {
+        // A stream of (mostly) I pictures: their own sizes set the level.
+        const double q = intraAverage_ / bitsPerPicture_ * ExcessFactor();
+        level_ = std::clamp(q / kIntraFactor, minQuantiser_, maxQuantiser_);
+        return;
     }
-    if (q > q0 + 2) q = q0 + 2;
-    if (q < q0 - 2) q = q0 - 2;
-    if (q > int(maxQuantiser_)) q = int(maxQuantiser_);
-    if (q < int(minQuantiser_)) q = int(minQuantiser_);
-    if (nonLinear_) {
-        // Above 16 the non-linear values are 4 apart, so a step of 2 could
-        // map straight back onto q0 (26 -> 24, 30 -> 32) and freeze the
-        // quantiser there; a wanted move always reaches the next value.
-        const int wanted = q;
-        q = NonLinearQuantiser(q);
-        const int code0 = NonLinearCode(q0);
-        if (wanted >= q0 + 2 && q <= q0) q = std::min(NonLinearScale(code0 + 1), kCoarsestQuantiser);
-        if (wanted <= q0 - 2 && q >= q0) q = std::max(NonLinearScale(code0 - 1), int(minQuantiser_));
-    }
-    quantiser_ = q;
+    if (modelWeight_ > 0.0) SetPQuantiser(ModelQuantiser());
 }
 
 }  // namespace lumivale

@@ -1,6 +1,24 @@
 #pragma once
-// Picture-level rate control: one quantiser per picture, chosen from how far
-// the bits spent so far run ahead of or behind the target bit rate.
+// Picture-level rate control: one quantiser per picture, for an average bit
+// rate over the stream, within the decoder buffer the stream declares.
+//
+// P pictures are coded at nearly the same quantiser, moved a little by how
+// hard each is to predict (the motion search's cost, blurred over a few
+// pictures, to the power 1 - kComplexityWeight): equal quantisers spend the
+// bits where they buy the most quality, where holding every picture near its
+// budget starved the hard passages and wasted bits on the easy ones. The
+// level comes from a model of the P pictures coded so far (bits x quantiser
+// / complexity term, averaged with a slow decay) solved for their share of
+// the budget, then nudged by the excess spent over the budget so far,
+// repaid over about kExcessSeconds. I pictures take the P level times
+// kIntraFactor; their bits come out of the P pictures' share.
+//
+// Whatever the model says, no picture is planned larger than a share of what
+// the decoder's buffer (kVbvBits, filled at the declared peak rate) holds
+// when it is due: a sudden hard passage (noise, a flash) raises the
+// quantiser at once instead of starving the decoder. The size of a picture
+// is foreseen from its own complexity, by how many bits x quantiser a unit
+// of complexity cost in the last pictures of its type.
 
 namespace lumivale {
 
@@ -12,43 +30,90 @@ public:
     // Starts a stream. A target of 0 or less (no room left on the disc) leaves
     // no budget: every picture is then coded with the coarsest quantiser.
     void ResetRate(double targetBitRate, double frameRate);
-    // After each picture: its bits (picture header to end of data) and type.
-    void UpdateQuantiser(bool isIntra, double bits);
+    // Before a P picture is coded: how hard it is to predict (the sum over
+    // its macroblocks of the prediction's SAD, or the deviation of those
+    // coded intra). Sets Quantiser() for it. Before an I picture
+    // (`intra`): the sum of its macroblocks' deviations, which
+    // IntraQuantiser() then weighs against the buffer.
+    void PlanPicture(double complexity, bool intra = false);
+    // After each picture: its type, bits (picture header to end of data) and
+    // quantiser (0: the one this controller gave for its type). Quantiser()
+    // becomes the model's level for a P picture as hard as the last
+    // (PlanPicture refines it).
+    void UpdateQuantiser(bool isIntra, double bits, int quantiser = 0);
 
     int Quantiser() const { return quantiser_; }
+    // For a picture coded at `quantiser` into `bits`: `quantiser` when the
+    // decoder's buffer holds it with room to spare, else a coarser one
+    // (on the non-linear scale) that should make it fit.
+    int QuantiserToFit(bool intra, double bits, int quantiser) const;
     // The quantiser for an I picture: finer than the P pictures' by
     // kIntraFactor (every P picture of the group predicts from it, so its
     // quality carries through the group), on the non-linear scale, at least
-    // the minimum quantiser.
+    // the minimum quantiser, coarser when the buffer is low.
     int IntraQuantiser() const;
     bool HasBudget() const { return bitsPerPicture_ > 0.0; }
 
-    // Exposed for tests and diagnostics.
+    // Bits spent beyond the budget so far (negative: below it).
     double Excess() const { return bitsCounted_ - picturesCounted_ * bitsPerPicture_; }
-    double PAverage() const { return pAverage_; }
-    double QuantiserAverage() const { return quantAverage_; }
+    // Bits in the decoder's buffer just after the last picture was taken out
+    // (negative: the picture was late).
+    double BufferFullness() const { return fullness_; }
 
     static constexpr int kFirstQuantiser = 5;
-    static constexpr int kCoarsestQuantiser = 32;
-    // Pictures' budgets over which an excess (or shortfall) is corrected.
-    static constexpr double kExcessPictures = 30.0;
+    // The non-linear scale's largest step: what a stream too hard for its
+    // rate (or one without budget) is coded with.
+    static constexpr int kCoarsestQuantiser = 112;
     static constexpr double kIntraFactor = 0.7;
+    // How far the quantiser ignores a picture's complexity: 1 would keep it
+    // constant, 0 would give every P picture the same size.
+    static constexpr double kComplexityWeight = 0.8;
+    // Bits over (or under) the budget by this many seconds' worth double
+    // (or halve) the quantiser.
+    static constexpr double kExcessSeconds = 2.0;
+    // Weight the model keeps of its past per P picture (a memory of about
+    // 200 P pictures).
+    static constexpr double kModelDecay = 0.999;
+    // The buffer and the peak rate the sequence header declares.
+    static constexpr double kVbvBits = 1835008.0;
+    static constexpr double kPeakBitRate = 8200000.0;
 
 private:
+    double ModelQuantiser() const;
+    double ExcessFactor() const;
+    double BufferSafeQuantiser(double q, double predictedBitsAtQ, bool intra) const;
+    // Bits x quantiser foreseen for the planned picture of the type (0 when
+    // nothing is known yet).
+    double ForeseenCost(bool intra) const;
+    void SetPQuantiser(double q);
+    double PShare() const;
+    double BufferDue() const;
+
     double frameRate_ = 29.97;
     double minQuantiser_ = 2.0;
-    double maxQuantiser_ = 31.0;
-    int nonLinear_ = 1;
+    double maxQuantiser_ = kCoarsestQuantiser;
     int picturesCounted_ = 0;
     double bitsCounted_ = 0.0;
     int quantiser_ = kFirstQuantiser;
-    double quantAverage_ = 0.4;
-    double dither_[32] = {};
+    double dither_[kCoarsestQuantiser + 1] = {};
     double target_ = 0.0;
     double bitsPerPicture_ = 0.0;
-    double pAverage_ = 0.0;
-    int intraCount_ = 0;         // I pictures reported so far
-    double intraAverage_ = 0.0;  // moving average of their sizes in bits
+    double peakRate_ = kPeakBitRate;
+    double fullness_ = kVbvBits;
+    // The model: bits x quantiser / complexity term summed over the P
+    // pictures (decayed), and their decayed count.
+    double modelSum_ = 0.0;
+    double modelWeight_ = 0.0;
+    // Blurred complexity and the term of the picture being planned.
+    double blurSum_ = 0.0, blurCount_ = 0.0;
+    double term_ = 1.0;
+    // The size foresight: bits x quantiser / complexity of the last P and
+    // I pictures (decayed), and the complexity of the picture planned.
+    double sizeSum_[2] = {}, sizeWeight_[2] = {};
+    double complexity_[2] = {};
+    double level_ = kFirstQuantiser;  // the P pictures' level, unrounded
+    int intraCount_ = 0;              // I pictures reported so far
+    double intraAverage_ = 0.0;       // moving average of their bits x quantiser
 };
 
 }  // namespace lumivale

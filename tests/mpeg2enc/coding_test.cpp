@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -248,115 +249,132 @@ TEST(RateControl, NonLinearMapping) {
     EXPECT_EQ(NonLinearCode(1), 1);
 }
 
-TEST(RateControl, ExactBudgetOnlyDriftsThroughTheAverage) {
+// A model stream for the rate control: picture n costs complexity(n) / q
+// bits (I pictures three times as much), the complexity given to the
+// controller as the motion search would measure it. Returns the bit rate
+// reached; `quantisers` receives each picture's quantiser.
+struct ModelStream {
+    double target = 5000000, fps = 30000.0 / 1001;
+    int pictures = 600, gop = 15;
+    double lowestFullness = 1e30;
+    std::vector<int> quantisers;
+    std::vector<double> sizes;
+    template <typename Complexity>
+    double Run(CRateController& rc, Complexity complexity) {
+        rc.ResetRate(target, fps);
+        double bits = 0;
+        for (int i = 0; i < pictures; ++i) {
+            const bool intra = i % gop == 0;
+            rc.PlanPicture(complexity(i) * (intra ? 3 : 1) / 100, intra);
+            const int q = intra ? rc.IntraQuantiser() : rc.Quantiser();
+            EXPECT_EQ(q, NonLinearQuantiser(q)) << "not on the non-linear scale: " << q;
+            EXPECT_GE(q, 2);
+            EXPECT_LE(q, CRateController::kCoarsestQuantiser);
+            quantisers.push_back(q);
+            const double b = complexity(i) * (intra ? 3 : 1) / q;
+            bits += b;
+            sizes.push_back(b);
+            rc.UpdateQuantiser(intra, b, q);
+            lowestFullness = std::min(lowestFullness, rc.BufferFullness());
+        }
+        return bits / (pictures / fps);
+    }
+};
+
+// Streams of even difficulty settle within a few percent of the target
+// over 20 s, starting from quantiser 5, far from where they belong; so do
+// streams of I pictures only.
+TEST(RateControl, LongStreamsMeetTheTarget) {
+    for (int gop : {15, 1})
+        for (double complexity : {8e5, 1.6e6, 3.2e6, 2e7}) {  // settling near q 6, 12, 24, 140
+            CRateController rc;
+            ModelStream m;
+            m.gop = gop;
+            const double rate = m.Run(rc, [&](int) { return complexity; });
+            // The hardest is beyond the coarsest quantiser: it comes as close as it can.
+            if (complexity * 1.2 / CRateController::kCoarsestQuantiser > m.target / m.fps) {
+                EXPECT_EQ(m.quantisers.back(), CRateController::kCoarsestQuantiser);
+                continue;
+            }
+            EXPECT_NEAR(rate / m.target, 1.0, 0.035) << complexity << " gop " << gop;
+        }
+}
+
+// A passage four times as hard in the middle of the stream gets more bits
+// than the easy parts (the level follows the complexity only by its fifth
+// root; the excess it builds is repaid later), the stream still meets its
+// target, and the decoder's buffer never runs dry.
+TEST(RateControl, HardPassagesGetTheirBitsWithinTheBuffer) {
     CRateController rc;
-    rc.ResetRate(3000000, 25);
-    const double b = 3000000.0 / 25;
-    for (int i = 0; i < 50; ++i) {
-        rc.UpdateQuantiser(i % 15 == 0, b);
-        EXPECT_DOUBLE_EQ(rc.Excess(), 0.0);
-        EXPECT_DOUBLE_EQ(rc.PAverage(), b);
-        EXPECT_GE(rc.Quantiser(), 2);
-        EXPECT_LE(rc.Quantiser(), 7);
+    ModelStream m;
+    m.pictures = 1800;
+    auto hard = [](int i) { return i >= 600 && i < 900; };
+    const double rate = m.Run(rc, [&](int i) { return hard(i) ? 4e6 : 1e6; });
+    EXPECT_NEAR(rate / m.target, 1.0, 0.05);
+    EXPECT_GE(m.lowestFullness, 0.0);
+    // The passage's first second against the second before it.
+    auto bitsOf = [&](int from) {
+        double sum = 0;
+        for (int i = from; i < from + 30; ++i) sum += m.sizes[size_t(i)];
+        return sum;
+    };
+    EXPECT_GT(bitsOf(600), 1.5 * bitsOf(570));
+}
+
+// A sudden passage far beyond the rate (noise, flashes) raises the
+// quantiser at once: no picture is planned beyond what the buffer holds,
+// and the buffer never runs dry, though the model knew nothing of it.
+TEST(RateControl, SuddenBurstsNeverEmptyTheDecoderBuffer) {
+    // (From about 25 times on, even the coarsest quantiser leaves too little
+    // room for the I pictures among the P pictures.)
+    for (double burst : {10.0, 20.0}) {
+        CRateController rc;
+        ModelStream m;
+        m.pictures = 300;
+        m.Run(rc, [&](int i) { return (i >= 100 && i < 160 ? burst : 1.0) * 1e6; });
+        EXPECT_GE(m.lowestFullness, 0.0) << burst;
     }
 }
 
-TEST(RateControl, ClampsStepsAndRange) {
-    // From 5 the next quantiser lies within 3..7 whatever the picture size.
-    for (double bits : {0.0, 1.0, 1e4, 1e5, 1e6, 1e8}) {
-        for (bool intra : {false, true}) {
-            CRateController rc;
-            rc.ResetRate(4000000, 30000.0 / 1001);
-            rc.UpdateQuantiser(intra, bits);
-            EXPECT_GE(rc.Quantiser(), 3) << bits;
-            EXPECT_LE(rc.Quantiser(), 7) << bits;
-        }
-    }
-    // Oversized P pictures: the quantiser climbs 2 at a time (or to the next
-    // non-linear value where those lie 4 apart) and reaches 32 (it used to
-    // freeze at 24, where 24 + 2 maps back to 24).
+TEST(RateControl, QuantiserReachesBothEndsOfTheScale) {
     CRateController rc;
     rc.ResetRate(1000000, 25);
-    int prev = rc.Quantiser();
-    for (int i = 0; i < 100; ++i) {
-        rc.UpdateQuantiser(false, 400000);
-        const int q = rc.Quantiser();
-        EXPECT_GE(q, prev) << i;
-        EXPECT_LE(q, std::max(prev + 2, NonLinearScale(NonLinearCode(prev) + 1))) << i;
-        EXPECT_EQ(q, NonLinearQuantiser(q)) << "not on the non-linear scale: " << q;
-        prev = q;
-    }
-    EXPECT_EQ(rc.Quantiser(), 32);
-    // ... and comes down again from 32 once the pictures shrink.
-    for (int i = 0; i < 1500; ++i) rc.UpdateQuantiser(false, 1000);  // repays the excess
+    for (int i = 0; i < 20; ++i) rc.UpdateQuantiser(false, 4000000);
+    EXPECT_EQ(rc.Quantiser(), CRateController::kCoarsestQuantiser);
+    // ... and comes down again once the pictures shrink and the excess
+    // (80 s of the budget) is repaid.
+    int tiny = 0;
+    for (; tiny < 20000 && rc.Quantiser() >= 8; ++tiny) rc.UpdateQuantiser(false, 100);
     EXPECT_LT(rc.Quantiser(), 8);
-    // Tiny pictures: down to the minimum 2.
+    EXPECT_GT(tiny, 1000) << "came down before the excess was repaid";
     CRateController lo;
     lo.ResetRate(8000000, 25);
     for (int i = 0; i < 200; ++i) lo.UpdateQuantiser(false, 100);
     EXPECT_EQ(lo.Quantiser(), 2);
+    EXPECT_EQ(lo.IntraQuantiser(), 2);
 }
 
-// A stream whose pictures cost C / q bits (I pictures three times as much)
-// settles within a few percent of the target over 20 s, starting from
-// quantiser 5 far below where it belongs.
-TEST(RateControl, LongStreamsMeetTheTarget) {
-    for (double complexity : {8e5, 1.6e6, 3.2e6}) {  // settling near q 6, 12, 24
-        CRateController rc;
-        const double fps = 30000.0 / 1001, target = 5000000;
-        rc.ResetRate(target, fps);
-        double bits = 0;
-        const int pictures = 600;
-        for (int i = 0; i < pictures; ++i) {
-            const bool intra = i % 15 == 0;
-            const double b = complexity * (intra ? 3 : 1) / rc.Quantiser();
-            bits += b;
-            rc.UpdateQuantiser(intra, b);
-        }
-        const double rate = bits / (pictures / fps);
-        // P pictures aim at what the I pictures (three times as large here)
-        // leave of the budget, so the stream does not lean on the excess
-        // feedback alone: within 3.5 % even where the quantiser settles high.
-        EXPECT_NEAR(rate / target, 1.0, 0.035) << complexity;
-    }
-}
-
-TEST(RateControl, IntraSizesCountInTheExcessOnly) {
-    CRateController rc;
-    rc.ResetRate(2500000, 25);
-    const double a0 = rc.PAverage();
-    rc.UpdateQuantiser(true, 1000000);
-    EXPECT_DOUBLE_EQ(rc.PAverage(), a0);
-    EXPECT_DOUBLE_EQ(rc.Excess(), 1000000 - 100000);
-    rc.UpdateQuantiser(false, 200000);
-    EXPECT_DOUBLE_EQ(rc.PAverage(), a0 + (200000 - a0) / 64);
-}
-
-// I pictures take 0.7 of the P quantiser, rounded, on the non-linear scale
-// and never below 2.
+// I pictures take 0.7 of the P pictures' level, rounded onto the non-linear
+// scale and never below 2.
 TEST(RateControl, IntraQuantiserIsFinerThanThePictures) {
     CRateController rc;
     rc.ResetRate(5000000, 29.97);
     EXPECT_EQ(rc.Quantiser(), 5);
     EXPECT_EQ(rc.IntraQuantiser(), 4);  // 3.5 rounds up
     std::map<int, int> seen;
-    for (int i = 0; i < 400; ++i) {
-        // Oversized pictures drive the quantiser up through every value.
-        rc.UpdateQuantiser(false, 5000000 / 29.97 * (i < 200 ? 3 : 0.2));
+    for (int i = 0; i < 1200; ++i) {
+        // Passages from 16 times easier to 8 times harder than the rate at q 5.
+        const double complexity = 5 * 5000000 / 29.97 * std::pow(2.0, 3.5 * std::sin(i / 60.0) - 0.5);
+        rc.PlanPicture(complexity / 100);
         seen[rc.Quantiser()] = rc.IntraQuantiser();
+        rc.UpdateQuantiser(false, complexity / rc.Quantiser());
     }
-    const std::map<int, int> want = {{2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 5}, {8, 6}, {10, 7},
-                                      {12, 8}, {14, 10}, {16, 10}, {18, 12}, {20, 14}, {22, 14}, {24, 16},
-                                      {28, 20}, {32, 22}};
-    for (const auto& [q, iq] : seen) {
-        ASSERT_TRUE(want.count(q)) << q;
-        EXPECT_EQ(iq, want.at(q)) << q;
-    }
-    EXPECT_TRUE(seen.count(32));
     EXPECT_GE(seen.size(), 10u);
-    CRateController none;
-    none.ResetRate(0, 25);
-    EXPECT_EQ(none.IntraQuantiser(), 32);
+    for (const auto& [q, iq] : seen) {
+        EXPECT_EQ(iq, NonLinearQuantiser(iq)) << q;
+        EXPECT_GE(iq, 2) << q;
+        EXPECT_LE(iq, q) << q;
+    }
 }
 
 TEST(RateControl, ZeroTargetUsesTheCoarsestQuantiser) {
@@ -364,10 +382,12 @@ TEST(RateControl, ZeroTargetUsesTheCoarsestQuantiser) {
         CRateController rc;
         rc.ResetRate(target, 25);
         EXPECT_FALSE(rc.HasBudget());
-        EXPECT_EQ(rc.Quantiser(), 32);
+        EXPECT_EQ(rc.Quantiser(), CRateController::kCoarsestQuantiser);
+        EXPECT_EQ(rc.IntraQuantiser(), CRateController::kCoarsestQuantiser);
         rc.UpdateQuantiser(true, 50000);
+        rc.PlanPicture(1e6);
         rc.UpdateQuantiser(false, 0);
-        EXPECT_EQ(rc.Quantiser(), 32);
+        EXPECT_EQ(rc.Quantiser(), CRateController::kCoarsestQuantiser);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -476,6 +477,61 @@ TEST(Encoder, CancelHandsOutThePartialGroupThenEnds) {
     EXPECT_EQ(enc.NextDts(), kEndOfStream);
 }
 
+// Full-size pictures, smooth and moving, with a passage of fresh noise in
+// every picture (nothing predicts, nothing compresses) in the middle.
+class CNoiseBurstPictures : public CEncoderOnlyPictures {
+public:
+    int NextPicture(CYUV420Image& p) override {
+        if (index_ >= 90) return 0;
+        const int t = index_++;
+        const bool noise = t >= 30 && t < 60;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.Y[y * p.lumaStride + x] = noise ? uint8_t(16 + random_() % 220) : uint8_t(40 + (x + 2 * t) / 6 + y / 5);
+        for (int y = 0; y < p.height / 2; ++y)
+            for (int x = 0; x < p.width / 2; ++x) {
+                p.Cb[y * p.chromaStride + x] = noise ? uint8_t(16 + random_() % 220) : uint8_t(100 + x / 8);
+                p.Cr[y * p.chromaStride + x] = noise ? uint8_t(16 + random_() % 220) : uint8_t(140 - y / 6);
+            }
+        return 1;
+    }
+
+private:
+    int index_ = 0;
+    std::mt19937 random_{7};
+};
+
+// The stream declares a decoder buffer of 1 835 008 bits filled at up to
+// 8.2 Mbit/s; a decoder that starts with it full must find every picture
+// whole in it when the picture is due, noise or not.
+TEST(Encoder, NoisePassagesKeepTheDecoderBufferFromRunningDry) {
+    CNoiseBurstPictures src;
+    CDVDParams params;
+    params.videoBitRate = 6000000;
+    params.intraMatrix = "Default";
+    CEncoder enc;
+    ASSERT_TRUE(enc.InitFromParams(params));
+    enc.SetPictureSource(&src);
+    enc.Start();
+    const std::vector<uint8_t> s = EncodeAll(enc);
+    std::vector<size_t> starts;
+    for (const auto& sc : StartCodes(s))
+        if (sc.code == 0x00) starts.push_back(sc.pos);
+    ASSERT_EQ(starts.size(), 90u);
+    starts.push_back(s.size());
+    const double buffer = 1835008, perPicture = 8200000 / enc.FrameRate();
+    double fullness = buffer, lowest = buffer, largest = 0;
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        const double bits = 8.0 * double(starts[i + 1] - starts[i]);
+        largest = std::max(largest, bits);
+        fullness = std::min(buffer, fullness + (i ? perPicture : 0)) - bits;
+        lowest = std::min(lowest, fullness);
+        EXPECT_GE(fullness, 0.0) << "picture " << i << " of " << bits << " bits";
+    }
+    // The noise was expensive: the buffer was used, not merely untouched.
+    EXPECT_LT(lowest, buffer / 2) << "largest picture " << largest;
+}
+
 TEST(Encoder, TotalFramesAndZeroRate) {
     CTestPictures src(100);
     CEncoder enc;
@@ -489,7 +545,7 @@ TEST(Encoder, TotalFramesAndZeroRate) {
     for (const auto& sc : StartCodes(s)) {
         pictures += sc.code == 0x00;
         if (sc.code >= 0x01 && sc.code <= 0xAF) {
-            EXPECT_EQ(s[sc.pos + 4] >> 3, 18) << "slice quantiser code";
+            EXPECT_EQ(s[sc.pos + 4] >> 3, NonLinearCode(CRateController::kCoarsestQuantiser)) << "slice quantiser code";
         }
     }
     EXPECT_EQ(pictures, 16);
