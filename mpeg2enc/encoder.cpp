@@ -355,7 +355,10 @@ void CEncoder::WritePictureHeaders(bool intra) {
     w.Put(dcNineBits_ ? 1 : 0, 2);  // intra_dc_precision: 9 or 8 bits
     w.Put(3, 2);  // frame picture
     w.Put(uint32_t(topFieldFirst_), 1);
-    w.Put(0, 1);  // frame_pred_frame_dct
+    // frame_pred_frame_dct: every macroblock is predicted and transformed
+    // as a frame, so no macroblock carries frame_motion_type or dct_type
+    // (three bits of most coded macroblocks).
+    w.Put(1, 1);
     w.Put(0, 1);  // concealment_motion_vectors
     w.Put(1, 1);  // q_scale_type
     w.Put(intraVlc_ ? 1 : 0, 1);
@@ -476,8 +479,6 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     } else {
         w.Put(1, 3);
     }
-    if (forward) w.Put(2, 2);              // frame_motion_type: frame
-    if (intra || cbp) w.Put(0, 1);         // dct_type: frame
     if (forward) {
         PutMotionDelta(w, vx - s.pmvX, fCode_ - 1);
         PutMotionDelta(w, vy - s.pmvY, fCode_ - 1);

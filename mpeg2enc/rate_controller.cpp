@@ -65,9 +65,21 @@ int CRateController::QuantiserToFit(bool intra, double bits, int quantiser) cons
     return std::max(q, NonLinearScale(NonLinearCode(quantiser) + 1));
 }
 
+double CRateController::IntraFactor() const {
+    // How much of an I picture the P pictures after it can use: the P
+    // pictures' complexity against the I picture's own. Well predicted P
+    // pictures (a ratio near 0.3) carry the I picture's quality through the
+    // group, which earns it the finer quantiser; P pictures as hard as
+    // intra coding (noise, near 0.8) start afresh, and the bits are better
+    // spent on them.
+    if (blurCount_ <= 0.0 || complexity_[1] <= 0.0) return kIntraFactor;
+    const double r = blurSum_ / blurCount_ / complexity_[1];
+    return kIntraFactor + (1.0 - kIntraFactor) * std::clamp((r - 0.5) / 0.3, 0.0, 1.0);
+}
+
 int CRateController::IntraQuantiser() const {
     if (!HasBudget()) return quantiser_;
-    double q = std::max(level_ * kIntraFactor, minQuantiser_);
+    double q = std::max(level_ * IntraFactor(), minQuantiser_);
     q = BufferSafeQuantiser(q, ForeseenCost(true) / q, true);
     const int rounded = std::clamp(int(q + 0.5), int(minQuantiser_), kCoarsestQuantiser);
     return std::min(NonLinearQuantiser(rounded), kCoarsestQuantiser);
@@ -79,7 +91,7 @@ double CRateController::PShare() const {
     if (intraCount_ == 0 || picturesCounted_ == 0) return b;
     const double fI = double(intraCount_) / picturesCounted_;
     if (fI >= 0.5) return b;
-    return std::max((b - fI * intraAverage_ / std::max(level_ * kIntraFactor, minQuantiser_)) / (1.0 - fI),
+    return std::max((b - fI * intraAverage_ / std::max(level_ * IntraFactor(), minQuantiser_)) / (1.0 - fI),
                     0.25 * b);
 }
 

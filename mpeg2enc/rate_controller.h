@@ -49,8 +49,10 @@ public:
     int QuantiserToFit(bool intra, double bits, int quantiser) const;
     // The quantiser for an I picture: finer than the P pictures' by
     // kIntraFactor (every P picture of the group predicts from it, so its
-    // quality carries through the group), on the non-linear scale, at least
-    // the minimum quantiser, coarser when the buffer is low.
+    // quality carries through the group) when the P pictures predict well,
+    // up to equal when they predict no better than intra coding; on the
+    // non-linear scale, at least the minimum quantiser, coarser when the
+    // buffer is low.
     int IntraQuantiser() const;
     bool HasBudget() const { return bitsPerPicture_ > 0.0; }
 
@@ -81,6 +83,8 @@ public:
 private:
     double ModelQuantiser() const;
     double ExcessFactor() const;
+    // kIntraFactor, or up to 1 when the P pictures predict poorly.
+    double IntraFactor() const;
     double BufferSafeQuantiser(double q, double predictedBitsAtQ, bool intra) const;
     // Bits x quantiser foreseen for the planned picture of the type (0 when
     // nothing is known yet).

@@ -377,6 +377,29 @@ TEST(RateControl, IntraQuantiserIsFinerThanThePictures) {
     }
 }
 
+// The I picture is finer than the P pictures only when they predict from
+// it well (their complexity a small part of its own); when they cost as
+// much as intra coding, its extra quality would not carry over.
+TEST(RateControl, IntraPicturesAreFinerWhenThePicturesAfterThemPredictWell) {
+    for (double ratio : {0.2, 0.9}) {
+        CRateController rc;
+        rc.ResetRate(5000000, 29.97);
+        const double intraComplexity = 4e6;
+        for (int i = 0; i < 300; ++i) {
+            const bool intra = i % 15 == 0;
+            rc.PlanPicture(intra ? intraComplexity : ratio * intraComplexity, intra);
+            const int q = intra ? rc.IntraQuantiser() : rc.Quantiser();
+            rc.UpdateQuantiser(intra, (intra ? 1.0 : ratio) * intraComplexity * 6 / q, q);
+        }
+        rc.PlanPicture(intraComplexity, true);
+        const double factor = double(rc.IntraQuantiser()) / rc.Quantiser();
+        if (ratio < 0.5)
+            EXPECT_NEAR(factor, CRateController::kIntraFactor, 0.12) << rc.Quantiser();
+        else
+            EXPECT_NEAR(factor, 1.0, 0.12) << rc.Quantiser();
+    }
+}
+
 TEST(RateControl, ZeroTargetUsesTheCoarsestQuantiser) {
     for (double target : {0.0, -5.0}) {
         CRateController rc;
