@@ -3,7 +3,8 @@
 // included) lsdvd, FFmpeg and our verifier read; `fix-toc` keeps the menu,
 // and makes it again when title sets were taken away;
 // a second build from title 3 with --menu rebuilds the menu over all titles;
-// a build without --menu from title 1 leaves no menu behind.
+// a build without --menu from title 1 leaves no menu behind. Pictures of the
+// menus as a player shows them are kept in the build folder.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,43 @@ void ExpectEveryVobReads(const std::string& disc) {
     EXPECT_EQ(verify.status, 0) << verify.output;
 }
 
+// Pictures of a menu as a player shows it (the still decoded by FFmpeg, the
+// selected button's highlight drawn from the subpicture, the PCI colours
+// and the palette), kept in the build folder's "menu-pictures" for a look:
+// one per page, each the decoded still with the highlight over part of it.
+void SaveMenuPictures(const std::string& disc, const std::string& name, int pages, int titleSet = 0) {
+    const std::string folder = std::string(LUMIVALE_TEST_BIN_DIR) + "/../menu-pictures";
+    std::filesystem::create_directories(folder);
+    const std::string prefix = folder + "/" + name;
+    const auto made = test::Run("python3 " + Quote(std::string(LUMIVALE_TEST_SOURCE_DIR) + "/docs/make_menu_pictures.py") +
+                                " " + Quote(disc + "/VIDEO_TS") + " " + Quote(prefix) +
+                                (titleSet ? " " + std::to_string(titleSet) : std::string()) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string vob = disc + (titleSet ? "/VIDEO_TS/VTS_01_0.VOB" : "/VIDEO_TS/VIDEO_TS.VOB");
+    for (int page = 1; page <= pages + 1; ++page) {
+        const std::string png = prefix + std::to_string(page) + ".png";
+        if (page > pages) {
+            EXPECT_FALSE(std::filesystem::exists(png)) << "more pages than the menu has";
+            break;
+        }
+        ASSERT_TRUE(std::filesystem::exists(png)) << png;
+        // Pixels where the picture differs from the plain still by more than
+        // a rounding: the highlight, which covers a button, not the page.
+        const auto differing = test::Run(
+            "ffmpeg -v error -i " + Quote(png) + " -i " + Quote(vob) +
+            " -filter_complex \"[1:v]select=eq(n\\," + std::to_string(page - 1) +
+            "),format=rgb24[s];[0:v]format=rgb24[p];[p][s]blend=all_mode=difference,format=gray,"
+            "lut=y='gte(val\\,24)*255',signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-\" "
+            "-frames:v 1 -f null - 2>&1");
+        ASSERT_EQ(differing.status, 0) << differing.output;
+        const size_t at = differing.output.find("YAVG=");
+        ASSERT_NE(at, std::string::npos) << differing.output;
+        const double share = std::stod(differing.output.substr(at + 5)) / 255.0;
+        EXPECT_GT(share, 0.001) << png << ": no highlight drawn";
+        EXPECT_LT(share, 0.2) << png << ": the highlight covers too much";
+    }
+}
+
 TEST(MenuCli, VideoWithMenuMakesAMenuThatFixTocKeepsAndLaterBuildsExtend) {
     TempDir dir;
     for (const char* name : {"beach.mkv", "party.mkv"}) {
@@ -63,6 +101,7 @@ TEST(MenuCli, VideoWithMenuMakesAMenuThatFixTocKeepsAndLaterBuildsExtend) {
                                  Quote(disc + "/VIDEO_TS/VIDEO_TS.VOB"));
     EXPECT_NE(probe.output.find("mp2"), std::string::npos) << probe.output;
     ExpectEveryVobReads(disc);
+    SaveMenuPictures(disc, "title_menu", 1);
 
     r = test::Run(lumivale + " fix-toc " + Quote(disc));
     ASSERT_EQ(r.status, 0) << r.output;
@@ -116,6 +155,7 @@ TEST(MenuCli, ChapterMenusOfTheProgram) {
     const auto probe = test::Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
                                  Quote(disc + "/VIDEO_TS/VTS_01_0.VOB"));
     EXPECT_NE(probe.output.find("pcm_dvd"), std::string::npos) << probe.output;
+    SaveMenuPictures(disc, "chapter_menu", 1, 1);
     CPlayer player(disc);
     ASSERT_EQ(player.Run(), CPlayer::EStop::kMenuStill);
     EXPECT_EQ(player.Buttons(), 1);
