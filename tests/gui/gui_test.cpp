@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -172,12 +173,14 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
     auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
     QVERIFY(task->AddSource(media_ + "/long.mp4"));
-    // Cancel once the progress window shows pictures coded; any message the
-    // build ends with is answered.
+    // Cancel once the progress window shows pictures coded (its bar moved,
+    // most of the minute still to come: a fixed wait raced the end of a
+    // build that got faster); any message the build ends with is answered.
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
     WhenModal([&](QWidget* w) {
-        if (w->objectName() != "progressDialog" || clock.elapsed() < 1500) return false;
+        auto* bar = w->findChild<QProgressBar*>();
+        if (w->objectName() != "progressDialog" || !bar || bar->value() <= bar->minimum()) return false;
         cancelledAt = clock.elapsed();
         QTest::mouseClick(w->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         return true;
@@ -185,7 +188,18 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     clock.start();
     QTimer::singleShot(0, [] {});
     AnswerBox(QMessageBox::Ok);  // the build's own "not finished" message, if it shows one
+    // Should the build end before the Cancel, its burn question is answered
+    // so that the test fails below instead of waiting (and only in this test).
+    auto watching = std::make_shared<bool>(true);
+    WhenModal([watching](QWidget* w) {
+        if (!*watching) return true;
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->button(QMessageBox::No)) return false;
+        box->button(QMessageBox::No)->click();
+        return true;
+    });
     QTest::mouseClick(task->findChild<QPushButton*>("createDvd"), Qt::LeftButton);
+    *watching = false;
     QVERIFY(cancelledAt > 0);
     QVERIFY2(clock.elapsed() - cancelledAt < 5000, "the build went on long after Cancel");
     QVERIFY(!QFile::exists(other + "/VIDEO_TS/VIDEO_TS.IFO"));
