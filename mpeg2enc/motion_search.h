@@ -22,7 +22,11 @@ public:
     static constexpr int kRange = 127;
     static constexpr uint32_t kEarlyStop = 32;
     static constexpr uint32_t kNoCandidate = 65536;
-    static constexpr uint32_t kIntraBias = 800;
+    // Intra coding is chosen when the macroblock's deviation is below the
+    // prediction's SAD by more than this. (At 800 no macroblock of a noisy
+    // picture was coded intra, though intra cost fewer bits for the same
+    // quality: its prediction's SAD lies only 5-10 % above the deviation.)
+    static constexpr uint32_t kIntraBias = 50;
 
     // vectorCost: weight of a vector's bits against SAD when candidates are
     // compared (0: SAD alone).

@@ -438,14 +438,15 @@ TEST(MotionSearch, FindsTheShiftAndDecidesTheMode) {
             }
         }
     }
-    // Mode decision: intra only when the SAD exceeds 800 and the deviation
-    // plus 800 stays below it.
+    // Mode decision: intra only when the SAD exceeds the bias and the
+    // deviation plus the bias stays below it.
+    constexpr uint32_t b = CMotionSearch::kIntraBias;
     struct Case {
         uint32_t cost, dev;
         bool zero;
         int32_t type;
-    } cases[] = {{900, 50, false, kMbIntra}, {900, 100, false, kMbForward}, {800, 0, false, kMbForward},
-                 {800, 0, true, 0},          {5000, 4199, true, kMbIntra},   {5000, 4200, true, 0}};
+    } cases[] = {{b + 100, 99, false, kMbIntra}, {b + 100, 100, false, kMbForward}, {b, 0, false, kMbForward},
+                 {b, 0, true, 0},                {5000, 4999 - b, true, kMbIntra},  {5000, 5000 - b, true, 0}};
     for (const auto& c : cases) EXPECT_EQ(CMotionSearch::DecideMode(c.cost, c.dev, c.zero), c.type) << c.cost;
 }
 
