@@ -113,7 +113,7 @@ int CWavPcmSupply::ReadPcm(uint8_t* dest, int bytes) {
         // input frame becomes many output frames, and a full chunk of 8 kHz
         // (or 1 Hz) sound would swell the ready buffer by orders of magnitude.
         const int frameBytes = wav_.Channels() * wav_.Bits() / 8;
-        const int64_t missingFrames = (static_cast<int64_t>(bytes) - static_cast<int64_t>(ready_.size() - readyPos_)) / 4 + 1;
+        const int64_t missingFrames = (int64_t(bytes) - int64_t(BufferedBytes())) / 4 + 1;
         const int64_t inputFrames = missingFrames * wav_.SampleRate() / CResampler::kOutputRate + 2;
         uint8_t chunk[16384];
         const int want = static_cast<int>(std::min<int64_t>(inputFrames * frameBytes, sizeof chunk / frameBytes * frameBytes));

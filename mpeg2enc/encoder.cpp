@@ -558,6 +558,15 @@ void CEncoder::ChooseCodingTools() {
     dcNineBits_ = quantiser_ < kNineBitDcBelow;
 }
 
+double CEncoder::IntraComplexity() const {
+    uint64_t deviation = 0;
+    const CYUV420Image& in = input_.image;
+    for (int y = 0; y + 16 <= in.height; y += 16)
+        for (int x = 0; x + 16 <= in.width; x += 16)
+            deviation += prim_.deviation16(in.Y + y * in.lumaStride + x, in.lumaStride);
+    return double(deviation);
+}
+
 void CEncoder::CodeSlices() {
     nextRow_ = 0;
     rowsOpen_.store(true);
@@ -585,16 +594,7 @@ bool CEncoder::EncodePicture(int i) {
         gopFirstFrame_ = p;
         WriteSequenceHeaders();
         WriteGopHeader(p);
-    }
-    if (intra) {
-        // How hard the picture is to code intra, for the rate control's
-        // foresight of its size.
-        uint64_t deviation = 0;
-        const CYUV420Image& in = input_.image;
-        for (int y = 0; y + 16 <= in.height; y += 16)
-            for (int x = 0; x + 16 <= in.width; x += 16)
-                deviation += prim_.deviation16(in.Y + y * in.lumaStride + x, in.lumaStride);
-        rate_.PlanPicture(double(deviation), true);
+        rate_.PlanPicture(IntraComplexity(), true);
     }
     quantiser_ = intra ? rate_.IntraQuantiser() : rate_.Quantiser();
     // Motion estimation searches the upper and the lower half of the

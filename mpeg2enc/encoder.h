@@ -132,6 +132,9 @@ private:
     // The picture's scan, intra VLC table and DC precision, for its
     // quantiser and structure.
     void ChooseCodingTools();
+    // How hard the input picture is to code intra (the sum of its
+    // macroblocks' deviations), for the rate control's foresight of its size.
+    double IntraComplexity() const;
     static constexpr int kTableB15Below = 14;
     static constexpr int kNineBitDcBelow = 6;
     void CodeRows(int threadIndex);

@@ -34,13 +34,17 @@ double CRateController::BufferDue() const {
     return std::min(kVbvBits, fullness_ + peakRate_ / frameRate_);
 }
 
-double CRateController::BufferSafeQuantiser(double q, double predicted, bool intra) const {
-    // Pictures cost about 1/q. An I picture may take 60 % of what the buffer
-    // holds (a foresight can be off by that much); a P picture half of it
-    // less a quarter of the buffer, so that a run of P pictures leaves room
-    // for the next I picture.
+double CRateController::AllowedBits(bool intra) const {
+    // An I picture may take 60 % of what the buffer holds (a foresight can
+    // be off by that much); a P picture half of it less a quarter of the
+    // buffer, so that a run of P pictures leaves room for the next I picture.
     const double due = std::max(BufferDue(), 0.0);
-    const double allowed = intra ? 0.6 * due : std::max(0.5 * due - 0.25 * kVbvBits, 0.1 * due);
+    return std::max(intra ? 0.6 * due : 0.5 * due - 0.25 * kVbvBits, 0.1 * due);
+}
+
+double CRateController::BufferSafeQuantiser(double q, double predicted, bool intra) const {
+    // Pictures cost about 1/q.
+    const double allowed = AllowedBits(intra);
     if (predicted > allowed) q *= predicted / std::max(allowed, 1.0);
     return q;
 }
@@ -55,10 +59,8 @@ double CRateController::ForeseenCost(bool intra) const {
 int CRateController::QuantiserToFit(bool intra, double bits, int quantiser) const {
     if (!HasBudget() || quantiser >= kCoarsestQuantiser) return quantiser;
     // Room to spare: a tenth of the buffer is left whatever the type.
-    const double due = BufferDue();
-    if (bits <= due - 0.1 * kVbvBits) return quantiser;
-    const double allowed = std::max(intra ? 0.6 * due : 0.5 * due - 0.25 * kVbvBits, 0.1 * due);
-    const int wanted = int(std::ceil(quantiser * bits / std::max(allowed, 1.0)));
+    if (bits <= BufferDue() - 0.1 * kVbvBits) return quantiser;
+    const int wanted = int(std::ceil(quantiser * bits / std::max(AllowedBits(intra), 1.0)));
     int q = std::min(wanted, kCoarsestQuantiser);
     // Onto the scale, rounding up.
     while (NonLinearQuantiser(q) < q && q < kCoarsestQuantiser) ++q;

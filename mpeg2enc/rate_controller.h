@@ -85,6 +85,8 @@ private:
     double ExcessFactor() const;
     // kIntraFactor, or up to 1 when the P pictures predict poorly.
     double IntraFactor() const;
+    // The most bits a picture of the type is planned to take of the buffer.
+    double AllowedBits(bool intra) const;
     double BufferSafeQuantiser(double q, double predictedBitsAtQ, bool intra) const;
     // Bits x quantiser foreseen for the planned picture of the type (0 when
     // nothing is known yet).
