@@ -524,14 +524,48 @@ void CEncoder::CodeRow(int row, CBitWriter& w) {
     w.StartCode(0x101 + uint32_t(row));
     w.Put(uint32_t(NonLinearCode(quantiser_)), 5);
     w.Put(0, 1);  // extra_bit_slice
-    for (int mbx = 0; mbx < mbWidth_; ++mbx) CodeMacroblock(row * mbWidth_ + mbx, mbx, row, w, s);
+    for (int mbx = 0; mbx < mbWidth_; ++mbx) {
+        if (mbx + 1 < mbWidth_) PrefetchMacroblock(row * mbWidth_ + mbx + 1, mbx + 1, row);
+        CodeMacroblock(row * mbWidth_ + mbx, mbx, row, w, s);
+    }
+}
+
+void CEncoder::PrefetchMacroblock(int n, int mbx, int mby) const {
+    const CYUV420Image& in = input_.image;
+    const CYUV420Image& ref = ref_->image;
+    const int x0 = mbx * 16, y0 = mby * 16;
+    const size_t chroma = size_t(y0 / 2) * size_t(in.chromaStride) + size_t(x0 / 2);
+    for (int y = 0; y < 16; ++y)
+        _mm_prefetch(reinterpret_cast<const char*>(in.Y + (y0 + y) * in.lumaStride + x0), _MM_HINT_T0);
+    for (int y = 0; y < 8; ++y) {
+        _mm_prefetch(reinterpret_cast<const char*>(in.Cb + chroma + size_t(y) * in.chromaStride), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(in.Cr + chroma + size_t(y) * in.chromaStride), _MM_HINT_T0);
+    }
+    if (!(cur_->mbType[n] & kMbForward)) return;
+    // The prediction's 17 x 17 samples (rows and columns of the half-sample
+    // step included), inside the padded reference.
+    const uint8_t* p = ref.Y + (y0 + (cur_->vectorY[n] >> 1)) * ref.lumaStride + x0 + (cur_->vectorX[n] >> 1);
+    for (int y = 0; y < 17; ++y, p += ref.lumaStride) {
+        _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p + 16), _MM_HINT_T0);
+    }
 }
 
 
-void CEncoder::CodeRows(int /*threadIndex*/) {
+int CEncoder::TakeRow(bool fromBottom) {
+    uint32_t open = openRows_.load();
     for (;;) {
-        const int r = nextRow_.fetch_add(1);
-        if (r >= mbHeight_) break;
+        const uint32_t top = open & 0xFFFF, end = open >> 16;
+        if (top >= end) return -1;
+        const uint32_t next = fromBottom ? (end - 1) << 16 | top : end << 16 | (top + 1);
+        if (openRows_.compare_exchange_weak(open, next)) return int(fromBottom ? end - 1 : top);
+    }
+}
+
+void CEncoder::CodeRows(int threadIndex) {
+    for (;;) {
+        const int r = TakeRow(threadIndex == 1);
+        if (r < 0) break;
         CBitWriter& w = rowWriters_[size_t(r)].w;
         w.Reset();
         CodeRow(r, w);
@@ -568,7 +602,7 @@ double CEncoder::IntraComplexity() const {
 }
 
 void CEncoder::CodeSlices() {
-    nextRow_ = 0;
+    openRows_.store(uint32_t(mbHeight_) << 16);
     rowsOpen_.store(true);
     if (assistSignal_) assistSignal_();
     RunOnThreads(&CEncoder::CodeRows);

@@ -137,7 +137,15 @@ private:
     double IntraComplexity() const;
     static constexpr int kTableB15Below = 14;
     static constexpr int kNineBitDcBelow = 6;
+    // Codes slices until none is left: thread 1 takes them from the bottom
+    // up, every other thread from the top down, so that each thread codes
+    // the rows whose motion it searched (and whose reconstruction it wrote
+    // last picture) while it can: rows passed between cores cost more to
+    // code than the imbalance of a fixed split.
     void CodeRows(int threadIndex);
+    // The next slice to code from the top or from the bottom; -1 when none
+    // is left.
+    int TakeRow(bool fromBottom);
     // Codes every slice of the picture into the row writers (on the
     // encoder's threads and any assisting one).
     void CodeSlices();
@@ -148,6 +156,9 @@ private:
     // set), returning when both are done.
     void RunOnThreads(void (CEncoder::*job)(int));
     void CodeRow(int row, CBitWriter& w);
+    // Asks the cache for the input and the luma prediction of the macroblock
+    // coded next: half of the input was written on the other core.
+    void PrefetchMacroblock(int n, int mbx, int mby) const;
     void CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, struct SliceState& s);
     void UpdateTimeStamps();
     void ReportProgress(int picture);
@@ -193,7 +204,8 @@ private:
         CBitWriter w{65536};
     };
     std::vector<RowWriter> rowWriters_;
-    std::atomic<int> nextRow_{0};
+    // Slices not yet taken: [low 16 bits, high 16 bits).
+    std::atomic<uint32_t> openRows_{0};
     // Slices open to Assist, and how many assisting threads are inside it.
     std::atomic<bool> rowsOpen_{false};
     std::atomic<int> assistBusy_{0};

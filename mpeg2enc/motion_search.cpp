@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace lumivale {
 
 namespace {
@@ -184,6 +186,13 @@ uint64_t CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Ima
     for (int mby = rowBegin; mby < rowEnd; ++mby)
         for (int mbx = 0; mbx < mbw; ++mbx) {
             const int n = mby * mbw + mbx;
+            // The next block of the input, which another core may have
+            // written: its rows are fetched while this one is searched.
+            if (mbx + 1 < mbw)
+                for (int y = 0; y < 16; ++y)
+                    _mm_prefetch(reinterpret_cast<const char*>(input.Y + (mby * 16 + y) * input.lumaStride +
+                                                               (mbx + 1) * 16),
+                                 _MM_HINT_T0);
             const MotionResult m = Search(input, reference, mbx, mby, cur, prev, rowBegin, hints);
             const bool zero = m.vx == 0 && m.vy == 0;
             int32_t type = 0;
