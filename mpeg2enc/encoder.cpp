@@ -506,15 +506,15 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         for (int b = 0; b < 6; ++b) {
             // The inverse quantiser takes DC levels of 9-bit precision.
             if (!dcNineBits_) blk[b * 64] = int16_t(2 * blk[b * 64]);
-            const uint64_t m = prim_.dequantIntra(blk + b * 64, p);
-            prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
+            prim_.dequantIntra(blk + b * 64, p);
+            prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
         }
     } else {
         const uint16_t* p = quant_.NonIntra().product[q];
         for (int b = 0; b < 6; ++b)
             if (cbp & (32 >> b)) {
-                const uint64_t m = prim_.dequantNonIntra(blk + b * 64, p, mask[b]);
-                prim_.idctAdd(blk + b * 64, m, dst[b], dstStride[b]);
+                prim_.dequantNonIntra(blk + b * 64, p, mask[b]);
+                prim_.idctAdd(blk + b * 64, dst[b], dstStride[b]);
             }
     }
 }

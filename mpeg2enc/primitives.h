@@ -54,11 +54,10 @@ struct EncoderPrimitives {
     void (*fdct)(int16_t* block) = nullptr;
     // The same for two consecutive blocks (block and block + 64).
     void (*fdctPair)(int16_t* blocks) = nullptr;
-    // Double-precision 8x8 IDCT of `coef` (rounded, saturated to -256..255),
-    // added to the 8x8 prediction at dst and clipped to 0..255.
-    // `mask` has a bit set for at least every non-zero coefficient (raster
-    // order); only those are visited.
-    void (*idctAdd)(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) = nullptr;
+    // Single-precision 8x8 IDCT of `coef` (rounded to nearest even,
+    // saturated to -256..255), added to the 8x8 prediction at dst and
+    // clipped to 0..255; see kernels/idct_butterfly.h.
+    void (*idctAdd)(const int16_t* coef, uint8_t* dst, int stride) = nullptr;
 
     // Quantise a block in place; see quant_tables.h for the arithmetic. Both
     // return the raster-order mask of non-zero levels (bit k for position k).
@@ -71,10 +70,9 @@ struct EncoderPrimitives {
                               const uint16_t* firstNonZeroRow) = nullptr;
 
     // Inverse quantisation in place with saturation and mismatch control, as
-    // DequantiseIntra / DequantiseNonIntra (quant_tables.h) define it; the
-    // result has a bit set for at least every non-zero value.
-    uint64_t (*dequantIntra)(int16_t* block, const uint16_t* product) = nullptr;
-    uint64_t (*dequantNonIntra)(int16_t* block, const uint16_t* product, uint64_t mask) = nullptr;
+    // DequantiseIntra / DequantiseNonIntra (quant_tables.h) define it.
+    void (*dequantIntra)(int16_t* block, const uint16_t* product) = nullptr;
+    void (*dequantNonIntra)(int16_t* block, const uint16_t* product, uint64_t mask) = nullptr;
 };
 
 // The plain C++ kernels only.

@@ -99,16 +99,14 @@ void CQuantTables::Build(const Matrix& intra, const Matrix& nonIntra) {
 }
 
 namespace {
-inline uint64_t SaturateAndMismatch(int16_t* block, int sum, uint64_t mask) {
+inline void Mismatch(int16_t* block, int sum) {
     if ((sum & 1) == 0) block[63] = int16_t(block[63] ^ 1);
-    return block[63] ? mask | (uint64_t(1) << 63) : mask & ~(uint64_t(1) << 63);
 }
 inline int Sat(int v) { return std::clamp(v, -2048, 2047); }
 }  // namespace
 
-uint64_t DequantiseIntra(int16_t* block, const uint16_t* product) {
+void DequantiseIntra(int16_t* block, const uint16_t* product) {
     int sum = 0;
-    uint64_t mask = 0;
     const int dc = Sat(4 * block[0]);
     for (int k = 1; k < 64; ++k) {
         const int q = block[k];
@@ -116,17 +114,15 @@ uint64_t DequantiseIntra(int16_t* block, const uint16_t* product) {
         const int v = (std::abs(q) * product[k]) >> 4;
         block[k] = int16_t(Sat(q < 0 ? -v : v));
         sum += block[k];
-        mask |= uint64_t(1) << k;
     }
     block[0] = int16_t(dc);
-    return SaturateAndMismatch(block, sum + dc, mask | (dc ? 1u : 0u));
+    Mismatch(block, sum + dc);
 }
 
 // (2|QF| + 1) q W / 32, exactly as a decoder computes it, so that the
 // reconstruction the encoder predicts from never drifts from the decoder's.
-uint64_t DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) {
+void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) {
     int sum = 0;
-    const uint64_t levels = mask;
     for (; mask; mask &= mask - 1) {
         const int k = __builtin_ctzll(mask);
         const int q = block[k];
@@ -134,7 +130,7 @@ uint64_t DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t ma
         block[k] = int16_t(Sat(q < 0 ? -v : v));
         sum += block[k];
     }
-    return SaturateAndMismatch(block, sum, levels);
+    Mismatch(block, sum);
 }
 
 }  // namespace lumivale

@@ -58,9 +58,8 @@ private:
 };
 
 // Inverse quantisation with saturation and mismatch control (in place).
-// Both return a mask with a bit set for at least every non-zero result.
-uint64_t DequantiseIntra(int16_t* block, const uint16_t* product);
+void DequantiseIntra(int16_t* block, const uint16_t* product);
 // `mask`: the raster-order mask of non-zero levels (only those are visited).
-uint64_t DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask);
+void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask);
 
 }  // namespace lumivale

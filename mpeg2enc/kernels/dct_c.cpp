@@ -2,6 +2,7 @@
 // IDCT added to the prediction.
 
 #include "mpeg2enc/kernels/kernels.h"
+#include "mpeg2enc/kernels/idct_butterfly.h"
 
 #include <cmath>
 #include <algorithm>
@@ -40,32 +41,24 @@ inline int IdctOut(float v, int pred) {
     return Clip8(pred + r);
 }
 
-// Only rows and coefficients that are non-zero contribute: adding 0 * k
-// changes no sum. Every kernel forms the same products and adds them in the
-// same order (no fused multiply-add), so all give the same bytes.
-void IdctAddC(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
-    const auto& K = Idct().k;
-    float tmp[8][8];
-    int rows[8], nrows = 0;
+// Rows, then columns, each through the butterfly.
+void IdctAddC(const int16_t* coef, uint8_t* dst, int stride) {
+    float t[8][8];
     for (int u = 0; u < 8; ++u) {
-        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
-        if (!bits) continue;
-        for (int x = 0; x < 8; ++x) tmp[nrows][x] = 0.0f;
-        for (; bits; bits &= bits - 1) {
-            const int v = __builtin_ctz(bits);
-            const float fd = coef[u * 8 + v];
-            for (int x = 0; x < 8; ++x) tmp[nrows][x] = tmp[nrows][x] + fd * K[v][x];
-        }
-        rows[nrows++] = u;
+        float x[8];
+        for (int v = 0; v < 8; ++v) x[v] = coef[u * 8 + v];
+        Idct8(x);
+        for (int v = 0; v < 8; ++v) t[u][v] = x[v];
     }
-    for (int y = 0; y < 8; ++y, dst += stride) {
-        float acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int i = 0; i < nrows; ++i) {
-            const float ky = K[rows[i]][y];
-            for (int x = 0; x < 8; ++x) acc[x] = acc[x] + ky * tmp[i][x];
-        }
-        for (int x = 0; x < 8; ++x) dst[x] = uint8_t(IdctOut(acc[x], dst[x]));
+    float out[8][8];
+    for (int c = 0; c < 8; ++c) {
+        float x[8];
+        for (int u = 0; u < 8; ++u) x[u] = t[u][c];
+        Idct8(x);
+        for (int y = 0; y < 8; ++y) out[y][c] = x[y];
     }
+    for (int y = 0; y < 8; ++y, dst += stride)
+        for (int c = 0; c < 8; ++c) dst[c] = uint8_t(IdctOut(out[y][c], dst[c]));
 }
 
 }  // namespace lumivale::mpeg2_kernels

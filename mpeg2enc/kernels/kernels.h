@@ -1,7 +1,8 @@
 #pragma once
 // The encoder's kernels, one file per domain for the plain ones and one per
 // instruction set for the vector ones; primitives.cpp puts them in the table.
-// Also the DCT and IDCT bases every version shares.
+// Also the forward DCT basis every version shares (the IDCT's butterfly is
+// in idct_butterfly.h).
 
 #include <cmath>
 #include <cstdint>
@@ -30,25 +31,6 @@ inline const FdctTable& Fdct() {
 
 // The column pass keeps 3 fractional bits; the row pass removes them.
 constexpr int kFdctShift1 = 10, kFdctShift2 = 16;
-
-// IDCT basis in single precision, the same values for every kernel. Single
-// precision is far inside the accuracy a decoder's IDCT must keep, and twice
-// as many sums fit a vector register as in double.
-struct IdctTable {
-    alignas(32) float k[8][8];  // k[u][x] = c(u)/2 cos((2x + 1) u pi / 16)
-    IdctTable() {
-        for (int u = 0; u < 8; ++u)
-            for (int x = 0; x < 8; ++x) {
-                const double cu = u == 0 ? std::sqrt(0.5) : 1.0;
-                k[u][x] = float(cu / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0));
-            }
-    }
-};
-
-inline const IdctTable& Idct() {
-    static const IdctTable t;
-    return t;
-}
 
 constexpr int kMaxLevel = 2047;  // the largest level an escape can carry
 
@@ -89,7 +71,7 @@ int Residual16x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* 
 // dct_c.cpp
 void FdctC(int16_t* block);
 void FdctPairC(int16_t* blocks);
-void IdctAddC(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride);
+void IdctAddC(const int16_t* coef, uint8_t* dst, int stride);
 
 // quant_c.cpp
 uint64_t QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* recip);
@@ -107,17 +89,17 @@ int Residual8x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t
 int Residual16x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
 void FdctSse2(int16_t* block);
 void FdctPairSse2(int16_t* blocks);
-void IdctAddSse2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride);
+void IdctAddSse2(const int16_t* coef, uint8_t* dst, int stride);
 uint64_t QuantIntraSse2(int16_t* block, const uint16_t* product, const uint32_t* recip);
 uint64_t QuantNonIntraSse2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
                            const uint16_t* firstNonZero);
-uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product);
-uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels);
+void DequantIntraSse2(int16_t* block, const uint16_t* product);
+void DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels);
 
 // kernels_avx2.cpp
 LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride);
 LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks);
-LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride);
+LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride);
 LUMIVALE_AVX2_BMI2 uint64_t QuantIntraAvx2(int16_t* block, const uint16_t* product, const uint32_t* recip);
 LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
                                               const uint16_t* firstNonZero);

@@ -1,8 +1,9 @@
-// AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT) or four
-// columns (IDCT) at a time. No fused multiply-add, so every rounding step
+// AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT) or on all
+// eight rows of a block (IDCT) at a time. No fused multiply-add, so every rounding step
 // matches the plain kernels. The quantisers also need BMI2.
 
 #include "mpeg2enc/kernels/kernels.h"
+#include "mpeg2enc/kernels/idct_butterfly.h"
 #include "mpeg2enc/quant_tables.h"
 
 #include <emmintrin.h>
@@ -97,11 +98,6 @@ LUMIVALE_AVX2 inline void AddRow(uint8_t* dst, __m128i r) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
 }
 
-// A row of eight coefficients as floats (exact).
-LUMIVALE_AVX2 inline __m256 RowToFloats(const int16_t* row) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))));
-}
-
 // Eight float results rounded to nearest even, saturated to -256..255.
 LUMIVALE_AVX2 inline __m128i IdctResult(__m256 a) {
     const __m256i i = _mm256_cvtps_epi32(a);
@@ -109,64 +105,36 @@ LUMIVALE_AVX2 inline __m128i IdctResult(__m256 a) {
     return _mm_min_epi16(_mm_max_epi16(r, _mm_set1_epi16(-256)), _mm_set1_epi16(255));
 }
 
-LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
-    const auto& K = Idct().k;
-    alignas(32) float fdRow[8];
-    // Two common shapes come out of the full sums below term for term, so
-    // they give the same floats with less work. Only the first row: every
-    // column gets K[0][y] = sqrt(0.5) / 2 times the same row result, so all
-    // eight output rows are equal.
-    if ((mask >> 8) == 0) {
-        __m256 a = _mm256_setzero_ps();
-        _mm256_store_ps(fdRow, RowToFloats(coef));
-        // (Every term in order: the zero ones add nothing to the sums.)
-        for (int v = 0; v < 8; ++v)
-            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
-        const __m128i r = IdctResult(_mm256_mul_ps(_mm256_set1_ps(K[0][0]), a));
-        for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, r);
-        return;
-    }
-    // Only the first column: each row's result is its coefficient times
-    // K[0][x], the same for every x, so each output row is one value.
-    if ((mask & ~uint64_t(0x0101010101010101)) == 0) {
-        __m256 a = _mm256_setzero_ps();
-        const __m256 k0 = _mm256_set1_ps(K[0][0]);
-        for (int u = 0; u < 8; ++u) {
-            const __m256 t = _mm256_mul_ps(_mm256_set1_ps(float(coef[u * 8])), k0);
-            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_load_ps(&K[u][0]), t));
-        }
-        alignas(16) int16_t v[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), IdctResult(a));
-        for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, _mm_set1_epi16(v[y]));
-        return;
-    }
-    __m256 tmp[8];
-    int rows[8], nrows = 0;
-    for (int u = 0; u < 8; ++u) {
-        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
-        if (!bits) continue;
-        __m256 a = _mm256_setzero_ps();
-        _mm256_store_ps(fdRow, RowToFloats(coef + u * 8));
-        const unsigned twoCleared = (bits & (bits - 1)) & ((bits & (bits - 1)) - 1);
-        if (twoCleared) {
-            // Three or more levels: all eight terms in order without a branch
-            // per level (the zero ones add nothing, so the sum is the same).
-            for (int v = 0; v < 8; ++v)
-                a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
-        } else {
-            for (; bits; bits &= bits - 1) {
-                const int v = __builtin_ctz(bits);
-                a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(&fdRow[v]), _mm256_load_ps(&K[v][0])));
-            }
-        }
-        tmp[nrows] = a;
-        rows[nrows++] = u;
-    }
-    for (int y = 0; y < 8; ++y, dst += stride) {
-        __m256 a = _mm256_setzero_ps();
-        for (int i = 0; i < nrows; ++i) a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_set1_ps(K[rows[i]][y]), tmp[i]));
-        AddRow(dst, IdctResult(a));
-    }
+LUMIVALE_AVX2 inline void Transpose8x8Ps(__m256 r[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// The rows as floats, turned to columns, transformed, turned back,
+// transformed again.
+LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride) {
+    __m256 x[8];
+    for (int u = 0; u < 8; ++u)
+        x[u] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * u))));
+    Transpose8x8Ps(x);  // x[v]: column v, a lane per row
+    Idct8(x);
+    Transpose8x8Ps(x);  // x[u]: row u of the row transforms, a lane per column
+    Idct8(x);
+    for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, IdctResult(x[y]));
 }
 
 // (t * r) >> Shift for eight unsigned 32-bit lanes, through 64-bit products.

@@ -2,6 +2,7 @@
 // its plain twin.
 
 #include "mpeg2enc/kernels/kernels.h"
+#include "mpeg2enc/kernels/idct_butterfly.h"
 #include "mpeg2enc/quant_tables.h"
 
 #include <emmintrin.h>
@@ -265,40 +266,41 @@ void FdctPairSse2(int16_t* blocks) {
     FdctSse2(blocks + 64);
 }
 
-void IdctAddSse2(const int16_t* coef, uint64_t mask, uint8_t* dst, int stride) {
-    const auto& K = Idct().k;
-    __m128 tmp[8][2];
-    int rows[8], nrows = 0;
-    for (int u = 0; u < 8; ++u) {
-        unsigned bits = unsigned(mask >> (8 * u)) & 0xFF;
-        if (!bits) continue;
-        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
-        for (; bits; bits &= bits - 1) {
-            const int v = __builtin_ctz(bits);
-            const __m128 fd = _mm_set1_ps(float(coef[u * 8 + v]));
-            a0 = _mm_add_ps(a0, _mm_mul_ps(fd, _mm_load_ps(&K[v][0])));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(fd, _mm_load_ps(&K[v][4])));
-        }
-        tmp[nrows][0] = a0;
-        tmp[nrows][1] = a1;
-        rows[nrows++] = u;
+// Eight results rounded to nearest even (as nearbyint in the plain kernel),
+// saturated to -256..255 and added to a row of the prediction.
+inline void AddIdctRow(uint8_t* dst, __m128 a0, __m128 a1) {
+    __m128i r = _mm_packs_epi32(_mm_cvtps_epi32(a0), _mm_cvtps_epi32(a1));
+    r = _mm_min_epi16(_mm_max_epi16(r, _mm_set1_epi16(-256)), _mm_set1_epi16(255));
+    const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), _mm_setzero_si128());
+    const __m128i sum = _mm_add_epi16(pred, r);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
+}
+
+// The butterfly on four rows (then four columns) per vector: the columns of
+// the coefficients in two halves of four rows, transformed, turned in 4x4
+// blocks, transformed again.
+void IdctAddSse2(const int16_t* coef, uint8_t* dst, int stride) {
+    __m128i r[8];
+    for (int u = 0; u < 8; ++u) r[u] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * u));
+    Transpose8x8(r);  // r[v]: column v, a lane per row
+    __m128 lo[8], hi[8];
+    for (int v = 0; v < 8; ++v) {
+        lo[v] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(r[v], r[v]), 16));
+        hi[v] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(r[v], r[v]), 16));
     }
-    const __m128i lo = _mm_set1_epi16(-256), hi = _mm_set1_epi16(255);
-    for (int y = 0; y < 8; ++y, dst += stride) {
-        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
-        for (int i = 0; i < nrows; ++i) {
-            const __m128 ky = _mm_set1_ps(K[rows[i]][y]);
-            a0 = _mm_add_ps(a0, _mm_mul_ps(ky, tmp[i][0]));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(ky, tmp[i][1]));
-        }
-        // cvtps rounds to nearest even, as nearbyint does in the plain kernel.
-        __m128i r = _mm_packs_epi32(_mm_cvtps_epi32(a0), _mm_cvtps_epi32(a1));
-        r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
-        const __m128i pred = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
-                                               _mm_setzero_si128());
-        const __m128i sum = _mm_add_epi16(pred, r);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(sum, sum));
-    }
+    Idct8(lo);
+    Idct8(hi);
+    // lo[x] holds rows 0-3 at column x, hi[x] rows 4-7: turned into rows
+    // of columns 0-3 (left) and 4-7 (right).
+    __m128 left[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+    __m128 right[8] = {lo[4], lo[5], lo[6], lo[7], hi[4], hi[5], hi[6], hi[7]};
+    _MM_TRANSPOSE4_PS(left[0], left[1], left[2], left[3]);
+    _MM_TRANSPOSE4_PS(left[4], left[5], left[6], left[7]);
+    _MM_TRANSPOSE4_PS(right[0], right[1], right[2], right[3]);
+    _MM_TRANSPOSE4_PS(right[4], right[5], right[6], right[7]);
+    Idct8(left);
+    Idct8(right);
+    for (int y = 0; y < 8; ++y, dst += stride) AddIdctRow(dst, left[y], right[y]);
 }
 
 // (t * r) >> Shift for four unsigned 32-bit lanes, through 64-bit products.
@@ -390,8 +392,8 @@ inline __m128i SignAndSaturate(__m128i v, __m128i sign) {
 }
 
 // Mismatch control from the XOR of all results (its low bit is the parity of
-// their sum), then the mask of non-zero results.
-inline uint64_t FinishDequant(int16_t* block, __m128i parity) {
+// their sum).
+inline void FinishDequant(int16_t* block, __m128i parity) {
     // (Folded by hand: without the popcnt instruction in the baseline, the
     // built-in is a library call.)
     unsigned m = unsigned(_mm_movemask_epi8(_mm_slli_epi16(parity, 15))) & 0xAAAAu;
@@ -399,15 +401,10 @@ inline uint64_t FinishDequant(int16_t* block, __m128i parity) {
     m ^= m >> 4;
     m ^= m >> 2;
     m ^= m >> 1;
-    const int odd = int(m & 1);
-    if (!odd) block[63] = int16_t(block[63] ^ 1);
-    uint64_t mask = 0;
-    for (int k = 0; k < 64; k += 8)
-        mask |= NonZeroBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k))) << k;
-    return mask;
+    if (!(m & 1)) block[63] = int16_t(block[63] ^ 1);
 }
 
-uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product) {
+void DequantIntraSse2(int16_t* block, const uint16_t* product) {
     const int dc = std::clamp(4 * block[0], -2048, 2047);
     __m128i parity = _mm_setzero_si128();
     for (int k = 0; k < 64; k += 8) {
@@ -420,10 +417,10 @@ uint64_t DequantIntraSse2(int16_t* block, const uint16_t* product) {
         parity = _mm_xor_si128(parity, v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), v);
     }
-    return FinishDequant(block, parity);
+    FinishDequant(block, parity);
 }
 
-uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels) {
+void DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels) {
     // Sparse blocks are quicker one level at a time.
     uint64_t rest = levels;
     for (int i = 0; i < 4; ++i) rest &= rest - 1;
@@ -441,7 +438,7 @@ uint64_t DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t l
         parity = _mm_xor_si128(parity, v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), v);
     }
-    return FinishDequant(block, parity);
+    FinishDequant(block, parity);
 }
 
 }  // namespace lumivale::mpeg2_kernels

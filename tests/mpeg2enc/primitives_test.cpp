@@ -183,8 +183,7 @@ TEST_P(PrimitivesTwin, ForwardDctIsAccurateAndTwinsAgree) {
     for (int i = 1; i < 64; ++i) EXPECT_EQ(flat[i], 0);
 }
 
-// The sparse single-precision IDCT gives the full double-precision
-// transform with round-half-even, saturation and clipping against the
+// The single-precision IDCT gives the full double-precision transform with round-half-even, saturation and clipping against the
 // prediction: off by one only where a result lies a hair from .5, which is
 // rare (a decoder's IDCT may be off that way at 6 % of its samples).
 TEST_P(PrimitivesTwin, IdctMatchesTheFullTransform) {
@@ -205,10 +204,8 @@ TEST_P(PrimitivesTwin, IdctMatchesTheFullTransform) {
                 const int r = std::clamp(int(std::nearbyint(s)), -256, 255);
                 want[y * 8 + x] = uint8_t(std::clamp(pred[y * 8 + x] + r, 0, 255));
             }
-        const uint64_t mask = NonZeroMask(coef);
-        // A mask with extra bits (zero coefficients) gives the same result.
-        plain.idctAdd(coef, trial % 2 ? mask : ~uint64_t(0), a, 8);
-        best.idctAdd(coef, mask, b, 8);
+        plain.idctAdd(coef, a, 8);
+        best.idctAdd(coef, b, 8);
         for (int i = 0; i < 64; ++i) {
             ASSERT_EQ(a[i], b[i]) << "trial " << trial << " at " << i;
             ASSERT_NEAR(a[i], want[i], 1) << "trial " << trial << " at " << i;
@@ -315,8 +312,7 @@ TEST_P(PrimitivesTwin, IntraDeviationMatches) {
 }
 
 // The vector inverse quantisers give the plain results for sparse and dense
-// blocks, levels up to the escape's 2047, the default and an odd matrix; the
-// masks they return cover every non-zero result.
+// blocks, levels up to the escape's 2047, the default and an odd matrix.
 TEST_P(PrimitivesTwin, InverseQuantisersMatch) {
     CQuantTables tables;
     Matrix custom;
@@ -339,11 +335,14 @@ TEST_P(PrimitivesTwin, InverseQuantisersMatch) {
                     std::memcpy(b, levels, sizeof b);
                     const uint64_t nz = NonZeroMask(levels);
                     const uint16_t* product = intra ? tables.Intra().product[q] : tables.NonIntra().product[q];
-                    const uint64_t ma = intra ? plain.dequantIntra(a, product) : plain.dequantNonIntra(a, product, nz);
-                    const uint64_t mb = intra ? best.dequantIntra(b, product) : best.dequantNonIntra(b, product, nz);
+                    if (intra) {
+                        plain.dequantIntra(a, product);
+                        best.dequantIntra(b, product);
+                    } else {
+                        plain.dequantNonIntra(a, product, nz);
+                        best.dequantNonIntra(b, product, nz);
+                    }
                     for (int k = 0; k < 64; ++k) ASSERT_EQ(a[k], b[k]) << "intra " << intra << " q " << q << " k " << k;
-                    ASSERT_EQ(NonZeroMask(a) & ~ma, 0u);
-                    ASSERT_EQ(NonZeroMask(b) & ~mb, 0u);
                     int sum = 0;
                     for (int k = 0; k < 64; ++k) sum += b[k];
                     ASSERT_EQ(sum & 1, 1) << "mismatch control leaves an odd sum";
@@ -352,9 +351,11 @@ TEST_P(PrimitivesTwin, InverseQuantisersMatch) {
     }
 }
 
-// The IDCT's shortcuts for blocks with coefficients only in the first row
-// or only in the first column give the full transform's result exactly.
-TEST_P(PrimitivesTwin, IdctShortcutsMatchThePlainTransform) {
+// Blocks with coefficients only in the first row or only in the first
+// column (the common shapes of coded residuals, and those whose sums a
+// vector kernel most easily orders differently) give the plain kernel's
+// bytes exactly.
+TEST_P(PrimitivesTwin, IdctSparseShapesMatchThePlainTransform) {
     for (int trial = 0; trial < 3000; ++trial) {
         int16_t coef[64] = {};
         const int shape = trial % 3;  // 0: DC only, 1: first row, 2: first column
@@ -365,8 +366,8 @@ TEST_P(PrimitivesTwin, IdctShortcutsMatchThePlainTransform) {
         }
         uint8_t a[64], b[64];
         for (int i = 0; i < 64; ++i) a[i] = b[i] = uint8_t(trial % 11 == 0 ? (rng() % 2) * 255 : rng());
-        plain.idctAdd(coef, ~uint64_t(0), a, 8);
-        best.idctAdd(coef, NonZeroMask(coef), b, 8);
+        plain.idctAdd(coef, a, 8);
+        best.idctAdd(coef, b, 8);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(a[i], b[i]) << "trial " << trial << " shape " << shape << " at " << i;
     }
 }
