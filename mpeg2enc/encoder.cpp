@@ -392,6 +392,7 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     uint8_t* dst[6];
     int dstStride[6];
     bool zero[6];
+    const int emptyBelow = quant_.NonIntra().emptyBelow[q];
     const int x0 = mbx * 16, y0 = mby * 16;
     for (int b = 0; b < 6; ++b) {
         const uint8_t* src;
@@ -408,17 +409,17 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
             stride = in.chromaStride;
         }
         dstStride[b] = stride;
-        // A block predicted exactly transforms and quantises to nothing.
-        // Luma blocks go in side-by-side pairs.
+        // A block predicted exactly or nearly so transforms and quantises
+        // to nothing. Luma blocks go in side-by-side pairs.
         if (b < 4) {
             if (b & 1) continue;
-            const int any = prim_.residual16x8(src, dst[b], stride, blk + b * 64);
-            zero[b] = !intra && !(any & 1);
-            zero[b + 1] = !intra && !(any & 2);
+            const int sums = prim_.residual16x8(src, dst[b], stride, blk + b * 64);
+            zero[b] = !intra && (sums & 0xFFFF) < emptyBelow;
+            zero[b + 1] = !intra && (sums >> 16) < emptyBelow;
             continue;
         }
-        const int any = prim_.residual8x8(src, dst[b], stride, blk + b * 64);
-        zero[b] = !intra && !any;
+        const int sum = prim_.residual8x8(src, dst[b], stride, blk + b * 64);
+        zero[b] = !intra && sum < emptyBelow;
     }
     // Blocks go through the transform in pairs (the transform of a zero
     // block is zero, so a pair with one zero block is still exact).

@@ -39,14 +39,14 @@ struct EncoderPrimitives {
     // (a + b + c + d + 2) >> 2); src and dst share the stride.
     void (*predict)(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX, int halfY) = nullptr;
 
-    // 8x8 residual src - pred (same stride) into 64 values; returns non-zero
-    // when any of them is.
+    // 8x8 residual src - pred (same stride) into 64 values; returns the sum
+    // of their absolute values.
     int (*residual8x8)(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) = nullptr;
 
     // The residuals of two side-by-side 8x8 blocks (16 samples by 8 rows):
-    // the left block into out[0..63], the right into out[64..127]; bit 0 of
-    // the result is set when the left residual has a non-zero value, bit 1
-    // for the right.
+    // the left block into out[0..63], the right into out[64..127]; the
+    // result holds the left residual's sum of absolute values in its low 16
+    // bits and the right one's above them.
     int (*residual16x8)(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) = nullptr;
 
     // Forward 8x8 DCT in place, raster order, output scaled like the reference

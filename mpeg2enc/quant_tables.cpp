@@ -95,6 +95,13 @@ void CQuantTables::Build(const Matrix& intra, const Matrix& nonIntra) {
                 r.firstNonZero[q][k] = uint16_t(a);
             }
         }
+        for (int q = 0; q <= kMaxQuantiser; ++q) {
+            int least = 32767;
+            for (int k = 0; k < 64; ++k) least = std::min<int>(least, r.firstNonZero[q][k]);
+            // Sum < 4 (least - 1) gives |F| <= sum / 4 + 1 < least; a block
+            // with no residual at all is empty whatever the quantiser.
+            r.emptyBelow[q] = uint16_t(q == 0 ? 1 : std::clamp(4 * (least - 1), 1, 65535));
+        }
     }
 }
 

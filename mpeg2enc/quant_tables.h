@@ -44,6 +44,12 @@ struct QuantRows {
     // Non-intra only: the smallest |F| that quantises to a non-zero level,
     // so a block below it everywhere is known to be empty at once.
     uint16_t firstNonZero[kMaxQuantiser + 1][64];
+    // Non-intra only: a residual block whose absolute values sum to less
+    // than this quantises to nothing, so it needs no transform. (No
+    // coefficient of the forward DCT exceeds a quarter of that sum plus one:
+    // its basis values are at most 0.4904 / 2^13 scaled, 0.2405 for both
+    // passes, and each pass rounds once.)
+    uint16_t emptyBelow[kMaxQuantiser + 1];
 };
 
 class CQuantTables {

@@ -178,20 +178,20 @@ void PredictSse2(const uint8_t* src, uint8_t* dst, int stride, int size, int hal
 
 int Residual8x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i any = zero;
+    __m128i sum = zero;
     for (int y = 0; y < 8; ++y, src += stride, pred += stride) {
-        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred)), zero);
-        const __m128i r = _mm_sub_epi16(a, b);
+        const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred));
+        const __m128i r = _mm_sub_epi16(_mm_unpacklo_epi8(a8, zero), _mm_unpacklo_epi8(b8, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * y), r);
-        any = _mm_or_si128(any, r);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(a8, b8));
     }
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF;
+    return _mm_cvtsi128_si32(sum);
 }
 
 int Residual16x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i anyL = zero, anyR = zero;
+    __m128i sum = zero;  // the left block's in the low half, the right's in the high
     for (int y = 0; y < 8; ++y, src += stride, pred += stride) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pred));
@@ -199,11 +199,9 @@ int Residual16x8Sse2(const uint8_t* src, const uint8_t* pred, int stride, int16_
         const __m128i r = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * y), l);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 64 + 8 * y), r);
-        anyL = _mm_or_si128(anyL, l);
-        anyR = _mm_or_si128(anyR, r);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(a, b));
     }
-    return (_mm_movemask_epi8(_mm_cmpeq_epi16(anyL, zero)) != 0xFFFF ? 1 : 0) |
-           (_mm_movemask_epi8(_mm_cmpeq_epi16(anyR, zero)) != 0xFFFF ? 2 : 0);
+    return _mm_cvtsi128_si32(sum) | _mm_cvtsi128_si32(_mm_srli_si128(sum, 8)) << 16;
 }
 
 inline void Transpose8x8(__m128i r[8]) {

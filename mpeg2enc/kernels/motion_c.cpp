@@ -78,18 +78,18 @@ void PredictC(const uint8_t* src, uint8_t* dst, int stride, int size, int halfX,
 }
 
 int Residual8x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
-    int any = 0;
+    int sum = 0;
     for (int y = 0; y < 8; ++y, src += stride, pred += stride)
         for (int x = 0; x < 8; ++x) {
             const int r = src[x] - pred[x];
             out[y * 8 + x] = int16_t(r);
-            any |= r;
+            sum += r < 0 ? -r : r;
         }
-    return any != 0;
+    return sum;
 }
 
 int Residual16x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
-    return Residual8x8C(src, pred, stride, out) | Residual8x8C(src + 8, pred + 8, stride, out + 64) << 1;
+    return Residual8x8C(src, pred, stride, out) | Residual8x8C(src + 8, pred + 8, stride, out + 64) << 16;
 }
 
 }  // namespace lumivale::mpeg2_kernels

@@ -88,7 +88,11 @@ TEST_P(PrimitivesTwin, ResidualsMatch) {
         const int na = plain.residual8x8(src.data() + 3, pred.data() + 3, 16, a);
         const int nb = best.residual8x8(src.data() + 3, pred.data() + 3, 16, b);
         EXPECT_EQ(na, nb);
-        EXPECT_EQ(na, trial % 5 != 0);
+        int sum = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) sum += std::abs(src[size_t(y * 16 + 3 + x)] - pred[size_t(y * 16 + 3 + x)]);
+        EXPECT_EQ(na, sum);
+        EXPECT_EQ(na == 0, trial % 5 == 0);
         EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
         EXPECT_EQ(a[9], src[size_t(16 + 4)] - pred[size_t(16 + 4)]);
 
@@ -103,7 +107,7 @@ TEST_P(PrimitivesTwin, ResidualsMatch) {
         const int r0 = best.residual8x8(src.data(), pred2.data(), 16, single);
         const int r1 = best.residual8x8(src.data() + 8, pred2.data() + 8, 16, single + 64);
         EXPECT_EQ(ra, rb);
-        EXPECT_EQ(rb, r0 | r1 << 1);
+        EXPECT_EQ(rb, r0 | r1 << 16);
         EXPECT_EQ(0, std::memcmp(pa, pb, sizeof pa));
         EXPECT_EQ(0, std::memcmp(pb, single, sizeof pb));
     }
@@ -348,6 +352,75 @@ TEST_P(PrimitivesTwin, InverseQuantisersMatch) {
                     ASSERT_EQ(sum & 1, 1) << "mismatch control leaves an odd sum";
                 }
             }
+    }
+}
+
+// A residual block whose absolute values sum to just below the table's
+// emptyBelow quantises to nothing through the real transform and quantiser,
+// even laid out to load one coefficient as much as it can (the signs of a
+// basis function, the sum on its largest samples); and the bound is tight
+// enough to matter: four times that sum on one basis function does not.
+TEST(QuantTables, ResidualsBelowTheEmptySumQuantiseToNothing) {
+    const EncoderPrimitives plain = PlainPrimitives();
+    std::mt19937 rng(99);
+    Matrix flat, custom;
+    flat.fill(16);
+    for (int k = 0; k < 64; ++k) custom[size_t(k)] = uint8_t(8 + (k * 37) % 200);
+    CQuantTables tables;
+    for (const Matrix* m : {&flat, &custom}) {
+        tables.Build(kDefaultIntraMatrix, *m);
+        const QuantRows& rows = tables.NonIntra();
+        for (int q : {1, 2, 3, 8, 20, 31, 62, 112}) {
+            const int below = rows.emptyBelow[q];
+            ASSERT_GE(below, 1);
+            auto quantise = [&](const int16_t* residual) {
+                int16_t blk[64];
+                std::memcpy(blk, residual, sizeof blk);
+                plain.fdct(blk);
+                return plain.quantNonIntra(blk, rows.weight, rows.reciprocal[q], rows.firstNonZero[q]);
+            };
+            for (int u = 0; u < 8; ++u)
+                for (int v = 0; v < 8; ++v) {
+                    // Samples by the size of their basis value, largest first.
+                    double basis[64];
+                    int order[64];
+                    for (int y = 0; y < 8; ++y)
+                        for (int x = 0; x < 8; ++x) {
+                            basis[y * 8 + x] = std::cos((2 * y + 1) * u * M_PI / 16) * std::cos((2 * x + 1) * v * M_PI / 16);
+                            order[y * 8 + x] = y * 8 + x;
+                        }
+                    std::sort(order, order + 64, [&](int a, int b) { return std::abs(basis[a]) > std::abs(basis[b]); });
+                    for (int spread : {1, 4, 16, 64}) {
+                        for (int factor : {1, 4}) {
+                            const int sum = factor == 1 ? below - 1 : 4 * below + 8 * spread;
+                            int16_t r[64] = {};
+                            for (int i = 0; i < spread; ++i) {
+                                const int share = sum / spread + (i < sum % spread ? 1 : 0);
+                                const int k = order[i];
+                                r[k] = int16_t(std::min(share, 255) * (basis[k] < 0 ? -1 : 1));
+                            }
+                            const uint64_t mask = quantise(r);
+                            if (factor == 1) {
+                                ASSERT_EQ(mask, 0u) << "q " << q << " basis " << u << "," << v << " spread " << spread;
+                            } else if (u == 0 && v == 0 && spread == 64 && sum / 64 < 255) {
+                                EXPECT_NE(mask, 0u) << "q " << q;
+                            }
+                        }
+                    }
+                }
+            for (int trial = 0; trial < 200; ++trial) {
+                int16_t r[64] = {};
+                int left = below - 1;
+                while (left > 0) {
+                    const int k = int(rng() % 64), a = std::min(left, 1 + int(rng() % 40));
+                    if (std::abs(r[k]) + a > 255) continue;
+                    r[k] = int16_t(r[k] >= 0 ? r[k] + a : r[k] - a);
+                    if (rng() % 2 && r[k] == a) r[k] = int16_t(-a);
+                    left -= a;
+                }
+                ASSERT_EQ(quantise(r), 0u) << "q " << q << " trial " << trial;
+            }
+        }
     }
 }
 
