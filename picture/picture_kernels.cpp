@@ -12,6 +12,8 @@ PictureKernels PlainPictureKernels() {
     k.mixColumns = MixColumnsC;
     k.shrinkRow = ShrinkRowC;
     k.shrinkColumns = ShrinkColumnsC;
+    k.mitchellRow = MitchellRowC;
+    k.mitchellColumns = MitchellColumnsC;
     return k;
 }
 
@@ -29,6 +31,8 @@ PictureKernels BestPictureKernels(const CpuFeatures& cpu) {
         k.mixColumns = MixColumnsAvx2;
         k.shrinkRow = ShrinkRowAvx2;
         k.shrinkColumns = ShrinkColumnsAvx2;
+        k.mitchellRow = MitchellRowAvx2;
+        k.mitchellColumns = MitchellColumnsAvx2;
     }
     return k;
 }

@@ -41,6 +41,16 @@ struct PictureKernels {
     // Then down: dst[i] = (sum over t < 4 of rows[t][i] * weight[t] + 2^20) >> 21,
     // clipped to 0..255.
     void (*shrinkColumns)(const uint16_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width) = nullptr;
+
+    // The picture fitter's enlarging Mitchell filter, one plane in two steps
+    // of four taps. Across: dst[x] = (sum over t < 4 of weight[4x + t] *
+    // row[first[x] + t]) >> 8, clipped to 0..255 (row readable up to
+    // first[x] + 3).
+    void (*mitchellRow)(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst,
+                        int width) = nullptr;
+    // Then down: dst[x] = (sum over t < 4 of rows[t][x] * weight[t]) >> 8,
+    // clipped to 0..255.
+    void (*mitchellColumns)(const uint8_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width) = nullptr;
 };
 
 // The plain C++ kernels only.

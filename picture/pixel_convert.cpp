@@ -149,7 +149,7 @@ void CMitchellResampler::BuildAxis(Axis& axis, int s, int d) {
         for (int t = 0; t < taps; ++t) {
             cum += wt[size_t(t)] / sum;
             const int r = int(std::lround(cum * 256.0));
-            axis.weights[size_t(j) * size_t(taps) + size_t(t)] = r - prev;
+            axis.weights[size_t(j) * size_t(taps) + size_t(t)] = int16_t(r - prev);
             prev = r;
         }
     }
@@ -166,23 +166,19 @@ void CMitchellResampler::Resample(const uint8_t* src, int w, int h, int srcStrid
     temp_.resize(size_t(W) * size_t(h) + size_t(w) + size_t(ht));
     uint8_t* const row = temp_.data() + size_t(W) * size_t(h);
     const int* const firstX = hor_.first.data();
-    const int* const weightsX = hor_.weights.data();
+    const int16_t* const weightsX = hor_.weights.data();
+    const PictureKernels& kernels = PictureKernelTable();
     for (int y = 0; y < h; ++y) {
         std::memcpy(row, src + std::ptrdiff_t(y) * srcStride, size_t(w));
         std::memset(row + w, row[w - 1], size_t(ht));
         uint8_t* t = temp_.data() + size_t(y) * size_t(W);
         if (ht == 4) {
-            for (int x = 0; x < W; ++x) {
-                const uint8_t* p = row + firstX[x];
-                const int* wt = weightsX + 4 * x;
-                const int acc = wt[0] * p[0] + wt[1] * p[1] + wt[2] * p[2] + wt[3] * p[3];
-                t[x] = uint8_t(std::clamp(acc >> 8, 0, 255));
-            }
+            kernels.mitchellRow(row, firstX, weightsX, t, W);
             continue;
         }
         for (int x = 0; x < W; ++x) {
             const uint8_t* p = row + firstX[x];
-            const int* wt = weightsX + size_t(x) * size_t(ht);
+            const int16_t* wt = weightsX + size_t(x) * size_t(ht);
             int acc = 0;
             for (int k = 0; k < ht; ++k) acc += wt[k] * p[k];
             t[x] = uint8_t(std::clamp(acc >> 8, 0, 255));
@@ -194,16 +190,11 @@ void CMitchellResampler::Resample(const uint8_t* src, int w, int h, int srcStrid
     std::vector<const uint8_t*> rows(static_cast<size_t>(vt));
     for (int y = 0; y < H; ++y) {
         const int f = ver_.first[size_t(y)];
-        const int* wt = &ver_.weights[size_t(y) * size_t(vt)];
+        const int16_t* wt = &ver_.weights[size_t(y) * size_t(vt)];
         for (int k = 0; k < vt; ++k) rows[size_t(k)] = temp_.data() + size_t(std::min(f + k, h - 1)) * size_t(W);
         uint8_t* d = dst + std::ptrdiff_t(y) * dstStride;
         if (vt == 4) {
-            const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
-            const int w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3];
-            for (int x = 0; x < W; ++x) {
-                const int sum = w0 * r0[x] + w1 * r1[x] + w2 * r2[x] + w3 * r3[x];
-                d[x] = uint8_t(std::clamp(sum >> 8, 0, 255));
-            }
+            kernels.mitchellColumns(rows.data(), wt, d, W);
             continue;
         }
         std::fill(acc.begin(), acc.end(), 0);

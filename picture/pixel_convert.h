@@ -48,7 +48,7 @@ public:
     struct Axis {
         int src = 0, dst = 0, taps = 0;
         std::vector<int> first;    // first source sample of each output
-        std::vector<int> weights;  // taps per output, summing to 256
+        std::vector<int16_t> weights;  // taps per output, summing to 256
     };
     // Builds the filter of one axis (exposed for tests).
     static void BuildAxis(Axis& axis, int srcSize, int dstSize);

@@ -7,7 +7,8 @@
 #   c  PAL DV AVI (4:3, interlaced), PCM sound
 #   d  640x480 MPEG-4 Part 2 AVI, MP3 sound
 # Per source, alternating runs, it prints the medians of
-#   ours     lumivale video SOURCE -o DIR --yes
+#   ours     lumivale video SOURCE --tv T --aspect A -o DIR --yes (the
+#            chain's own TV standard and aspect)
 #   decode   ffmpeg -i SOURCE -f null -   (decoding alone: the floor)
 #   chain    ffmpeg -i SOURCE -target ntsc-dvd|pal-dvd out.mpg, plus
 #            `dvdauthor` on it when installed (else the ffmpeg step alone,
@@ -81,16 +82,19 @@ for ((k = 0; k < ${#which}; ++k)); do
   a | b) target=ntsc-dvd format=NTSC aspect=16:9 ;;
   *) target=ntsc-dvd format=NTSC aspect=4:3 ;;
   esac
+  # Ours makes the same disc as the chain: its TV standard and aspect.
+  tv=$(tr '[:upper:]' '[:lower:]' <<<"$format")
+  opts=(--tv "$tv" --aspect "$aspect")
   load="$(cut -d' ' -f1 /proc/loadavg)"
   ours=() dec=() ref=() old=()
   for ((i = 0; i < runs; ++i)); do
     rm -rf "$work/ours"
-    ours+=("$(elapsed "$lumivale" video "$src" -o "$work/ours" --yes)")
+    ours+=("$(elapsed "$lumivale" video "$src" "${opts[@]}" -o "$work/ours" --yes)")
     dec+=("$(elapsed ffmpeg -v error -i "$src" -f null -)")
     ref+=("$(elapsed chain "$src" "$target" "$format" "$aspect")")
     if [[ -n $before ]]; then
       rm -rf "$work/before"
-      old+=("$(elapsed "$before" video "$src" -o "$work/before" --yes)")
+      old+=("$(elapsed "$before" video "$src" "${opts[@]}" -o "$work/before" --yes)")
     fi
   done
   o=$(printf '%s\n' "${ours[@]}" | median)

@@ -52,6 +52,8 @@ void MixColumnsC(const uint16_t* m, const int* ix0, const int* ix1, const int* w
 void ShrinkRowC(const uint8_t* src, int, const int32_t* left, const uint8_t* pick, const int16_t* weight,
                 int groups, uint16_t* out);
 void ShrinkColumnsC(const uint16_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width);
+void MitchellRowC(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst, int width);
+void MitchellColumnsC(const uint8_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width);
 
 // picture_sse2.cpp
 void RgbRowPairSse2(const uint8_t* top, const uint8_t* bottom, int bpp, int redFirst, uint8_t* yTop,
@@ -68,5 +70,8 @@ LUMIVALE_AVX2 void MixColumnsAvx2(const uint16_t* m, const int* ix0, const int* 
 LUMIVALE_AVX2 void ShrinkRowAvx2(const uint8_t* src, int srcWidth, const int32_t* left, const uint8_t* pick,
                                  const int16_t* weight, int groups, uint16_t* out);
 LUMIVALE_AVX2 void ShrinkColumnsAvx2(const uint16_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width);
+LUMIVALE_AVX2 void MitchellRowAvx2(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst,
+                                   int width);
+LUMIVALE_AVX2 void MitchellColumnsAvx2(const uint8_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width);
 
 }  // namespace lumivale::picture_kernels

@@ -197,4 +197,58 @@ LUMIVALE_AVX2 void ShrinkColumnsAvx2(const uint16_t* const rows[4], const int16_
     ShrinkColumnsC(rest, weight, dst + i, width - i);
 }
 
+// Eight outputs at a time: their four taps gathered as one 32-bit word each,
+// widened to 16 bits, multiplied by their weights in pairs and the pairs
+// added.
+LUMIVALE_AVX2 void MitchellRowAvx2(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst,
+                                   int width) {
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + x));
+        const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 1);
+        // Halves of outputs x..x+3 | x+4..x+7: the low bytes give outputs
+        // x, x+1 | x+4, x+5, the high bytes x+2, x+3 | x+6, x+7.
+        const int16_t* w = weight + 4 * x;
+        const __m256i wLow = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(w + 16),
+                                                 reinterpret_cast<const __m128i*>(w));
+        const __m256i wHigh = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(w + 24),
+                                                  reinterpret_cast<const __m128i*>(w + 8));
+        const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi8(taps, zero), wLow);
+        const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi8(taps, zero), wHigh);
+        const __m256i sums = _mm256_srai_epi32(_mm256_hadd_epi32(low, high), 8);  // x..x+3 | x+4..x+7
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums, sums), zero);
+        const uint32_t a = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+        const uint32_t b = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        const uint64_t both = uint64_t(a) | uint64_t(b) << 32;
+        std::memcpy(dst + x, &both, 8);
+    }
+    MitchellRowC(row, first + x, weight + 4 * x, dst + x, width - x);
+}
+
+// Sixteen outputs at a time: rows 0 and 1, then 2 and 3, interleaved as
+// 16-bit pairs and multiplied by their weight pairs.
+LUMIVALE_AVX2 void MitchellColumnsAvx2(const uint8_t* const rows[4], const int16_t weight[4], uint8_t* dst,
+                                       int width) {
+    const __m256i w01 = _mm256_set1_epi32(int32_t(uint16_t(weight[0])) | int32_t(uint32_t(uint16_t(weight[1])) << 16));
+    const __m256i w23 = _mm256_set1_epi32(int32_t(uint16_t(weight[2])) | int32_t(uint32_t(uint16_t(weight[3])) << 16));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i r[4];
+        for (int t = 0; t < 4; ++t)
+            r[t] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x)));
+        // Pixels 0-3 | 8-11 and 4-7 | 12-15.
+        const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r[0], r[1]), w01),
+                                             _mm256_madd_epi16(_mm256_unpacklo_epi16(r[2], r[3]), w23));
+        const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r[0], r[1]), w01),
+                                              _mm256_madd_epi16(_mm256_unpackhi_epi16(r[2], r[3]), w23));
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(low, 8), _mm256_srai_epi32(high, 8));
+        const __m256i bytes = _mm256_packus_epi16(words, words);  // 0-7 twice | 8-15 twice
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+    }
+    const uint8_t* const rest[4] = {rows[0] + x, rows[1] + x, rows[2] + x, rows[3] + x};
+    MitchellColumnsC(rest, weight, dst + x, width - x);
+}
+
 }  // namespace lumivale::picture_kernels

@@ -72,4 +72,17 @@ void ShrinkColumnsC(const uint16_t* const rows[4], const int16_t weight[4], uint
     }
 }
 
+void MitchellRowC(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst, int width) {
+    for (int x = 0; x < width; ++x, weight += 4) {
+        const uint8_t* p = row + first[x];
+        dst[x] = Clip8((weight[0] * p[0] + weight[1] * p[1] + weight[2] * p[2] + weight[3] * p[3]) >> 8);
+    }
+}
+
+void MitchellColumnsC(const uint8_t* const rows[4], const int16_t weight[4], uint8_t* dst, int width) {
+    for (int x = 0; x < width; ++x)
+        dst[x] = Clip8((weight[0] * rows[0][x] + weight[1] * rows[1][x] + weight[2] * rows[2][x] +
+                        weight[3] * rows[3][x]) >> 8);
+}
+
 }  // namespace lumivale::picture_kernels

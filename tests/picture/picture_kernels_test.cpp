@@ -130,5 +130,39 @@ TEST_P(PictureKernelsTwin, ShrinkStepsMatch) {
 }
 
 
+// The enlarging filter's two steps: widths at every distance from a vector's
+// end, weights of either sign (the filter's outer taps are negative) and taps
+// that land anywhere in the row, so both the clip at 0 and at 255 are hit.
+TEST_P(PictureKernelsTwin, MitchellStepsMatch) {
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 33, 720}) {
+        const int srcWidth = width / 2 + 5;
+        std::vector<uint8_t> row(size_t(srcWidth) + 4);
+        for (auto& v : row) v = uint8_t(rng() % 3 ? rng() : (rng() % 2) * 255);
+        std::vector<int32_t> first(static_cast<size_t>(width));
+        std::vector<int16_t> weight(size_t(width) * 4);
+        for (auto& f : first) f = int32_t(rng() % uint32_t(srcWidth + 1));
+        for (auto& w : weight) w = int16_t(int(rng() % 700) - 200);
+        std::vector<uint8_t> a(static_cast<size_t>(width)), b(a.size());
+        plain.mitchellRow(row.data(), first.data(), weight.data(), a.data(), width);
+        best.mitchellRow(row.data(), first.data(), weight.data(), b.data(), width);
+        ASSERT_EQ(a, b) << "width " << width;
+
+        std::vector<uint8_t> rows[4];
+        for (auto& r : rows) {
+            r.resize(static_cast<size_t>(width));
+            for (auto& v : r) v = uint8_t(rng() % 3 ? rng() : (rng() % 2) * 255);
+        }
+        const uint8_t* p[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+        for (int t = 0; t < 8; ++t) {
+            int16_t w[4];
+            for (auto& v : w) v = int16_t(int(rng() % 700) - 200);
+            plain.mitchellColumns(p, w, a.data(), width);
+            best.mitchellColumns(p, w, b.data(), width);
+            ASSERT_EQ(a, b) << "width " << width;
+        }
+    }
+}
+
+
 }  // namespace
 }  // namespace lumivale
