@@ -44,8 +44,8 @@ struct PictureKernels {
 
     // The picture fitter's enlarging Mitchell filter, one plane in two steps
     // of four taps. Across: dst[x] = (sum over t < 4 of weight[4x + t] *
-    // row[first[x] + t]) >> 8, clipped to 0..255 (row readable up to
-    // first[x] + 3).
+    // row[first[x] + t]) >> 8, clipped to 0..255 (first never decreasing,
+    // row readable up to first[x] + 15).
     void (*mitchellRow)(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst,
                         int width) = nullptr;
     // Then down: dst[x] = (sum over t < 4 of rows[t][x] * weight[t]) >> 8,

@@ -162,8 +162,9 @@ void CMitchellResampler::Resample(const uint8_t* src, int w, int h, int srcStrid
     if (ver_.src != h || ver_.dst != H) BuildAxis(ver_, h, H);
     const int ht = hor_.taps, vt = ver_.taps;
     // Each source row is read through a copy that repeats its last sample
-    // for the taps reaching past it, so the sums need no bounds checks.
-    temp_.resize(size_t(W) * size_t(h) + size_t(w) + size_t(ht));
+    // for the taps reaching past it, so the sums need no bounds checks (and
+    // with room for the vector kernels' sixteen-byte reads).
+    temp_.resize(size_t(W) * size_t(h) + size_t(w) + size_t(ht) + 16);
     uint8_t* const row = temp_.data() + size_t(W) * size_t(h);
     const int* const firstX = hor_.first.data();
     const int16_t* const weightsX = hor_.weights.data();

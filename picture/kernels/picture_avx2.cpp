@@ -197,25 +197,36 @@ LUMIVALE_AVX2 void ShrinkColumnsAvx2(const uint16_t* const rows[4], const int16_
     ShrinkColumnsC(rest, weight, dst + i, width - i);
 }
 
-// Eight outputs at a time: their four taps gathered as one 32-bit word each,
-// widened to 16 bits, multiplied by their weights in pairs and the pairs
-// added.
+// Eight outputs at a time when their taps lie within sixteen bytes of the
+// first one's (always so when enlarging): those bytes in both halves, each
+// output's four taps picked out of them as 16-bit words by a shuffle whose
+// indices are the taps' offsets (high bytes 0x80 give zeros), multiplied by
+// their weights in pairs and the pairs added.
 LUMIVALE_AVX2 void MitchellRowAvx2(const uint8_t* row, const int32_t* first, const int16_t* weight, uint8_t* dst,
                                    int width) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i tapWords = _mm256_set1_epi64x(int64_t(0x8003800280018000ull));
     int x = 0;
     for (; x + 8 <= width; x += 8) {
-        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + x));
-        const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 1);
-        // Halves of outputs x..x+3 | x+4..x+7: the low bytes give outputs
-        // x, x+1 | x+4, x+5, the high bytes x+2, x+3 | x+6, x+7.
+        const int base = first[x];
+        if (first[x + 7] - base > 12) {  // a shrinking group: one output at a time
+            MitchellRowC(row, first + x, weight + 4 * x, dst + x, 8);
+            continue;
+        }
+        const __m256i offset = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + x)),
+                                                _mm256_set1_epi32(base));
+        const __m256i twice = _mm256_or_si256(offset, _mm256_slli_epi32(offset, 16));
+        // Outputs x, x+1 | x+4, x+5 and x+2, x+3 | x+6, x+7: four words each.
+        const __m256i pickLow = _mm256_add_epi16(_mm256_unpacklo_epi32(twice, twice), tapWords);
+        const __m256i pickHigh = _mm256_add_epi16(_mm256_unpackhi_epi32(twice, twice), tapWords);
+        const __m256i bytes16 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base)));
         const int16_t* w = weight + 4 * x;
         const __m256i wLow = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(w + 16),
                                                  reinterpret_cast<const __m128i*>(w));
         const __m256i wHigh = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(w + 24),
                                                   reinterpret_cast<const __m128i*>(w + 8));
-        const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi8(taps, zero), wLow);
-        const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi8(taps, zero), wHigh);
+        const __m256i low = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes16, pickLow), wLow);
+        const __m256i high = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes16, pickHigh), wHigh);
         const __m256i sums = _mm256_srai_epi32(_mm256_hadd_epi32(low, high), 8);  // x..x+3 | x+4..x+7
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums, sums), zero);
         const uint32_t a = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));

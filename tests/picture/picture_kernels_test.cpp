@@ -131,16 +131,19 @@ TEST_P(PictureKernelsTwin, ShrinkStepsMatch) {
 
 
 // The enlarging filter's two steps: widths at every distance from a vector's
-// end, weights of either sign (the filter's outer taps are negative) and taps
-// that land anywhere in the row, so both the clip at 0 and at 255 are hit.
+// end, weights of either sign (the filter's outer taps are negative, so both
+// the clip at 0 and at 255 are hit) and first taps that stay put, step by one
+// or two, or now and then jump (where eight outputs no longer fit in sixteen
+// bytes of the row).
 TEST_P(PictureKernelsTwin, MitchellStepsMatch) {
     for (int width : {1, 7, 8, 9, 15, 16, 17, 33, 720}) {
-        const int srcWidth = width / 2 + 5;
-        std::vector<uint8_t> row(size_t(srcWidth) + 4);
-        for (auto& v : row) v = uint8_t(rng() % 3 ? rng() : (rng() % 2) * 255);
         std::vector<int32_t> first(static_cast<size_t>(width));
+        for (size_t x = 1; x < first.size(); ++x)
+            first[x] = first[x - 1] + int32_t(rng() % 9 ? rng() % 3 : rng() % 13);
+        const int srcWidth = first.back() + 4;
+        std::vector<uint8_t> row(size_t(srcWidth) + 16);
+        for (auto& v : row) v = uint8_t(rng() % 3 ? rng() : (rng() % 2) * 255);
         std::vector<int16_t> weight(size_t(width) * 4);
-        for (auto& f : first) f = int32_t(rng() % uint32_t(srcWidth + 1));
         for (auto& w : weight) w = int16_t(int(rng() % 700) - 200);
         std::vector<uint8_t> a(static_cast<size_t>(width)), b(a.size());
         plain.mitchellRow(row.data(), first.data(), weight.data(), a.data(), width);
