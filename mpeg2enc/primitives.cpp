@@ -30,6 +30,7 @@ EncoderPrimitives PlainPrimitives() {
     p.fdct = FdctC;
     p.fdctPair = FdctPairC;
     p.idctAdd = IdctAddC;
+    p.idctDcAdd = IdctDcAddC;
     p.quantIntra = QuantIntraC;
     p.quantNonIntra = QuantNonIntraC;
     p.dequantIntra = DequantiseIntra;
@@ -66,6 +67,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
         p.sad16 = Sad16Avx2;
         p.fdctPair = FdctPairAvx2;
         p.idctAdd = IdctAddAvx2;
+        p.idctDcAdd = IdctDcAddAvx2;
     }
     return p;
 }

@@ -58,6 +58,9 @@ struct EncoderPrimitives {
     // saturated to -256..255), added to the 8x8 prediction at dst and
     // clipped to 0..255; see kernels/idct_butterfly.h.
     void (*idctAdd)(const int16_t* coef, uint8_t* dst, int stride) = nullptr;
+    // The same for a block whose only non-zero coefficients are dc at 0 and
+    // last at 63 (what mismatch control leaves of a lone DC).
+    void (*idctDcAdd)(int dc, int last, uint8_t* dst, int stride) = nullptr;
 
     // Quantise a block in place; see quant_tables.h for the arithmetic. Both
     // return the raster-order mask of non-zero levels (bit k for position k).

@@ -72,6 +72,10 @@ int Residual16x8C(const uint8_t* src, const uint8_t* pred, int stride, int16_t* 
 void FdctC(int16_t* block);
 void FdctPairC(int16_t* blocks);
 void IdctAddC(const int16_t* coef, uint8_t* dst, int stride);
+void IdctDcAddC(int dc, int last, uint8_t* dst, int stride);
+// The IDCT of a block whose only coefficient is 1 at position 63, before
+// rounding: 64 floats in raster order.
+const float* IdctLastCoefficient();
 
 // quant_c.cpp
 uint64_t QuantIntraC(int16_t* block, const uint16_t* product, const uint32_t* recip);
@@ -100,6 +104,7 @@ void DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t level
 LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride);
 LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks);
 LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride);
+LUMIVALE_AVX2 void IdctDcAddAvx2(int dc, int last, uint8_t* dst, int stride);
 LUMIVALE_AVX2_BMI2 uint64_t QuantIntraAvx2(int16_t* block, const uint16_t* product, const uint32_t* recip);
 LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
                                               const uint16_t* firstNonZero);

@@ -137,6 +137,14 @@ LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride) {
     for (int y = 0; y < 8; ++y, dst += stride) AddRow(dst, IdctResult(x[y]));
 }
 
+LUMIVALE_AVX2 void IdctDcAddAvx2(int dc, int last, uint8_t* dst, int stride) {
+    const __m256 d = _mm256_set1_ps(float(dc) * kIdctA4 * kIdctA4);
+    const __m256 l = _mm256_set1_ps(float(last));
+    const float* pattern = IdctLastCoefficient();
+    for (int y = 0; y < 8; ++y, dst += stride)
+        AddRow(dst, IdctResult(_mm256_add_ps(d, _mm256_mul_ps(l, _mm256_loadu_ps(pattern + 8 * y)))));
+}
+
 // (t * r) >> Shift for eight unsigned 32-bit lanes, through 64-bit products.
 template <int Shift>
 LUMIVALE_AVX2 inline __m256i MulShiftAvx2(__m256i t, __m256i r) {

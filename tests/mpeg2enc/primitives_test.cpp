@@ -220,6 +220,30 @@ TEST_P(PrimitivesTwin, IdctMatchesTheFullTransform) {
     EXPECT_LT(offByOne * 1000, samples) << offByOne << " of " << samples;
 }
 
+// The shortcut for a lone DC (and mismatch control's last coefficient) is
+// the full transform of that block to the bit, in both tiers: every DC, each
+// last coefficient, predictions at the clipping ends and between. The odd
+// DCs (pixels at exactly .5 before the last coefficient moves them) are where
+// a shortcut that rounded its own way would differ.
+TEST_P(PrimitivesTwin, LoneDcIdctIsTheFullTransform) {
+    for (int dc = -2048; dc <= 2047; ++dc)
+        for (int last : {-1, 0, 1}) {
+            int16_t coef[64] = {};
+            coef[0] = int16_t(dc);
+            coef[63] = int16_t(last);
+            uint8_t pred[64], want[64], a[64], b[64];
+            for (int i = 0; i < 64; ++i) pred[i] = uint8_t(i < 8 ? 0 : i < 16 ? 255 : rng());
+            std::memcpy(want, pred, 64);
+            std::memcpy(a, pred, 64);
+            std::memcpy(b, pred, 64);
+            plain.idctAdd(coef, want, 8);
+            plain.idctDcAdd(dc, last, a, 8);
+            best.idctDcAdd(dc, last, b, 8);
+            ASSERT_EQ(0, std::memcmp(a, want, 64)) << "dc " << dc << " last " << last;
+            ASSERT_EQ(0, std::memcmp(b, want, 64)) << "dc " << dc << " last " << last;
+        }
+}
+
 TEST_P(PrimitivesTwin, QuantisersMatchTheirFormulas) {
     CQuantTables tables;
     Matrix nonIntra;
