@@ -516,7 +516,10 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         for (int b = 0; b < 6; ++b) {
             // The inverse quantiser takes DC levels of 9-bit precision.
             if (!dcNineBits_) blk[b * 64] = int16_t(2 * blk[b * 64]);
-            prim_.dequantIntra(blk + b * 64, p);
+            if (mask[b] & ~uint64_t(1))
+                prim_.dequantIntra(blk + b * 64, p);
+            else
+                DequantiseLoneIntraDc(blk + b * 64);
             reconstruct(b);
         }
     } else {

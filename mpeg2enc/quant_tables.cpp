@@ -126,6 +126,11 @@ void DequantiseIntra(int16_t* block, const uint16_t* product) {
     Mismatch(block, sum + dc);
 }
 
+void DequantiseLoneIntraDc(int16_t* block) {
+    block[0] = int16_t(Sat(4 * block[0]));
+    Mismatch(block, block[0]);
+}
+
 // (2|QF| + 1) q W / 32, exactly as a decoder computes it, so that the
 // reconstruction the encoder predicts from never drifts from the decoder's.
 void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask) {

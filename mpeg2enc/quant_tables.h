@@ -65,6 +65,9 @@ private:
 
 // Inverse quantisation with saturation and mismatch control (in place).
 void DequantiseIntra(int16_t* block, const uint16_t* product);
+// DequantiseIntra of a block whose levels are all zero but the DC: only
+// block[0] and block[63] (mismatch control's) are written.
+void DequantiseLoneIntraDc(int16_t* block);
 // `mask`: the raster-order mask of non-zero levels (only those are visited).
 void DequantiseNonIntra(int16_t* block, const uint16_t* product, uint64_t mask);
 

@@ -244,6 +244,23 @@ TEST_P(PrimitivesTwin, LoneDcIdctIsTheFullTransform) {
         }
 }
 
+// The lone DC's inverse quantiser writes what the whole block's does, up to
+// and past saturation (where 4 x DC is odd and mismatch control must stay
+// out).
+TEST(LoneIntraDc, DequantisesAsTheWholeBlock) {
+    CQuantTables tables;
+    Matrix nonIntra;
+    nonIntra.fill(16);
+    tables.Build(kDefaultIntraMatrix, nonIntra);
+    for (int level = -1100; level <= 1100; ++level) {
+        int16_t whole[64] = {}, lone[64] = {};
+        whole[0] = lone[0] = int16_t(level);
+        DequantiseIntra(whole, tables.Intra().product[8]);
+        DequantiseLoneIntraDc(lone);
+        ASSERT_EQ(0, std::memcmp(whole, lone, sizeof whole)) << "level " << level;
+    }
+}
+
 TEST_P(PrimitivesTwin, QuantisersMatchTheirFormulas) {
     CQuantTables tables;
     Matrix nonIntra;
