@@ -3,8 +3,8 @@
 // coefficient blocks, queues): 128-byte alignment, owned by a unique_ptr.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -12,8 +12,15 @@ namespace lumivale {
 
 inline constexpr size_t kBufferAlignment = 128;
 
+// The block comes from calloc, which hands large blocks over as fresh pages
+// of zeros without writing them: a queue or a picture nobody fills yet costs
+// no page faults (on a virtual machine each costs microseconds, and a build
+// opens a source's 10 MB of queues twice before its first picture). The
+// pointer calloc gave sits just below the aligned block, for the free.
 struct AlignedFree {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(void* p) const {
+        if (p) std::free(static_cast<void**>(p)[-1]);
+    }
 };
 
 template <typename T>
@@ -25,9 +32,12 @@ AlignedPtr<T> AllocAligned(size_t count) {
     size_t bytes = count * sizeof(T);
     bytes = (bytes + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
     if (bytes == 0) bytes = kBufferAlignment;
-    void* p = std::aligned_alloc(kBufferAlignment, bytes);
-    if (!p) throw std::bad_alloc();
-    std::memset(p, 0, bytes);
+    void* raw = std::calloc(1, bytes + kBufferAlignment + sizeof(void*));
+    if (!raw) throw std::bad_alloc();
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + kBufferAlignment - 1) &
+                         ~uintptr_t(kBufferAlignment - 1);
+    void* p = reinterpret_cast<void*>(at);
+    static_cast<void**>(p)[-1] = raw;
     return AlignedPtr<T>(static_cast<T*>(p));
 }
 

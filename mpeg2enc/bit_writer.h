@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace lumivale {
 
 class CBitWriter {
 public:
+    // The bytes are not cleared: a byte is always written before it is read,
+    // and the pages of a large buffer stay untouched until the stream reaches
+    // them.
     explicit CBitWriter(size_t initialBytes = 4096000) { buf_.resize(initialBytes); }
 
     // Starts again at the beginning of the buffer (the coded bytes of the
@@ -125,7 +131,26 @@ private:
         pos_ += 4;
     }
 
-    std::vector<uint8_t> buf_;
+    // Leaves new bytes as they are instead of zeroing them.
+    template <typename T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+        template <typename U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> buf_;
     size_t pos_ = 0;
     uint64_t acc_ = 0;
     int bits_ = 0;
