@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
-#include <vector>
 
 namespace lumivale {
 
@@ -17,7 +15,8 @@ public:
     // The bytes are not cleared: a byte is always written before it is read,
     // and the pages of a large buffer stay untouched until the stream reaches
     // them.
-    explicit CBitWriter(size_t initialBytes = 4096000) { buf_.resize(initialBytes); }
+    explicit CBitWriter(size_t initialBytes = 4096000)
+        : buf_(std::make_unique_for_overwrite<uint8_t[]>(initialBytes)), size_(initialBytes) {}
 
     // Starts again at the beginning of the buffer (the coded bytes of the
     // previous group are no longer needed).
@@ -79,12 +78,12 @@ public:
     };
     Open OpenFor(size_t maxBytes) {
         Reserve(maxBytes + 16);
-        return {bits_ ? acc_ << (64 - bits_) : 0, bits_, buf_.data() + pos_};
+        return {bits_ ? acc_ << (64 - bits_) : 0, bits_, buf_.get() + pos_};
     }
     void Close(const Open& o) {
         acc_ = o.bits ? o.acc >> (64 - o.bits) : 0;
         bits_ = o.bits;
-        pos_ = size_t(o.p - buf_.data());
+        pos_ = size_t(o.p - buf_.get());
     }
     // 1 <= n <= 32, value < 2^n.
     static void Put(Open& o, uint32_t value, int n) {
@@ -104,26 +103,31 @@ public:
         Flush();
         pos_ = std::min(pos_, bytePosition);
     }
-    const uint8_t* Data() const { return buf_.data(); }
-    size_t Capacity() const { return buf_.size(); }
+    const uint8_t* Data() const { return buf_.get(); }
+    size_t Capacity() const { return size_; }
 
     // Appends whole bytes of another writer's flushed output (the writer
     // itself must be byte aligned).
     void AppendBytes(const uint8_t* p, size_t n) {
         Flush();
         Reserve(n);
-        std::memcpy(buf_.data() + pos_, p, n);
+        std::memcpy(buf_.get() + pos_, p, n);
         pos_ += n;
     }
 
 private:
     void Reserve(size_t n) {
         // Never overwrite coded bytes: the buffer grows instead.
-        if (pos_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, pos_ + n + 65536));
+        if (pos_ + n <= size_) return;
+        const size_t size = std::max(size_ * 2, pos_ + n + 65536);
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(size);
+        std::memcpy(grown.get(), buf_.get(), pos_);
+        buf_ = std::move(grown);
+        size_ = size;
     }
     void StoreWord(uint32_t w) {
         Reserve(4);
-        uint8_t* p = buf_.data() + pos_;
+        uint8_t* p = buf_.get() + pos_;
         p[0] = uint8_t(w >> 24);
         p[1] = uint8_t(w >> 16);
         p[2] = uint8_t(w >> 8);
@@ -131,26 +135,8 @@ private:
         pos_ += 4;
     }
 
-    // Leaves new bytes as they are instead of zeroing them.
-    template <typename T>
-    struct UninitialisedAllocator : std::allocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = UninitialisedAllocator<U>;
-        };
-        UninitialisedAllocator() = default;
-        template <typename U>
-        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-        template <typename U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> buf_;
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t size_ = 0;
     size_t pos_ = 0;
     uint64_t acc_ = 0;
     int bits_ = 0;

@@ -504,31 +504,25 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     // Reconstruction the next picture predicts from. A block with no level
     // but the first (common in intra blocks of busy pictures) has only that
     // coefficient and mismatch control's at 63 once inverse quantised.
-    const auto reconstruct = [&](int b) {
+    const uint16_t* p = intra ? quant_.Intra().product[q] : quant_.NonIntra().product[q];
+    for (int b = 0; b < 6; ++b) {
+        if (!(cbp & (32 >> b))) continue;
         int16_t* c = blk + b * 64;
-        if (mask[b] & ~uint64_t(1))
-            prim_.idctAdd(c, dst[b], dstStride[b]);
-        else
-            prim_.idctDcAdd(c[0], c[63], dst[b], dstStride[b]);
-    };
-    if (intra) {
-        const uint16_t* p = quant_.Intra().product[q];
-        for (int b = 0; b < 6; ++b) {
+        const bool loneDc = (mask[b] & ~uint64_t(1)) == 0;
+        if (intra) {
             // The inverse quantiser takes DC levels of 9-bit precision.
-            if (!dcNineBits_) blk[b * 64] = int16_t(2 * blk[b * 64]);
-            if (mask[b] & ~uint64_t(1))
-                prim_.dequantIntra(blk + b * 64, p);
+            if (!dcNineBits_) c[0] = int16_t(2 * c[0]);
+            if (loneDc)
+                DequantiseLoneIntraDc(c);
             else
-                DequantiseLoneIntraDc(blk + b * 64);
-            reconstruct(b);
+                prim_.dequantIntra(c, p);
+        } else {
+            prim_.dequantNonIntra(c, p, mask[b]);
         }
-    } else {
-        const uint16_t* p = quant_.NonIntra().product[q];
-        for (int b = 0; b < 6; ++b)
-            if (cbp & (32 >> b)) {
-                prim_.dequantNonIntra(blk + b * 64, p, mask[b]);
-                reconstruct(b);
-            }
+        if (loneDc)
+            prim_.idctDcAdd(c[0], c[63], dst[b], dstStride[b]);
+        else
+            prim_.idctAdd(c, dst[b], dstStride[b]);
     }
 }
 
