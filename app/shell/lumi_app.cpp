@@ -7,6 +7,7 @@
 #include "app/shell/system_report.h"
 #include "core/diag_log.h"
 #include "core/ui_text.h"
+#include "platform/heap_policy.h"
 #include "platform/sg_io_transport.h"
 #include "platform/xdg_paths.h"
 #include "recorder/burner.h"
@@ -33,6 +34,7 @@ CLumiApp::CLumiApp()
       dvdFolder_(DefaultDvdFolder()) {}
 
 bool CLumiApp::Start() {
+    KeepLargeBlocksMapped();
     MakeFolders(ConfigFolder());
     languageNeedsChoice_ = !language_.SetUp(LocaleName());
     settings_.Load();

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/heap_policy.h"
+
+namespace lumivale {
+namespace {
+
+// Blocks the heap holds as their own mappings now.
+size_t MappedBlocks() { return mallinfo2().hblks; }
+
+TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+#endif
+    KeepLargeBlocksMapped();
+    // Freeing a mapped 8 MiB block would raise the C library's own limit to
+    // 8 MiB, and the next 256 KiB block would then come from the heap.
+    void* big = std::malloc(8 << 20);
+    ASSERT_NE(big, nullptr);
+    std::memset(big, 1, 4096);
+    std::free(big);
+    const size_t before = MappedBlocks();
+    void* block = std::malloc(256 << 10);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(MappedBlocks(), before + 1);
+    std::free(block);
+    EXPECT_EQ(MappedBlocks(), before);
+}
+
+}  // namespace
+}  // namespace lumivale
