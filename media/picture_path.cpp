@@ -237,10 +237,16 @@ bool CPicturePath::ConvertQueued(const uint8_t* data) {
 bool CPicturePath::FitDecoded(const uint8_t* data, CYUV420Image& dst) {
     const Layout& layout = state_.layout;
     const int w = layout.width, h = layout.height;
-    CYUV420Image& src = sourcePicture_;
+    // Planar pictures are read where they lie (the fitting only reads its
+    // source); the other forms are converted into sourcePicture_ first.
+    CYUV420Image planar;
+    CYUV420Image& src = layout.form == kFormI420 || layout.form == kFormYV12 ? planar : sourcePicture_;
     switch (layout.form) {
     case kFormYV12:
-    case kFormI420: CopyPlanar(data, w, h, layout.form == kFormYV12, src, 0); break;
+    case kFormI420:
+        ViewI420(planar, const_cast<uint8_t*>(data), w, h);
+        if (layout.form == kFormYV12) std::swap(planar.Cb, planar.Cr);
+        break;
     case kFormYUY2: Yuy2ToYuv420(data, src, w * 2); break;
     case kFormUYVY: UyvyToYuv420(data, src, w * 2); break;
     case kFormRGB32:
