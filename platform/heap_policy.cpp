@@ -6,7 +6,7 @@ namespace lumivale {
 
 void KeepLargeBlocksMapped() {
     // Setting the limit also turns off its raising.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 }  // namespace lumivale

@@ -3,12 +3,15 @@
 
 namespace lumivale {
 
-// Blocks of 128 KiB and more are mapped from the system one by one and go
-// back to it when freed. The C library would otherwise raise that limit as
-// soon as one such block is freed and serve later ones from the heap, where
-// a block grown by steps (FFmpeg's index of a long AVI or MP4 file) leaves
-// every earlier copy behind as a hole the heap keeps: a two-hour title then
-// holds several megabytes more than the index itself.
+// Blocks of 1 MiB and more are mapped from the system one by one and go back
+// to it when freed. The C library would otherwise raise that limit to the
+// size of any such block once it is freed and serve later ones from the
+// heap, where a block grown by steps (FFmpeg's index of a long AVI or MP4
+// file) leaves every earlier copy behind as a hole the heap keeps: a
+// two-hour title then held several megabytes more than the index itself.
+// Smaller blocks stay in the heap: a mapping costs a system call and fresh
+// pages every time, and packets (a DV frame is 144 KB) are made and freed
+// for every picture.
 void KeepLargeBlocksMapped();
 
 }  // namespace lumivale

@@ -19,13 +19,13 @@ TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerOneWasFreed) {
 #endif
     KeepLargeBlocksMapped();
     // Freeing a mapped 8 MiB block would raise the C library's own limit to
-    // 8 MiB, and the next 256 KiB block would then come from the heap.
+    // 8 MiB, and the next 2 MiB block would then come from the heap.
     void* big = std::malloc(8 << 20);
     ASSERT_NE(big, nullptr);
     std::memset(big, 1, 4096);
     std::free(big);
     const size_t before = MappedBlocks();
-    void* block = std::malloc(256 << 10);
+    void* block = std::malloc(2 << 20);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(MappedBlocks(), before + 1);
     std::free(block);
