@@ -154,7 +154,8 @@ private:
     bool ShrinkPicture(const uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* out);
     bool ConvertQueued(const uint8_t* data);
     // A picture as the decoder delivers it, converted and fitted into dst at
-    // the target size (through sourcePicture_, on one thread at a time).
+    // the target size (a planar one read in place, the others through
+    // sourcePicture_; on one thread at a time).
     bool FitDecoded(const uint8_t* data, CYUV420Image& dst);
     int ReadStill(CYUV420Image& picture, int64_t limit);
 
@@ -164,7 +165,7 @@ private:
     State state_;
     CAreaShrinker lumaShrinker_;  // decoding thread: 4:2:0 pictures to the band
     CAreaShrinker chromaShrinker_;
-    CYUV420Image sourcePicture_;  // decoded picture at its own size, when fitted
+    CYUV420Image sourcePicture_;  // a packed or RGB picture converted at its own size, to fit
     CYUV420Image current_;        // the last picture at the target size
     CYUV420Image stillPicture_;
 };
