@@ -13,10 +13,18 @@ namespace {
 // Blocks the heap holds as their own mappings now.
 size_t MappedBlocks() { return mallinfo2().hblks; }
 
-TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerOneWasFreed) {
+// The address sanitizer's allocator replaces the C library's (GCC says so
+// with a macro, clang through __has_feature).
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+constexpr bool kOwnAllocator = false;
+#elif defined(__has_feature)
+constexpr bool kOwnAllocator = !__has_feature(address_sanitizer);
+#else
+constexpr bool kOwnAllocator = true;
 #endif
+
+TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerOneWasFreed) {
+    if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
     KeepLargeBlocksMapped();
     // Freeing a mapped 8 MiB block would raise the C library's own limit to
     // 8 MiB, and the next 2 MiB block would then come from the heap.
