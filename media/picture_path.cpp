@@ -123,7 +123,9 @@ bool CPicturePath::Configure(CFfmpegDecoder& decoder, const SourceFacts& facts) 
     const int record = RecordBytes();
     const int pictures = queuePictures_ > 0 ? queuePictures_ : std::max(2, kQueueBytes / record);
     if (!queue_.Init(pictures * record)) return false;
-    sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
+    // Packed and RGB pictures are converted at their own size before they
+    // are fitted; planar ones are read where they lie and need no copy.
+    if (!planar) sourcePicture_.Allocate(std::max(2, w & ~1), std::max(2, h & ~1));
     current_.Allocate(targetWidth, targetHeight);
     state_.currentHandedOver = false;
     return true;
