@@ -146,29 +146,39 @@ MotionResult CMotionSearch::Search(const CYUV420Image& input, const CYUV420Image
     // An exact integer match (a still background) leaves nothing to refine.
     if (halfPel_ && best != pen(2 * (bx - x0), 2 * (by - y0))) {
         const int cx = bx, cy = by;
-        // Away from the picture's edges all eight are measured in one pass.
-        uint32_t ring[8];
-        const bool inside = cx >= 1 && cy >= 1 && cx + 17 <= W && cy + 17 <= H;
-        if (inside) prim_.sad16HalfRing(ref + cy * stride + cx, blk, stride, ring);
-        for (int i = 1; i <= 8; ++i) {
-            const int fx = 2 * cx + kRingX[i], fy = 2 * cy + kRingY[i];  // half-sample units
-            uint32_t s;
-            if (inside) {
-                s = ring[i - 1];
-            } else {
+        // Away from the picture's edges all eight are measured in one pass;
+        // then the first lowest cost below the best is taken: the same choice
+        // as trying them in turn, without a branch on each (on noisy pictures
+        // they go either way).
+        if (cx >= 1 && cy >= 1 && cx + 17 <= W && cy + 17 <= H) {
+            uint32_t ring[8];
+            prim_.sad16HalfRing(ref + cy * stride + cx, blk, stride, ring);
+            const int ox = 2 * (cx - x0), oy = 2 * (cy - y0);
+            int pick = 0;
+            for (int i = 1; i <= 8; ++i) {
+                const uint32_t s = ring[i - 1] + pen(ox + kRingX[i], oy + kRingY[i]);
+                const bool better = s < best;
+                best = better ? s : best;
+                pick = better ? i : pick;
+            }
+            hx = kRingX[pick];
+            hy = kRingY[pick];
+        } else {
+            for (int i = 1; i <= 8; ++i) {
+                const int fx = 2 * cx + kRingX[i], fy = 2 * cy + kRingY[i];  // half-sample units
                 const int ix = fx >> 1, iy = fy >> 1;
                 if (ix < 0 || iy < 0 || ix + 16 + (fx & 1) > W || iy + 16 + (fy & 1) > H) continue;
                 const uint8_t* p = ref + iy * stride + ix;
-                s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
-                    : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
-                                         : prim_.sad16HalfY(p, blk, stride);
-            }
-            if (s >= best) continue;
-            s += pen(fx - 2 * x0, fy - 2 * y0);
-            if (s < best) {
-                best = s;
-                hx = kRingX[i];
-                hy = kRingY[i];
+                uint32_t s = (fx & 1) && (fy & 1) ? prim_.sad16HalfXY(p, blk, stride)
+                             : (fx & 1)           ? prim_.sad16HalfX(p, blk, stride)
+                                                  : prim_.sad16HalfY(p, blk, stride);
+                if (s >= best) continue;
+                s += pen(fx - 2 * x0, fy - 2 * y0);
+                if (s < best) {
+                    best = s;
+                    hx = kRingX[i];
+                    hy = kRingY[i];
+                }
             }
         }
     }
