@@ -65,6 +65,10 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
     }
     if (cpu.avx2) {
         p.sad16 = Sad16Avx2;
+        p.residual8x8 = Residual8x8Avx2;
+        p.residual16x8 = Residual16x8Avx2;
+        p.dequantIntra = DequantIntraAvx2;
+        p.dequantNonIntra = DequantNonIntraAvx2;
         p.fdctPair = FdctPairAvx2;
         p.idctAdd = IdctAddAvx2;
         p.idctDcAdd = IdctDcAddAvx2;

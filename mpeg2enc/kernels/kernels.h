@@ -102,11 +102,15 @@ void DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t level
 
 // kernels_avx2.cpp
 LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride);
+LUMIVALE_AVX2 int Residual8x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
+LUMIVALE_AVX2 int Residual16x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
 LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks);
 LUMIVALE_AVX2 void IdctAddAvx2(const int16_t* coef, uint8_t* dst, int stride);
 LUMIVALE_AVX2 void IdctDcAddAvx2(int dc, int last, uint8_t* dst, int stride);
 LUMIVALE_AVX2_BMI2 uint64_t QuantIntraAvx2(int16_t* block, const uint16_t* product, const uint32_t* recip);
 LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* weight, const uint32_t* recip,
                                               const uint16_t* firstNonZero);
+LUMIVALE_AVX2 void DequantIntraAvx2(int16_t* block, const uint16_t* product);
+LUMIVALE_AVX2 void DequantNonIntraAvx2(int16_t* block, const uint16_t* product, uint64_t levels);
 
 }  // namespace lumivale::mpeg2_kernels

@@ -48,6 +48,55 @@ LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int str
     return uint32_t(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
 }
 
+// Two rows per instruction: in each 128-bit lane, a row's bytes widen to
+// the residual of its left half (low eight) or right half (high eight), and
+// two such rows of one block lie side by side in out.
+LUMIVALE_AVX2 inline __m256i LoadRows(const uint8_t* p, int stride) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + stride), reinterpret_cast<const __m128i*>(p));
+}
+
+LUMIVALE_AVX2 int Residual16x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = zero;  // per lane: the left block's in the low quarter, the right's above it
+    for (int y = 0; y < 8; y += 2, src += 2 * stride, pred += 2 * stride) {
+        const __m256i a = LoadRows(src, stride), b = LoadRows(pred, stride);
+        const __m256i l = _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+        const __m256i r = _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * y), l);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64 + 8 * y), r);
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(a, b));
+    }
+    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    return _mm_cvtsi128_si32(s) | _mm_cvtsi128_si32(_mm_srli_si128(s, 8)) << 16;
+}
+
+// Four rows of eight bytes: two in each lane.
+LUMIVALE_AVX2 inline __m256i LoadFourRows8(const uint8_t* p, int stride) {
+    const __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    const __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * stride)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * stride)));
+    return _mm256_set_m128i(hi, lo);
+}
+
+// Four rows of eight per instruction.
+LUMIVALE_AVX2 int Residual8x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = zero;
+    for (int y = 0; y < 8; y += 4, src += 4 * stride, pred += 4 * stride) {
+        const __m256i a = LoadFourRows8(src, stride), b = LoadFourRows8(pred, stride);
+        // Lane by lane: rows y and y + 1 widen from the low lane, y + 2 and
+        // y + 3 from the high one.
+        const __m256i lo = _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+        const __m256i hi = _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * y), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * y + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(a, b));
+    }
+    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+}
+
 // The butterfly pass of FdctPassSse2 on two blocks at once.
 template <int Shift>
 LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const FdctHalfPairs& c) {
@@ -217,6 +266,68 @@ LUMIVALE_AVX2_BMI2 uint64_t QuantNonIntraAvx2(int16_t* block, const uint16_t* we
         FinishLevels<17>(block + k, f, tlo, thi, recip + k, mask, k);
     }
     return mask;
+}
+
+// The SSE2 inverse quantisers on sixteen coefficients at a time (the
+// unpacking and packing stay within each 128-bit lane, so the order holds).
+template <int Shift>
+LUMIVALE_AVX2 inline __m256i ScaleLevelsAvx2(__m256i a, __m256i p) {
+    const __m256i lo = _mm256_mullo_epi16(a, p), hi = _mm256_mulhi_epu16(a, p);
+    const __m256i v0 = _mm256_srli_epi32(_mm256_unpacklo_epi16(lo, hi), Shift);
+    const __m256i v1 = _mm256_srli_epi32(_mm256_unpackhi_epi16(lo, hi), Shift);
+    return _mm256_min_epi16(_mm256_packs_epi32(v0, v1), _mm256_set1_epi16(2048));
+}
+
+LUMIVALE_AVX2 inline __m256i SignAndSaturateAvx2(__m256i v, __m256i sign) {
+    return _mm256_min_epi16(_mm256_sub_epi16(_mm256_xor_si256(v, sign), sign), _mm256_set1_epi16(2047));
+}
+
+// Mismatch control: the low bit of the XOR of all results is the parity of
+// their sum.
+LUMIVALE_AVX2 inline void FinishDequantAvx2(int16_t* block, __m256i parity) {
+    const __m128i x = _mm_xor_si128(_mm256_castsi256_si128(parity), _mm256_extracti128_si256(parity, 1));
+    unsigned m = unsigned(_mm_movemask_epi8(_mm_slli_epi16(x, 15))) & 0xAAAAu;
+    m ^= m >> 8;
+    m ^= m >> 4;
+    m ^= m >> 2;
+    m ^= m >> 1;
+    if (!(m & 1)) block[63] = int16_t(block[63] ^ 1);
+}
+
+LUMIVALE_AVX2 void DequantIntraAvx2(int16_t* block, const uint16_t* product) {
+    const int dc = std::clamp(4 * block[0], -2048, 2047);
+    __m256i parity = _mm256_setzero_si256();
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i sign = _mm256_srai_epi16(q, 15);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(product + k));
+        __m256i v = SignAndSaturateAvx2(ScaleLevelsAvx2<4>(_mm256_abs_epi16(q), p), sign);
+        if (k == 0) v = _mm256_insert_epi16(v, int16_t(dc), 0);
+        parity = _mm256_xor_si256(parity, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + k), v);
+    }
+    FinishDequantAvx2(block, parity);
+}
+
+LUMIVALE_AVX2 void DequantNonIntraAvx2(int16_t* block, const uint16_t* product, uint64_t levels) {
+    // Sparse blocks are quicker one level at a time.
+    uint64_t rest = levels;
+    for (int i = 0; i < 4; ++i) rest &= rest - 1;
+    if (!rest) return DequantiseNonIntra(block, product, levels);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+    __m256i parity = zero;
+    for (int k = 0; k < 64; k += 16) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i sign = _mm256_srai_epi16(q, 15);
+        const __m256i a = _mm256_abs_epi16(q);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(product + k));
+        // (2|QF| + 1) q W / 32 where QF is not zero.
+        __m256i v = ScaleLevelsAvx2<5>(_mm256_add_epi16(_mm256_add_epi16(a, a), one), p);
+        v = SignAndSaturateAvx2(_mm256_andnot_si256(_mm256_cmpeq_epi16(q, zero), v), sign);
+        parity = _mm256_xor_si256(parity, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + k), v);
+    }
+    FinishDequantAvx2(block, parity);
 }
 
 }  // namespace lumivale::mpeg2_kernels
