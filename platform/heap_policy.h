@@ -11,7 +11,8 @@ namespace lumivale {
 // two-hour title then held several megabytes more than the index itself.
 // Smaller blocks stay in the heap: a mapping costs a system call and fresh
 // pages every time, and packets (a DV frame is 144 KB) are made and freed
-// for every picture.
+// for every picture. For the same reason the heap keeps up to 2 MiB of free
+// memory at its top instead of giving it back at once.
 void KeepLargeBlocksMapped();
 
 }  // namespace lumivale

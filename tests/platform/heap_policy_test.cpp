@@ -40,5 +40,18 @@ TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerOneWasFreed) {
     EXPECT_EQ(MappedBlocks(), before);
 }
 
+TEST(HeapPolicy, APacketFreedAtTheTopOfTheHeapStaysForTheNext) {
+    if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+    KeepLargeBlocksMapped();
+    // A DV frame's packet, made and freed for every picture: the heap keeps
+    // the memory instead of giving it back and faulting it in again.
+    void* packet = std::malloc(144000);
+    ASSERT_NE(packet, nullptr);
+    std::memset(packet, 1, 144000);
+    const size_t held = mallinfo2().arena;
+    std::free(packet);
+    EXPECT_EQ(mallinfo2().arena, held);
+}
+
 }  // namespace
 }  // namespace lumivale
