@@ -65,6 +65,7 @@ EncoderPrimitives BestPrimitives(const CpuFeatures& cpu) {
     }
     if (cpu.avx2) {
         p.sad16 = Sad16Avx2;
+        p.sad16HalfRing = Sad16HalfRingAvx2;
         p.residual8x8 = Residual8x8Avx2;
         p.residual16x8 = Residual16x8Avx2;
         p.dequantIntra = DequantIntraAvx2;

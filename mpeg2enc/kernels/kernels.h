@@ -102,6 +102,7 @@ void DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t level
 
 // kernels_avx2.cpp
 LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int stride);
+LUMIVALE_AVX2 void Sad16HalfRingAvx2(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]);
 LUMIVALE_AVX2 int Residual8x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
 LUMIVALE_AVX2 int Residual16x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out);
 LUMIVALE_AVX2 void FdctPairAvx2(int16_t* blocks);

@@ -97,6 +97,94 @@ LUMIVALE_AVX2 int Residual8x8Avx2(const uint8_t* src, const uint8_t* pred, int s
     return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
 }
 
+// (a + b + c + d + 2) >> 2 from byte averages, as Avg4 in the SSE2 kernels.
+LUMIVALE_AVX2 inline __m256i Avg4Avx2(__m256i t1, __m256i x1, __m256i t2, __m256i x2) {
+    const __m256i fix =
+        _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(t1, t2), _mm256_or_si256(x1, x2)), _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(_mm256_avg_epu8(t1, t2), fix);
+}
+
+// Two reference rows of the half-sample ring, one per lane: the row itself
+// and its averages with its left (l) and right (r) neighbours, with the
+// XORs that Avg4Avx2 needs.
+struct RingRows {
+    __m256i m, hl, xl, hr, xr;
+};
+
+// Sixteen bytes at `low` in the low lane, at `high` in the high one.
+LUMIVALE_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+}
+
+LUMIVALE_AVX2 inline RingRows LoadRingRows(const uint8_t* low, const uint8_t* high) {
+    const __m256i l = LoadLanes(low - 1, high - 1), m = LoadLanes(low, high), r = LoadLanes(low + 1, high + 1);
+    return {m, _mm256_avg_epu8(l, m), _mm256_xor_si256(l, m), _mm256_avg_epu8(m, r), _mm256_xor_si256(m, r)};
+}
+
+// The high lane of a beside the low lane of b.
+LUMIVALE_AVX2 inline __m256i Across(__m256i a, __m256i b) { return _mm256_permute2x128_si256(a, b, 0x21); }
+
+LUMIVALE_AVX2 inline RingRows Across(const RingRows& a, const RingRows& b) {
+    return {Across(a.m, b.m), Across(a.hl, b.hl), Across(a.xl, b.xl), Across(a.hr, b.hr), Across(a.xr, b.xr)};
+}
+
+// The vertical and diagonal averages of each lane's row with the row below
+// it in `down`.
+struct RingPairs {
+    __m256i v, dl, dr;
+};
+
+LUMIVALE_AVX2 inline RingPairs PairRows(const RingRows& up, const RingRows& down) {
+    return {_mm256_avg_epu8(up.m, down.m), Avg4Avx2(up.hl, up.xl, down.hl, down.xl),
+            Avg4Avx2(up.hr, up.xr, down.hr, down.xr)};
+}
+
+LUMIVALE_AVX2 inline void AddSad(__m256i& acc, __m256i x, __m256i c) {
+    acc = _mm256_add_epi64(acc, _mm256_sad_epu8(x, c));
+}
+
+// The lower three positions of the two output rows in c. Each row's lower
+// pair is the one after its upper pair: the high lane of `pairs` for the
+// first row, the low lane of `next` for the second.
+LUMIVALE_AVX2 inline void AddLowerSads(__m256i acc[8], const RingPairs& pairs, const RingPairs& next, __m256i c) {
+    AddSad(acc[5], Across(pairs.dl, next.dl), c);
+    AddSad(acc[6], Across(pairs.v, next.v), c);
+    AddSad(acc[7], Across(pairs.dr, next.dr), c);
+}
+
+// The SSE2 ring on two output rows at a time. Output rows i and i + 1 take
+// their upper half-sample positions from the row pairs (i - 1, i) and
+// (i, i + 1), and their lower ones from the next pair each, which the next
+// step makes: so the lower sums trail by one step.
+LUMIVALE_AVX2 void Sad16HalfRingAvx2(const uint8_t* p, const uint8_t* cur, int stride, uint32_t out[8]) {
+    __m256i acc[8];
+    for (auto& a : acc) a = _mm256_setzero_si256();
+    RingRows rows = LoadRingRows(p - stride, p - stride);  // row -1 in the high lane
+    RingPairs pairs{};
+    __m256i c = _mm256_setzero_si256();
+    for (int i = 0; i < 16; i += 2) {
+        const RingRows next = LoadRingRows(p + i * stride, p + (i + 1) * stride);
+        const RingPairs nextPairs = PairRows(Across(rows, next), next);
+        const __m256i nextC = LoadLanes(cur + i * stride, cur + (i + 1) * stride);
+        AddSad(acc[0], nextPairs.dl, nextC);
+        AddSad(acc[1], nextPairs.v, nextC);
+        AddSad(acc[2], nextPairs.dr, nextC);
+        AddSad(acc[3], next.hl, nextC);
+        AddSad(acc[4], next.hr, nextC);
+        if (i > 0) AddLowerSads(acc, pairs, nextPairs, c);
+        rows = next;
+        pairs = nextPairs;
+        c = nextC;
+    }
+    // Row 16 only completes the last pair.
+    const RingRows last = LoadRingRows(p + 16 * stride, p + 16 * stride);
+    AddLowerSads(acc, pairs, PairRows(Across(rows, last), last), c);
+    for (int i = 0; i < 8; ++i) {
+        const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc[i]), _mm256_extracti128_si256(acc[i], 1));
+        out[i] = uint32_t(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+    }
+}
+
 // The butterfly pass of FdctPassSse2 on two blocks at once.
 template <int Shift>
 LUMIVALE_AVX2 inline void FdctPassAvx2(const __m256i in[8], __m256i out[8], const FdctHalfPairs& c) {
