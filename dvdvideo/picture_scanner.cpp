@@ -1,5 +1,7 @@
 #include "dvdvideo/picture_scanner.h"
 
+#include <cstring>
+
 namespace lumivale {
 
 void CPictureScanner::Begin(int at, int tag, std::vector<CEnded>& ended) {
@@ -12,6 +14,17 @@ void CPictureScanner::Begin(int at, int tag, std::vector<CEnded>& ended) {
 
 void CPictureScanner::Scan(const uint8_t* data, int n, int tag, std::vector<CEnded>& ended) {
     for (int i = 0; i < n; ++i) {
+        if (i >= 3 && typeCountdown_ == 0) {
+            // Only the byte after 00 00 01 can end a start code, and only the
+            // window's last three bytes matter for the next one: jump to the
+            // byte after the next 01 (memchr looks at many bytes at a time;
+            // a coded picture is mostly bytes that cannot start anything).
+            const void* one = std::memchr(data + i - 1, 0x01, size_t(n - i + 1));
+            const int next = one ? int(static_cast<const uint8_t*>(one) - data) + 1 : n;
+            window_ = uint32_t(data[next - 3]) << 16 | uint32_t(data[next - 2]) << 8 | data[next - 1];
+            if (next >= n) break;
+            i = next;
+        }
         const uint8_t b = data[i];
         window_ = window_ << 8 | b;
         if (typeCountdown_ > 0 && --typeCountdown_ == 0) type_ = (b >> 3) & 7;
