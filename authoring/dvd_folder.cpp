@@ -1,11 +1,14 @@
 #include "authoring/dvd_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dvdvideo/dvd_ifo.h"
@@ -30,10 +33,14 @@ bool CanWrite(const std::string& path) {
     return true;
 }
 
-std::string TitleSetFile(const std::string& videoTs, int set, const char* pattern, int part = 0) {
+std::string TitleSetName(int set, const char* pattern, int part = 0) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, set, part);
-    return WithSlash(videoTs) + name;
+    return name;
+}
+
+std::string TitleSetFile(const std::string& videoTs, int set, const char* pattern, int part = 0) {
+    return WithSlash(videoTs) + TitleSetName(set, pattern, part);
 }
 
 }  // namespace
@@ -81,11 +88,27 @@ bool CheckOutputFiles(const std::string& videoTs, int first, int count, std::str
 }
 
 void DeleteTitleSets(const std::string& videoTs, int first) {
+    std::unordered_set<std::string> names;
     for (int set = first < 1 ? 1 : first; set <= 99; ++set) {
-        for (int part = 0; part <= 9; ++part) ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_%d.VOB", part).c_str());
-        ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_0.IFO").c_str());
-        ::unlink(TitleSetFile(videoTs, set, "VTS_%02d_0.BUP").c_str());
+        for (int part = 0; part <= 9; ++part) names.insert(TitleSetName(set, "VTS_%02d_%d.VOB", part));
+        names.insert(TitleSetName(set, "VTS_%02d_0.IFO"));
+        names.insert(TitleSetName(set, "VTS_%02d_0.BUP"));
     }
+    // Only the names the folder holds are unlinked (as written here: on a
+    // folder that ignores case, that is what finds a file of any case):
+    // listing it costs less than some 1 200 unlinks of names not there.
+    std::vector<std::string> present;
+    if (DIR* dir = ::opendir(videoTs.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string upper = entry->d_name;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (names.count(upper)) present.push_back(upper);
+        }
+        ::closedir(dir);
+    } else {
+        present.assign(names.begin(), names.end());
+    }
+    for (const std::string& name : present) ::unlink((WithSlash(videoTs) + name).c_str());
     // The titles kept stay a DVD that plays, whatever becomes of this build:
     // the table of contents now lists just them.
     // A title menu lists titles that are gone: it goes too (a build with a

@@ -70,11 +70,19 @@ TEST(DvdFolder, ChecksAndClearsTitleSets) {
     ASSERT_TRUE(CheckOutputFiles(vts, 6, 1, failed));
     EXPECT_FALSE(fs::exists(vts + "/VTS_06_1.VOB"));            // nor leaves empty files
 
+    // Beside them, files no build makes: a title set's name in lower case
+    // (a different file on this folder), a part beyond 9, a notes file.
+    for (const char* other : {"/vts_04_1.vob", "/VTS_04_10.VOB", "/VTS_04_1.VOB.txt", "/notes.txt"})
+        WriteFileText(vts + other, "x");
     DeleteTitleSets(vts, 3);
     EXPECT_TRUE(fs::exists(vts + "/VTS_02_2.VOB"));
+    EXPECT_TRUE(fs::exists(vts + "/VTS_01_0.IFO"));
     EXPECT_FALSE(fs::exists(vts + "/VTS_03_1.VOB"));
+    EXPECT_FALSE(fs::exists(vts + "/VTS_04_2.VOB"));
     EXPECT_FALSE(fs::exists(vts + "/VTS_05_0.BUP"));
     EXPECT_FALSE(fs::exists(vts + "/VIDEO_TS.IFO"));
+    for (const char* other : {"/vts_04_1.vob", "/VTS_04_10.VOB", "/VTS_04_1.VOB.txt", "/notes.txt"})
+        EXPECT_TRUE(fs::exists(vts + other)) << other;
 
     fs::create_directory(vts + "/VTS_07_1.VOB");  // a folder cannot be written as a file
     EXPECT_FALSE(CheckOutputFiles(vts, 6, 2, failed));
