@@ -4,9 +4,10 @@
 
 namespace lumivale {
 
-CCodedAudio::CCodedAudio(CSoundSupply& sound, bool compressed)
+CCodedAudio::CCodedAudio(CSoundSupply& sound, bool compressed, bool codeAhead)
     : sound_(sound),
       compressed_(compressed),
+      codeAhead_(codeAhead),
       supply_(sound),
       lpcm_(supply_),
       mpa_(encoder_),
@@ -28,6 +29,9 @@ int CCodedAudio::Open(int delayMs) {
         kind_ = AudioKind::kAc3;
     } else if (compressed_) {
         if (!encoder_.Start(2, &supply_)) return 0;
+        // The coding starts with the first read, after Align has skipped
+        // what comes before the pictures.
+        if (codeAhead_) encoder_.CodeAhead();
         mpa_.Open(delayMs);
         mpa_.SetMultichannel(channels > 2);
         packetizer_ = &mpa_;

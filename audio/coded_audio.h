@@ -20,7 +20,10 @@ class CCodedAudio final : public CAudio {
 public:
     // `sound` is not owned and must outlive this object. `compressed` asks
     // for Layer II instead of LPCM for PCM; AC-3 is always passed through.
-    CCodedAudio(CSoundSupply& sound, bool compressed);
+    // `codeAhead` lets Layer II be coded on a thread of its own, reading the
+    // sound there (for sounds that may be read on any one thread, such as a
+    // decoder's queue).
+    CCodedAudio(CSoundSupply& sound, bool compressed, bool codeAhead = false);
 
     AudioKind StreamKind() override { return kind_; }
     const CAudioPacketizer& Packetizer() override { return *packetizer_; }
@@ -43,6 +46,7 @@ private:
 
     CSoundSupply& sound_;
     bool compressed_;
+    bool codeAhead_;
     CAlignedSupply supply_;
     CLpcmFramer lpcm_;
     CMP2Encoder encoder_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "audio/mp2_tables.h"
 #include "core/diag_log.h"
@@ -119,7 +120,7 @@ struct CMP2Encoder::Channel {
 };
 
 CMP2Encoder::CMP2Encoder() = default;
-CMP2Encoder::~CMP2Encoder() = default;
+CMP2Encoder::~CMP2Encoder() { StopAhead(); }
 
 void CMP2Encoder::Fail(const std::string& text) {
     if (error_.empty()) error_ = text;
@@ -128,6 +129,8 @@ void CMP2Encoder::Fail(const std::string& text) {
 }
 
 int CMP2Encoder::Start(int channels, CPcmSupply* supply) {
+    StopAhead();
+    ahead_.reset();
     error_.clear();
     ended_ = false;
     started_ = false;
@@ -338,6 +341,7 @@ bool CMP2Encoder::FillBatch() {
 
 int CMP2Encoder::ReadCoded(uint8_t* dest, int maxBytes) {
     if (!started_ || maxBytes <= 0) return 0;
+    if (ahead_) return ReadAhead(dest, maxBytes);
     if (readPos_ >= writePos_) {
         if (ended_ || Failed() || !FillBatch()) return 0;
     }
@@ -345,6 +349,80 @@ int CMP2Encoder::ReadCoded(uint8_t* dest, int maxBytes) {
     std::memcpy(dest, coded_.get() + readPos_, static_cast<size_t>(n));
     readPos_ += n;
     return n;
+}
+
+void CMP2Encoder::CodeAhead() {
+    if (!started_ || ahead_) return;
+    try {
+        auto ahead = std::make_unique<Ahead>();
+        ahead->ring = AllocAligned<uint8_t>(kAheadBytes);
+        ahead_ = std::move(ahead);
+    } catch (const std::bad_alloc&) {
+        // Without the room, the reader codes as before.
+    }
+}
+
+int CMP2Encoder::ReadAhead(uint8_t* dest, int maxBytes) {
+    Ahead& a = *ahead_;
+    std::unique_lock<std::mutex> lock(a.m);
+    if (!a.thread.joinable() && !a.done) {
+        try {
+            a.thread = std::thread([this] { CodeAheadLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the reader codes, as without CodeAhead.
+            lock.unlock();
+            ahead_.reset();
+            return ReadCoded(dest, maxBytes);
+        }
+    }
+    a.changed.wait(lock, [&] { return a.written > a.read || a.done; });
+    if (a.batchEnds.empty()) return 0;
+    const int n = int(std::min<int64_t>(maxBytes, a.batchEnds.front() - a.read));
+    const int at = int(a.read % kAheadBytes), first = std::min(n, kAheadBytes - at);
+    std::memcpy(dest, a.ring.get() + at, size_t(first));
+    std::memcpy(dest + first, a.ring.get(), size_t(n - first));
+    a.read += n;
+    if (a.read == a.batchEnds.front()) a.batchEnds.pop_front();
+    lock.unlock();
+    a.changed.notify_all();
+    return n;
+}
+
+void CMP2Encoder::CodeAheadLoop() {
+    Ahead& a = *ahead_;
+    for (;;) {
+        {
+            // A batch is coded only when the ring has room for the largest one.
+            std::unique_lock<std::mutex> lock(a.m);
+            a.changed.wait(lock, [&] { return a.stop || kAheadBytes - (a.written - a.read) >= kCodedCapacity; });
+            if (a.stop) break;
+        }
+        if (ended_ || Failed() || !FillBatch()) break;
+        {
+            std::lock_guard<std::mutex> lock(a.m);
+            const int at = int(a.written % kAheadBytes), first = std::min(writePos_, kAheadBytes - at);
+            std::memcpy(a.ring.get() + at, coded_.get(), size_t(first));
+            std::memcpy(a.ring.get(), coded_.get() + first, size_t(writePos_ - first));
+            a.written += writePos_;
+            a.batchEnds.push_back(a.written);
+        }
+        a.changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(a.m);
+        a.done = true;
+    }
+    a.changed.notify_all();
+}
+
+void CMP2Encoder::StopAhead() {
+    if (!ahead_ || !ahead_->thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(ahead_->m);
+        ahead_->stop = true;
+    }
+    ahead_->changed.notify_all();
+    ahead_->thread.join();
 }
 
 }  // namespace lumivale

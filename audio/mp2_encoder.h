@@ -6,9 +6,13 @@
 // ReadCoded copies bytes through ReadCoded below (via CMpaFramer, which adds
 // the time stamps).
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "audio/mp2_filterbank.h"
 #include "audio/mp2_psycho.h"
@@ -23,6 +27,7 @@ public:
     static constexpr int kFramePcmBytes = 4608;  // 1152 stereo sample frames
     static constexpr int kCodedCapacity = 16384;
     static constexpr int kBatchBytes = 14336;    // a batch ends once this much is coded
+    static constexpr int kAheadBytes = 16 * kCodedCapacity;  // about 5 s of sound
 
     CMP2Encoder();
     ~CMP2Encoder();
@@ -37,6 +42,13 @@ public:
     // batch first. Returns 0 when the input has ended and everything was
     // handed out, or when the encode failed (see Failed()).
     int ReadCoded(uint8_t* dest, int maxBytes);
+    // From the next ReadCoded on, codes on a thread of its own, up to
+    // kAheadBytes ahead of the reader, so that the reading thread (the
+    // multiplexer's) does not code: ReadCoded hands out the same bytes, and
+    // only waits when the coding thread is behind. The supply is then read
+    // on that thread alone; InputEnded, Failed and FramesCoded are read
+    // once ReadCoded has returned 0. Call after Start.
+    void CodeAhead();
 
     // Codes one frame of input (1152 interleaved stereo samples) into `out`
     // (kFrameBytes). Returns the bytes coded, or -1 on failure. Encoder and
@@ -55,7 +67,22 @@ public:
 
 private:
     struct Channel;
+    // The coded bytes between the coding thread and the reader.
+    struct Ahead {
+        std::mutex m;
+        std::condition_variable changed;
+        AlignedPtr<uint8_t> ring;  // kAheadBytes
+        int64_t written = 0, read = 0;
+        // Where each batch in the ring ends: a read stops there, as it stops
+        // at the end of the batch when the reader codes.
+        std::deque<int64_t> batchEnds;
+        bool done = false, stop = false;
+        std::thread thread;
+    };
     bool FillBatch();
+    int ReadAhead(uint8_t* dest, int maxBytes);
+    void CodeAheadLoop();
+    void StopAhead();
     void CodeFrame(uint8_t* out);
     void Fail(const std::string& text);
 
@@ -71,6 +98,7 @@ private:
     bool started_ = false;
     int64_t frames_ = 0;
     std::string error_;
+    std::unique_ptr<Ahead> ahead_;  // set by CodeAhead
 };
 
 }  // namespace lumivale

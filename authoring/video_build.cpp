@@ -252,7 +252,9 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
 
     CDecodedSound sound(decoder);
     std::unique_ptr<CAudio> audio;
-    if (decoder.HasAudio()) audio = std::make_unique<CCodedAudio>(sound, params_.compressAudio != 0);
+    // Layer II is coded on a thread of its own: the multiplexer's thread
+    // also feeds the encoder, and on a cheap source it is the critical path.
+    if (decoder.HasAudio()) audio = std::make_unique<CCodedAudio>(sound, params_.compressAudio != 0, true);
 
     CDecodedPictures pictures(decoder);
     auto video = std::make_unique<CEncodedVideo>(pictures);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -137,6 +138,43 @@ TEST(MP2Encoder, HowTheLastPartialFrameEnds) {
     }
 }
 
+// Coding ahead on a thread hands out the same bytes in reads of the same
+// sizes (each cut at its batch's end) as coding in the reader; an encoder
+// dropped while its thread codes, or while the thread waits for room, stops
+// it.
+TEST(MP2Encoder, CodingAheadGivesTheSameReadsAndStopsWhenDropped) {
+    const std::vector<uint8_t> pcm = TestPcm(1152 * 300 + 500);
+    std::vector<int> sizes[2];
+    std::vector<uint8_t> bytes[2];
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        MemorySupply supply(pcm, true);
+        CMP2Encoder enc;
+        ASSERT_TRUE(enc.Start(2, &supply));
+        if (ahead) enc.CodeAhead();
+        std::vector<uint8_t> buf(4096);
+        for (int n; (n = enc.ReadCoded(buf.data(), 4000)) > 0;) {
+            sizes[ahead].push_back(n);
+            bytes[ahead].insert(bytes[ahead].end(), buf.begin(), buf.begin() + n);
+        }
+        EXPECT_TRUE(enc.InputEnded());
+        EXPECT_FALSE(enc.Failed());
+        EXPECT_EQ(enc.FramesCoded(), 300);
+        EXPECT_EQ(enc.ReadCoded(buf.data(), 4000), 0);
+    }
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_EQ(bytes[1], bytes[0]);
+
+    for (int reads : {1, 3}) {
+        MemorySupply supply(pcm, true);
+        CMP2Encoder enc;
+        ASSERT_TRUE(enc.Start(2, &supply));
+        enc.CodeAhead();
+        std::vector<uint8_t> buf(4096);
+        for (int i = 0; i < reads; ++i) EXPECT_GT(enc.ReadCoded(buf.data(), 4000), 0);
+        if (reads == 3) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the ring fills
+    }
+}
+
 TEST(MP2Encoder, FailureIsReportedNotFatal) {
     MemorySupply supply(TestPcm(1152), true);
     CMP2Encoder enc;
@@ -224,6 +262,35 @@ TEST(CodedAudio, LayerTwoTimeStampsAdvanceByAFramePerHeader) {
     }
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(audio.NextPts(), kEndOfStream);
+}
+
+// Layer II coded ahead from a decoder's queue, filled by another thread:
+// the same stream and time stamps as coded in the reader.
+TEST(CodedAudio, LayerTwoCodedAheadFromAQueueFilledByAnotherThread) {
+    const std::vector<uint8_t> pcm = TestPcm(1152 * 60);
+    std::vector<uint8_t> out[2];
+    std::vector<uint32_t> times[2];
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        CSampleBuffer queue;
+        ASSERT_TRUE(queue.Init());
+        std::thread producer([&] {
+            for (size_t at = 0; at < pcm.size(); at += 4608) queue.Write(4608, pcm.data() + at);
+            queue.SetEnd();
+        });
+        CSampleBufferSupply supply(queue);
+        test::TestSound sound(supply);
+        CCodedAudio audio(sound, true, ahead == 1);
+        ASSERT_TRUE(audio.Open(0));
+        std::vector<uint8_t> buf(2048);
+        for (int n; (n = audio.ReadCoded(buf.data(), 2010)) > 0;) {
+            out[ahead].insert(out[ahead].end(), buf.begin(), buf.begin() + n);
+            times[ahead].push_back(audio.NextPts());
+        }
+        producer.join();
+    }
+    EXPECT_EQ(out[0].size(), 60u * 1152);
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(times[1], times[0]);
 }
 
 TEST(CodedAudio, LpcmPathReportsItsFraming) {
