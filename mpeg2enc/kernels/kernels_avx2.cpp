@@ -1,6 +1,8 @@
-// AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT) or on all
-// eight rows of a block (IDCT) at a time. No fused multiply-add, so every rounding step
-// matches the plain kernels. The quantisers also need BMI2.
+// AVX2 kernels: the SSE2 arithmetic on two blocks (forward DCT), on all
+// eight rows of a block (IDCT), on two rows (SADs, residuals, the half-sample
+// ring) or on sixteen coefficients (quantisers) at a time. No fused
+// multiply-add, so every rounding step matches the plain kernels. The
+// quantisers also need BMI2.
 
 #include "mpeg2enc/kernels/kernels.h"
 #include "mpeg2enc/kernels/idct_butterfly.h"
@@ -48,18 +50,19 @@ LUMIVALE_AVX2 uint32_t Sad16Avx2(const uint8_t* ref, const uint8_t* cur, int str
     return uint32_t(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
 }
 
-// Two rows per instruction: in each 128-bit lane, a row's bytes widen to
-// the residual of its left half (low eight) or right half (high eight), and
-// two such rows of one block lie side by side in out.
-LUMIVALE_AVX2 inline __m256i LoadRows(const uint8_t* p, int stride) {
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + stride), reinterpret_cast<const __m128i*>(p));
+// Sixteen bytes at `low` in the low lane, at `high` in the high one.
+LUMIVALE_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
 }
 
+// Two rows per instruction, one in each 128-bit lane: a row's bytes widen to
+// the residual of its left half (low eight) or right half (high eight), and
+// the two rows of one block lie side by side in out.
 LUMIVALE_AVX2 int Residual16x8Avx2(const uint8_t* src, const uint8_t* pred, int stride, int16_t* out) {
     const __m256i zero = _mm256_setzero_si256();
-    __m256i sum = zero;  // per lane: the left block's in the low quarter, the right's above it
+    __m256i sum = zero;  // each lane: the left block's sum in its low half, the right's in its high half
     for (int y = 0; y < 8; y += 2, src += 2 * stride, pred += 2 * stride) {
-        const __m256i a = LoadRows(src, stride), b = LoadRows(pred, stride);
+        const __m256i a = LoadLanes(src, src + stride), b = LoadLanes(pred, pred + stride);
         const __m256i l = _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
         const __m256i r = _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * y), l);
@@ -110,11 +113,6 @@ LUMIVALE_AVX2 inline __m256i Avg4Avx2(__m256i t1, __m256i x1, __m256i t2, __m256
 struct RingRows {
     __m256i m, hl, xl, hr, xr;
 };
-
-// Sixteen bytes at `low` in the low lane, at `high` in the high one.
-LUMIVALE_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
-}
 
 LUMIVALE_AVX2 inline RingRows LoadRingRows(const uint8_t* low, const uint8_t* high) {
     const __m256i l = LoadLanes(low - 1, high - 1), m = LoadLanes(low, high), r = LoadLanes(low + 1, high + 1);
