@@ -36,6 +36,26 @@ constexpr int kMaxLevel = 2047;  // the largest level an escape can carry
 
 inline uint8_t Clip8(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// The vector inverse quantisers: a block of at most four levels is quicker
+// dequantised one level at a time.
+inline bool FewLevels(uint64_t mask) {
+    for (int i = 0; i < 4; ++i) mask &= mask - 1;
+    return mask == 0;
+}
+
+// Their mismatch control, from the byte mask (movemask) of the XOR of all
+// results shifted left by 15: its odd bits are the results' low bits, whose
+// parity is that of their sum. (Folded by hand: without the popcnt
+// instruction in the baseline, the built-in is a library call.)
+inline void MismatchControl(int16_t* block, unsigned lowBits) {
+    unsigned m = lowBits & 0xAAAAu;
+    m ^= m >> 8;
+    m ^= m >> 4;
+    m ^= m >> 2;
+    m ^= m >> 1;
+    if (!(m & 1)) block[63] = int16_t(block[63] ^ 1);
+}
+
 // The basis is symmetric: c[k][7 - n] = c[k][n] for even k and -c[k][n] for
 // odd k. So out[k] = sum over n < 4 of c[k][n] * (in[n] +- in[7 - n]), the
 // same integer sums as the full product with half the multiplications (the

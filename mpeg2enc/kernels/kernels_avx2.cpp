@@ -368,16 +368,10 @@ LUMIVALE_AVX2 inline __m256i SignAndSaturateAvx2(__m256i v, __m256i sign) {
     return _mm256_min_epi16(_mm256_sub_epi16(_mm256_xor_si256(v, sign), sign), _mm256_set1_epi16(2047));
 }
 
-// Mismatch control: the low bit of the XOR of all results is the parity of
-// their sum.
+// Mismatch control from the XOR of all results, its lanes folded first.
 LUMIVALE_AVX2 inline void FinishDequantAvx2(int16_t* block, __m256i parity) {
     const __m128i x = _mm_xor_si128(_mm256_castsi256_si128(parity), _mm256_extracti128_si256(parity, 1));
-    unsigned m = unsigned(_mm_movemask_epi8(_mm_slli_epi16(x, 15))) & 0xAAAAu;
-    m ^= m >> 8;
-    m ^= m >> 4;
-    m ^= m >> 2;
-    m ^= m >> 1;
-    if (!(m & 1)) block[63] = int16_t(block[63] ^ 1);
+    MismatchControl(block, unsigned(_mm_movemask_epi8(_mm_slli_epi16(x, 15))));
 }
 
 LUMIVALE_AVX2 void DequantIntraAvx2(int16_t* block, const uint16_t* product) {
@@ -396,10 +390,7 @@ LUMIVALE_AVX2 void DequantIntraAvx2(int16_t* block, const uint16_t* product) {
 }
 
 LUMIVALE_AVX2 void DequantNonIntraAvx2(int16_t* block, const uint16_t* product, uint64_t levels) {
-    // Sparse blocks are quicker one level at a time.
-    uint64_t rest = levels;
-    for (int i = 0; i < 4; ++i) rest &= rest - 1;
-    if (!rest) return DequantiseNonIntra(block, product, levels);
+    if (FewLevels(levels)) return DequantiseNonIntra(block, product, levels);
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
     __m256i parity = zero;
     for (int k = 0; k < 64; k += 16) {

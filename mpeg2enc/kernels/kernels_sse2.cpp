@@ -389,17 +389,9 @@ inline __m128i SignAndSaturate(__m128i v, __m128i sign) {
     return _mm_min_epi16(_mm_sub_epi16(_mm_xor_si128(v, sign), sign), _mm_set1_epi16(2047));
 }
 
-// Mismatch control from the XOR of all results (its low bit is the parity of
-// their sum).
+// Mismatch control from the XOR of all results.
 inline void FinishDequant(int16_t* block, __m128i parity) {
-    // (Folded by hand: without the popcnt instruction in the baseline, the
-    // built-in is a library call.)
-    unsigned m = unsigned(_mm_movemask_epi8(_mm_slli_epi16(parity, 15))) & 0xAAAAu;
-    m ^= m >> 8;
-    m ^= m >> 4;
-    m ^= m >> 2;
-    m ^= m >> 1;
-    if (!(m & 1)) block[63] = int16_t(block[63] ^ 1);
+    MismatchControl(block, unsigned(_mm_movemask_epi8(_mm_slli_epi16(parity, 15))));
 }
 
 void DequantIntraSse2(int16_t* block, const uint16_t* product) {
@@ -419,10 +411,7 @@ void DequantIntraSse2(int16_t* block, const uint16_t* product) {
 }
 
 void DequantNonIntraSse2(int16_t* block, const uint16_t* product, uint64_t levels) {
-    // Sparse blocks are quicker one level at a time.
-    uint64_t rest = levels;
-    for (int i = 0; i < 4; ++i) rest &= rest - 1;
-    if (!rest) return DequantiseNonIntra(block, product, levels);
+    if (FewLevels(levels)) return DequantiseNonIntra(block, product, levels);
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
     __m128i parity = zero;
     for (int k = 0; k < 64; k += 8) {
