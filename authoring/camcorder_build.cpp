@@ -1,22 +1,28 @@
 #include "authoring/camcorder_build.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <memory>
 #include <utility>
 
 #include "audio/coded_audio.h"
+#include "authoring/dvd_folder.h"
 #include "authoring/messages.h"
 #include "authoring/vcr_control.h"
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_mplex.h"
+#include "dvdvideo/ifo_reader.h"
 #include "media/capture_device.h"
 #include "media/capture_source.h"
 #include "media/captured_pictures.h"
 #include "media/captured_sound.h"
 #include "mpeg2enc/encoded_video.h"
 #include "platform/cpu_features.h"
-#include "platform/folder_lock.h"
 
 namespace lumivale {
 
@@ -42,7 +48,45 @@ private:
     std::string caption_;
 };
 
+// The bytes and playing time of title sets 1..last of the folder (as many as
+// there are).
+void MeasureTitleSets(const std::string& videoTs, int last, int64_t& bytes, double& seconds) {
+    bytes = 0;
+    seconds = 0.0;
+    for (int set = 1; set <= last; ++set) {
+        char name[24];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", set);
+        std::vector<uint8_t> ifo;
+        std::string why;
+        IfoTitleSet titleSet;
+        if (!ReadIfoFile(videoTs + "/" + name, ifo, why)) break;
+        if (ParseTitleSet(ifo, titleSet, why))
+            for (const IfoProgramChain& chain : titleSet.programChains) seconds += chain.seconds;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(videoTs, ec)) {
+            const std::string file = entry.path().filename().string();
+            std::error_code sizeError;
+            if (file.compare(0, 7, std::string(name, 7)) == 0)
+                if (const auto size = entry.file_size(sizeError); !sizeError) bytes += int64_t(size);
+        }
+    }
+}
+
 }  // namespace
+
+void SetSceneBudget(CDVDParams& params, int seconds, int64_t keptBytes, double keptSeconds) {
+    params.titleCount = 1;
+    params.titleSeconds[0] =
+        std::max(ClampSceneSeconds(seconds), kMaxSceneSeconds - static_cast<int>(std::ceil(keptSeconds)));
+    params.titleAudioKind[0] = AudioKindFor(params);
+    params.usedBytes = keptBytes;
+    params.DeriveBitRate();
+}
+
+double CCamcorderBuild::DiscPercentUsed() const {
+    const double disc = double(std::strtoll(params_.discSizeText.c_str(), nullptr, 10));
+    return disc > 0 ? double(discBytesUsed_) * 100.0 / disc : 0.0;
+}
 
 int ClampSceneSeconds(int seconds) { return std::clamp(seconds, kMinSceneSeconds, kMaxSceneSeconds); }
 
@@ -61,15 +105,14 @@ bool CCamcorderBuild::Capture(const CaptureDevice& device, CVcrTransport* transp
     }
     seconds = ClampSceneSeconds(seconds);
     if (!EarlierTitlesExist(dvdFolder, footage, user_)) return false;
+    int64_t keptBytes = 0;
+    double keptSeconds = 0.0;
+    MeasureTitleSets(VideoTsFolder(dvdFolder), footage - 1, keptBytes, keptSeconds);
+    SetSceneBudget(params_, seconds, keptBytes, keptSeconds);
     std::string videoTs;
-    CFolderLock lock;
-    if (!CheckDvdFolder(dvdFolder, footage, 1, user_, videoTs, lock, true)) return false;
-
+    CDvdStaging staging;
+    if (!CheckDvdFolder(dvdFolder, footage, 1, params_, user_, videoTs, staging, true)) return false;
     params_.outputFolder = videoTs;
-    params_.titleCount = 1;
-    params_.titleSeconds[0] = seconds;
-    params_.titleAudioKind[0] = AudioKindFor(params_);
-    params_.DeriveBitRate();
 
     // "Play and Capture": the tape starts, then the capture; it stops with
     // the capture, as when the window closes.
@@ -115,8 +158,11 @@ bool CCamcorderBuild::Capture(const CaptureDevice& device, CVcrTransport* transp
     if (droppedSoundSeconds_ > 0) user_.ShowMessage(FormatText(text::kSoundDropped, droppedSoundSeconds_));
     if (!ok) {
         user_.ShowMessage(FormatText(text::kDvdNotFinished, DvdErrorText(mux.Error())));
-        return false;
+        return FinishDvdBuild(staging, false, user_);
     }
+    if (!FinishDvdBuild(staging, true, user_)) return false;
+    double allSeconds = 0.0;
+    MeasureTitleSets(VideoTsFolder(dvdFolder), kMaxTitles, discBytesUsed_, allSeconds);
     if (mux.CellCount() > 0)
         titleSeconds_ = double(mux.Cell(mux.CellCount() - 1).endPts - mux.Cell(0).startPts) / 90000.0;
     // A tape that ended before the scene did gives a shorter title: kept, but said.

@@ -3,6 +3,7 @@
 // length from a camcorder into the DVD being made, as the title set of its
 // footage number, chapters every 120 seconds.
 
+#include <cstdint>
 #include <string>
 
 #include "authoring/video_build.h"
@@ -42,6 +43,10 @@ public:
     double DroppedSoundSeconds() const { return droppedSoundSeconds_; }
     double TitleSeconds() const { return titleSeconds_; }
     int MultiplexerWarnings() const { return warnings_; }
+    // What the DVD's title sets take of the disc after the last capture, in
+    // bytes and as a share (0..100) of the disc size chosen.
+    int64_t DiscBytesUsed() const { return discBytesUsed_; }
+    double DiscPercentUsed() const;
     const CDVDParams& Params() const { return params_; }
 
 private:
@@ -53,6 +58,14 @@ private:
     double droppedSoundSeconds_ = 0.0;
     double titleSeconds_ = 0.0;
     int warnings_ = 0;
+    int64_t discBytesUsed_ = 0;
 };
+
+// The budget of a camcorder scene of `seconds` (kept within the limits) when
+// the DVD's earlier scenes take `keptBytes` and play `keptSeconds`: two hours
+// of scenes always fit the disc, so a scene gets the rate the room left
+// allows for the rest of the two hours, or for itself when it is longer. The
+// first scene gets the two-hour rate.
+void SetSceneBudget(CDVDParams& params, int seconds, int64_t keptBytes, double keptSeconds);
 
 }  // namespace lumivale

@@ -1,15 +1,40 @@
 #include "authoring/dvd_choices.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace lumivale {
 
+bool ParseDiscSize(const std::string& text, int64_t& bytes) {
+    bytes = 0;
+    if (text == "4.7G") bytes = 4700000000LL;
+    else if (text == "1.47G") bytes = 1470000000LL;
+    else if (text == "650M") bytes = 681984000LL;  // a CD-R's 333 000 sectors
+    if (bytes > 0) return true;
+    if (text.empty() || text.size() > 32) return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(begin, &end);
+    if (end == begin || errno != 0 || !std::isfinite(value) || value <= 0) return false;
+    std::string unit(end);
+    if (!unit.empty() && (unit.back() == 'B' || unit.back() == 'b')) unit.pop_back();
+    if (unit == "K" || unit == "k") value *= 1e3;
+    else if (unit == "M" || unit == "m") value *= 1e6;
+    else if (unit == "G" || unit == "g") value *= 1e9;
+    else if (!unit.empty()) return false;
+    // Far above any disc, and inside 64 bits.
+    if (value > 1e15) return false;
+    bytes = static_cast<int64_t>(std::llround(value));
+    return bytes >= kMinDiscBytes;
+}
+
 std::string DiscSizeBytes(const std::string& choice) {
-    if (choice == "4.7G") return "4700000000";
-    if (choice == "1.47G") return "1470000000";
-    if (choice == "650M") return "681984000";
-    return choice;
+    int64_t bytes = 0;
+    if (!ParseDiscSize(choice, bytes)) bytes = 4700000000LL;
+    return std::to_string(bytes);
 }
 
 CDVDParams MakeDvdParams(const DvdChoices& o) {
@@ -45,12 +70,8 @@ void NormalizeDvdChoices(DvdChoices& c) {
     oneOf(c.matrix, {"standard", "animation"}, def.matrix);
     const bool named = std::find(std::begin(kDiscSizeNames), std::end(kDiscSizeNames), c.discSize) !=
                        std::end(kDiscSizeNames);
-    if (!named) {
-        // A custom size is a plain byte count of at least one sector.
-        const bool digits = !c.discSize.empty() && c.discSize.size() <= 15 &&
-                            c.discSize.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::atoll(c.discSize.c_str()) < 2048) c.discSize = def.discSize;
-    }
+    int64_t bytes = 0;
+    if (!named && !ParseDiscSize(c.discSize, bytes)) c.discSize = def.discSize;
     c.startTitle = std::clamp(c.startTitle, 1, kMaxTitles);
     c.audioDelayMs = std::clamp(c.audioDelayMs, -10000, 10000);
     c.videoDelayMs = std::clamp(c.videoDelayMs, -10000, 10000);

@@ -28,8 +28,18 @@ struct DvdChoices {
 
 // The disc sizes offered by name and the byte counts they stand for.
 inline constexpr const char* kDiscSizeNames[] = {"4.7G", "1.47G", "650M"};
-// The byte count of a named disc size; other texts are returned as they are
-// (a custom byte count).
+// The smallest disc a build accepts: what is left after the reserve for the
+// file system and navigation must hold a second of video at the top rate.
+inline constexpr int64_t kMinDiscBytes = 33000000;
+
+// A disc size as the user writes it: a name ("4.7G", "1.47G", "650M"), a
+// byte count ("4700000000", "4.7e9") or a count with a decimal unit ("8.5G",
+// "700M", "2000000K"). False when the text is no such size or the size is
+// below kMinDiscBytes (`bytes` then holds what was read, or 0).
+bool ParseDiscSize(const std::string& text, int64_t& bytes);
+
+// The byte count of a disc size as a decimal text; the default disc's for a
+// text ParseDiscSize refuses.
 std::string DiscSizeBytes(const std::string& choice);
 
 // The build record for the chosen settings.

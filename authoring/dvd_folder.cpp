@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "dvdvideo/dvd_ifo.h"
@@ -87,13 +86,20 @@ bool CheckOutputFiles(const std::string& videoTs, int first, int count, std::str
     return true;
 }
 
+bool ReplacedByBuild(const std::string& name, int first) {
+    if (name == "VIDEO_TS.IFO" || name == "VIDEO_TS.BUP" || name == "VIDEO_TS.VOB") return true;
+    // VTS_nn_p.VOB, VTS_nn_0.IFO, VTS_nn_0.BUP
+    if (name.size() != 12 || name.compare(0, 4, "VTS_") != 0 || name[6] != '_' || name[8] != '.') return false;
+    if (!std::isdigit(static_cast<unsigned char>(name[4])) || !std::isdigit(static_cast<unsigned char>(name[5])) ||
+        !std::isdigit(static_cast<unsigned char>(name[7])))
+        return false;
+    const int set = (name[4] - '0') * 10 + (name[5] - '0');
+    const std::string ext = name.substr(9);
+    const bool file = ext == "VOB" || (name[7] == '0' && (ext == "IFO" || ext == "BUP"));
+    return file && set >= 1 && set >= first;
+}
+
 void DeleteTitleSets(const std::string& videoTs, int first) {
-    std::unordered_set<std::string> names;
-    for (int set = first < 1 ? 1 : first; set <= 99; ++set) {
-        for (int part = 0; part <= 9; ++part) names.insert(TitleSetName(set, "VTS_%02d_%d.VOB", part));
-        names.insert(TitleSetName(set, "VTS_%02d_0.IFO"));
-        names.insert(TitleSetName(set, "VTS_%02d_0.BUP"));
-    }
     // Only the names the folder holds are unlinked (as written here: on a
     // folder that ignores case, that is what finds a file of any case):
     // listing it costs less than some 1 200 unlinks of names not there.
@@ -102,11 +108,9 @@ void DeleteTitleSets(const std::string& videoTs, int first) {
         while (const dirent* entry = ::readdir(dir)) {
             std::string upper = entry->d_name;
             for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-            if (names.count(upper)) present.push_back(upper);
+            if (upper.compare(0, 9, "VIDEO_TS.") != 0 && ReplacedByBuild(upper, first)) present.push_back(upper);
         }
         ::closedir(dir);
-    } else {
-        present.assign(names.begin(), names.end());
     }
     for (const std::string& name : present) ::unlink((WithSlash(videoTs) + name).c_str());
     // The titles kept stay a DVD that plays, whatever becomes of this build:

@@ -25,6 +25,11 @@ bool TitleSetExists(const std::string& videoTs, int set);
 // file that cannot be written.
 bool CheckOutputFiles(const std::string& videoTs, int first, int count, std::string& failed);
 
+// True for a file name (as written in the folder) that a build of title sets
+// from `first` on makes anew or removes: the files of title sets first..99
+// and VIDEO_TS.IFO/BUP/VOB.
+bool ReplacedByBuild(const std::string& name, int first);
+
 // Deletes the files of title sets first..99, so that no title set of an
 // earlier, longer build is left behind. VIDEO_TS.IFO/BUP then list the title
 // sets kept (those below `first`), or are deleted when none is kept.

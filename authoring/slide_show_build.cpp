@@ -60,13 +60,12 @@ bool CSlideShowBuild::Run(const CSlideShowList& list, const std::string& dvdFold
     }
     if (startTitle < 1 || startTitle > kMaxTitles) startTitle = 1;
 
-    std::string videoTs;
-    CFolderLock lock;
-    if (!CheckDvdFolder(dvdFolder, startTitle, 1, user_, videoTs, lock)) return false;
-
     const int totalSeconds = list.TotalSeconds();
-    params_.outputFolder = videoTs;
     SetSlideShowBudget(params_, totalSeconds);
+    std::string videoTs;
+    CDvdStaging staging;
+    if (!CheckDvdFolder(dvdFolder, startTitle, 1, params_, user_, videoTs, staging)) return false;
+    params_.outputFolder = videoTs;
 
     CPhotoSlideSource source;
     source.Setup(params_.width, params_.height, params_.frameRate);
@@ -81,7 +80,7 @@ bool CSlideShowBuild::Run(const CSlideShowList& list, const std::string& dvdFold
         ok = MakeDiscMenu(videoTs, params_, titles, error);
     }
     if (!ok) user_.ShowMessage(FormatText(text::kDvdNotFinished, error));
-    return ok;
+    return FinishDvdBuild(staging, ok, user_);
 }
 
 }  // namespace lumivale

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -72,26 +73,91 @@ private:
 
 }  // namespace
 
-bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
-                    std::string& videoTs, CFolderLock& lock, bool onlyTheseTitles) {
+namespace {
+
+int Megabytes(double bytes) { return static_cast<int>(std::lround(bytes / 1e6)); }
+
+// The bytes of the files a build from `first` on replaces.
+double ReplacedBytes(const std::string& videoTs, int first) {
+    std::error_code ec;
+    double bytes = 0;
+    for (std::filesystem::directory_iterator it(videoTs, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sizeError;
+        if (ReplacedByBuild(it->path().filename().string(), first))
+            if (const auto size = it->file_size(sizeError); !sizeError) bytes += double(size);
+    }
+    return bytes;
+}
+
+// The new DVD is written beside the earlier one: the file system must hold
+// both until the swap. When it holds only one, removing the earlier DVD
+// first is the user's choice, never made for them.
+bool MakeRoom(const std::string& dvdFolder, const std::string& videoTs, int first, double neededBytes,
+              bool replacing, CVideoBuildUser& user) {
+    const int64_t free = CDvdStaging::FreeBytes(dvdFolder);
+    if (free < 0 || neededBytes <= double(free)) return true;
+    const double replaced = replacing ? ReplacedBytes(videoTs, first) : 0.0;
+    if (replaced > 0 && neededBytes <= double(free) + replaced) {
+        if (!user.AskRemoveEarlier(FormatText(text::kNoRoomBesideEarlierDvd, dvdFolder.c_str(),
+                                              Megabytes(neededBytes), Megabytes(double(free)))))
+            return false;
+        DeleteTitleSets(videoTs, first);
+        return true;
+    }
+    user.ShowMessage(FormatText(text::kNoRoomForDvd, dvdFolder.c_str(), Megabytes(neededBytes),
+                                Megabytes(double(free))));
+    return false;
+}
+
+}  // namespace
+
+bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, const CDVDParams& budget,
+                    CVideoBuildUser& user, std::string& videoTs, CDvdStaging& staging, bool onlyTheseTitles) {
+    int seconds = 0;
+    for (int i = 0; i < budget.titleCount && i < kMaxTitles; ++i) seconds += budget.titleSeconds[size_t(i)];
+    if (seconds > 0 && budget.videoBitRate < kMinVideoBitRate) {
+        user.ShowMessage(FormatText(text::kTitlesDoNotFit, FormatHms(seconds).c_str(), budget.discSizeText.c_str(),
+                                    std::max(0.0, budget.videoBitRate) / 1000.0));
+        return false;
+    }
+    const double neededBytes = budget.EstimatedBytes();
     std::string failed;
     if (!PrepareDvdFolder(dvdFolder, failed)) {
         user.ShowMessage(FormatText(text::kCannotCreateFolder, failed));
         return false;
     }
-    if (!lock.TryLock(dvdFolder)) {
+    if (!staging.Lock(dvdFolder)) {
         user.ShowMessage(FormatText(text::kDvdFolderBusy, dvdFolder));
         return false;
     }
-    videoTs = VideoTsFolder(dvdFolder);
-    const bool replacing = onlyTheseTitles ? TitleSetExists(videoTs, startTitle) : DvdExists(videoTs);
-    if (replacing && !user.AskReplace(FormatText(text::kReplaceDvd, videoTs))) return false;
+    const std::string current = VideoTsFolder(dvdFolder);
+    const bool replacing = onlyTheseTitles ? TitleSetExists(current, startTitle) : DvdExists(current);
+    if (replacing && !user.AskReplace(FormatText(text::kReplaceDvd, current))) return false;
+    if (!MakeRoom(dvdFolder, current, startTitle, neededBytes, replacing, user)) return false;
+    if (!staging.Begin(startTitle, failed)) {
+        user.ShowMessage(FormatText(text::kUnableToWriteFile, failed));
+        return false;
+    }
+    videoTs = staging.WorkFolder();
     if (!CheckOutputFiles(videoTs, startTitle, count, failed)) {
         user.ShowMessage(FormatText(text::kUnableToWriteFile, failed));
         return false;
     }
-    DeleteTitleSets(videoTs, startTitle);
     return true;
+}
+
+bool FinishDvdBuild(CDvdStaging& staging, bool made, CVideoBuildUser& user) {
+    const std::string current = VideoTsFolder(staging.DvdFolder());
+    if (!made) {
+        staging.Abandon();
+        if (DvdExists(current)) user.ShowMessage(FormatText(text::kEarlierDvdUnchanged, current));
+        return false;
+    }
+    std::string failed;
+    if (staging.Commit(failed)) return true;
+    staging.Abandon();
+    user.ShowMessage(FormatText(text::kCannotReplaceDvd, current));
+    return false;
 }
 
 bool EarlierTitlesExist(const std::string& dvdFolder, int startTitle, CVideoBuildUser& user) {
@@ -189,15 +255,21 @@ bool CVideoBuild::Run(const CVideoJob& job, const std::string& dvdFolder, int st
     }
     if (!EarlierTitlesExist(dvdFolder, startTitle, user_)) return false;
 
-    std::string videoTs;
-    CFolderLock lock;
-    if (!CheckDvdFolder(dvdFolder, startTitle, count, user_, videoTs, lock)) return false;
-
     // One budget over every title of this build.
-    params_.outputFolder = videoTs;
     SetJobTitles(params_, job);
     params_.DeriveBitRate();
 
+    std::string videoTs;
+    CDvdStaging staging;
+    if (!CheckDvdFolder(dvdFolder, startTitle, count, params_, user_, videoTs, staging))
+        return false;
+    params_.outputFolder = videoTs;
+    return FinishDvdBuild(staging, BuildAll(job, videoTs, startTitle), user_);
+}
+
+bool CVideoBuild::BuildAll(const CVideoJob& job, const std::string& videoTs, int startTitle) {
+    const auto& entries = job.Entries();
+    const int count = static_cast<int>(entries.size());
     for (int i = 0; i < count; ++i) {
         CTitleProgress titleProgress(progress_, i + 1, count, params_.frameRate);
         if (!BuildEntry(entries[static_cast<size_t>(i)], startTitle + i - 1, titleProgress)) return false;

@@ -9,7 +9,7 @@
 
 #include "authoring/video_job.h"
 #include "core/dvd_params.h"
-#include "platform/folder_lock.h"
+#include "authoring/dvd_staging.h"
 
 namespace lumivale {
 
@@ -23,20 +23,38 @@ public:
     virtual bool AskReplace(const std::string& question) = 0;
     // A refusal or failure for the user to read.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The folder's file system cannot hold the new DVD beside the earlier
+    // one: true when the user chooses to remove the earlier DVD first.
+    virtual bool AskRemoveEarlier(const std::string& question) {
+        ShowMessage(question);
+        return false;
+    }
 };
 
 // The checks before titles startTitle..startTitle + count - 1 are built into
-// dvdFolder: the VIDEO_TS/AUDIO_TS folders made, the user asked before an
-// existing DVD is replaced, every output file writable; then the title sets
-// from startTitle on are deleted. False (after telling the user why, unless
-// the user declined) when the build must not start. `videoTs` receives the
-// VIDEO_TS folder.
-// `lock` takes the folder for this build: another build writing there is
-// refused ("busy") before anything is touched.
+// dvdFolder: the VIDEO_TS/AUDIO_TS folders made, the folder taken for this
+// build (another build writing there is refused, "busy", before anything is
+// touched), the titles of `budget` (its bit rate derived) fitting its disc,
+// the user asked before an existing DVD is replaced, room for what they take
+// beside the earlier DVD, and the build's own VIDEO_TS made
+// beside the earlier one (`staging`), which the build writes into and
+// FinishDvdBuild swaps in. False (after telling the user why, unless the
+// user declined) when the build must not start. `videoTs` receives the
+// folder to write into.
 // With `onlyTheseTitles` the user is asked only when a title set being
 // written already exists (a camcorder scene added to the DVD being made).
-bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, CVideoBuildUser& user,
-                    std::string& videoTs, CFolderLock& lock, bool onlyTheseTitles = false);
+bool CheckDvdFolder(const std::string& dvdFolder, int startTitle, int count, const CDVDParams& budget,
+                    CVideoBuildUser& user, std::string& videoTs, CDvdStaging& staging,
+                    bool onlyTheseTitles = false);
+
+// The end of a build begun by CheckDvdFolder: a finished one (`made`) takes
+// the earlier DVD's place; otherwise its files go and the user is told the
+// earlier DVD is unchanged. True when the new DVD is in place.
+// Below this video bit rate the titles do not fit their disc: a build is
+// refused rather than coded at the coarsest quality.
+inline constexpr double kMinVideoBitRate = 300000.0;
+
+bool FinishDvdBuild(CDvdStaging& staging, bool made, CVideoBuildUser& user);
 
 // Title sets are found one after another: true when title sets 1 to
 // startTitle - 1 exist in dvdFolder/VIDEO_TS, else false after telling the
@@ -70,7 +88,7 @@ public:
 
     // Builds every entry of the job into dvdFolder/VIDEO_TS as title sets
     // startTitle, startTitle + 1, ... Returns true only when every title was
-    // written; files written before a failure or a cancel stay.
+    // written; after a failure or a cancel the folder is as it was.
     bool Run(const CVideoJob& job, const std::string& dvdFolder, int startTitle);
 
     // Warnings of the multiplexer over all titles ("Error 1173!" and others).
@@ -80,6 +98,7 @@ public:
     const CDVDParams& Params() const { return params_; }
 
 private:
+    bool BuildAll(const CVideoJob& job, const std::string& videoTs, int startTitle);
     bool BuildEntry(const JobEntry& entry, int titleIndex, CProgress& progress);
     bool BuildSlideShowEntry(const JobEntry& entry, int titleIndex, CProgress& progress);
 

@@ -39,7 +39,7 @@ void CDVDParams::DeriveBitRate() {
 
     int64_t disc = std::strtoll(discSizeText.c_str(), nullptr, 10);
     const double factor = (disc == 4700000000LL || disc == 1470000000LL) ? 0.97 : 0.95;
-    disc = static_cast<int64_t>(static_cast<double>(disc) * factor) - 30000000LL;
+    disc = static_cast<int64_t>(static_cast<double>(disc) * factor) - 30000000LL - usedBytes;
     discBytes = disc;
 
     double available = static_cast<double>(disc) * 8.0 - audioBits - navBits;

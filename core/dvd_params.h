@@ -43,6 +43,9 @@ public:
     std::string caption;       // job name shown in the encoder's progress
     int64_t discBytes = 4700000000LL;
     std::string discSizeText = "4700000000";
+    // Bytes of the disc already taken by title sets the build keeps (earlier
+    // camcorder scenes): the titles get the room that is left.
+    int64_t usedBytes = 0;
     int compressAudio = 1;
     int flipVertical = 0;
     double videoDelay = 0.0;   // seconds, added to every video time stamp

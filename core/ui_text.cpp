@@ -134,6 +134,9 @@ constexpr TextEntry kTexts[] = {
     {3024, "The range of %s starts at %d s, but it lasts only %.1f s."},
     {3025, "Another build is writing into %s; try again when it has finished."},
     {3026, "%s ended after %.1f s, short of its length of %.0f s; its title was kept as it is."},
+    {3027, "The disc size %s is not a size: give a byte count (4700000000 or 4.7e9), or a size in K, M or G (4.7G, 8.5G, 650M)."},
+    {3028, "A disc of %s bytes cannot hold one second of video: a disc needs at least %.0f MB."},
+    {3029, "%s of video do not fit on a disc of %s bytes: the video would be coded at %.0f kbit/s. Choose a larger disc size or fewer titles."},
     // Slide-show task
     {3030, "Add Media"},
     {3031, "Add Subtitles"},
@@ -245,7 +248,7 @@ constexpr TextEntry kTexts[] = {
     {5007, "The video source could not be opened."},
     {5008, "The audio source could not be opened."},
     {5009, "The video source delivered no pictures; no title was written."},
-    {5010, "The DVD build was cancelled. The files written so far were kept."},
+    {5010, "The DVD build was cancelled."},
     {5011, "Title set number %s is out of range (1 to 99)."},
     {5012, "The title has more video object units than a title set can hold."},
     {5013, "&Fix DVD Video Table of Contents"},
@@ -254,6 +257,11 @@ constexpr TextEntry kTexts[] = {
     {5016, "Multiplexer warnings (see the log): %s"},
     {5017, "The DVD Video table of contents now lists %s title set(s)."},
     {5018, "The title set %s is damaged; the table of contents was not rewritten."},
+    {5019, "The earlier DVD in %s is unchanged."},
+    {5020, "There is not enough free space in %s for the new DVD: it needs about %d MB, and %d MB are free."},
+    {5021, "There is not enough free space in %s to make the new DVD (about %d MB) beside the earlier one (%d MB free).||Remove the earlier DVD first to make room? If the new build then fails, the folder holds no DVD."},
+    {5022, "(use --remove-earlier-first to remove it first)"},
+    {5023, "The new DVD could not take the place of the earlier one in %s; the earlier DVD is unchanged."},
     // Camcorder capture
     {5101, "Unable to initialize DV device...||Please first, turn on your camcorder, switch it to VCR mode or camera "
            "mode,||then, connect it to the PC via IEEE1394 port,||and then, run Lumivale again."},
@@ -289,6 +297,7 @@ constexpr TextEntry kTexts[] = {
     {5130, "Estimated scene length (seconds):"},
     {5131, "Capture"},
     {5132, "Play and Capture"},
+    {5133, "The DVD's scenes now take %d MB, %.1f%% of the disc."},
     // Burning
     {6000, "No DVD +-R/RW Drive Found!"},
     {6001, "The source data size is too big to fit in a 4.7GB DVD disc."},
@@ -371,6 +380,7 @@ constexpr TextEntry kTexts[] = {
     {6412, "Cancelled. The incomplete image was removed."},
     {6413, "%s already exists. Use --yes to replace it."},
     {6414, "Cannot use the DVD Video folder: %s"},
+    {6415, "Another run is writing the image %s; this one was not started."},
     // Disc check
     {6500, "%s: no problems found; it should play."},
     {6501, "%s: %d problem(s) found."},
@@ -392,6 +402,7 @@ constexpr TextEntry kTexts[] = {
     {9102, "Unsupported audio stream"},
     {9103, "Unsupported video stream"},
     {9104, "Photo size is too big! must be smaller than 16384x16384."},
+    {9105, "%s is not a regular file."},
     {9110, "Length: %s"},
     {9111, "Audio: %s"},
     {9112, "Picture: %dx%d, %.3f frames per second, %s"},
@@ -401,6 +412,7 @@ constexpr TextEntry kTexts[] = {
     {9116, "interlaced, bottom field first"},
     {9117, "Cannot open %s: %s"},
     {9118, "Picture: %dx%d, still picture"},
+    {9119, "mixed down to %d channels"},
 };
 
 constexpr bool TextsSorted() {

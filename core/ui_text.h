@@ -143,6 +143,9 @@ inline constexpr int kStartTitleGap = 3023;
 inline constexpr int kRangePastEnd = 3024;
 inline constexpr int kDvdFolderBusy = 3025;
 inline constexpr int kSourceEndedEarly = 3026;
+inline constexpr int kDiscSizeUnreadable = 3027;
+inline constexpr int kDiscTooSmall = 3028;
+inline constexpr int kTitlesDoNotFit = 3029;
 inline constexpr int kAddMedia = 3030;
 inline constexpr int kAddSubtitles = 3031;
 inline constexpr int kSetSourceRange = 3032;
@@ -266,6 +269,11 @@ inline constexpr int kDvdBuildCaption = 5015;
 inline constexpr int kDvdMuxWarnings = 5016;
 inline constexpr int kDvdFixTocDone = 5017;
 inline constexpr int kDvdDamagedTitleSet = 5018;
+inline constexpr int kEarlierDvdUnchanged = 5019;
+inline constexpr int kNoRoomForDvd = 5020;
+inline constexpr int kNoRoomBesideEarlierDvd = 5021;
+inline constexpr int kRemoveEarlierDvdHint = 5022;
+inline constexpr int kCannotReplaceDvd = 5023;
 // Camcorder capture
 inline constexpr int kDvInitFailed = 5101;
 inline constexpr int kNoTapeVcrDisabled = 5102;
@@ -299,6 +307,7 @@ inline constexpr int kFootageNumber = 5129;
 inline constexpr int kSceneLength = 5130;
 inline constexpr int kCaptureButton = 5131;
 inline constexpr int kPlayAndCapture = 5132;
+inline constexpr int kDiscUsedByScenes = 5133;
 // Burning
 inline constexpr int kNoRecorder = 6000;
 inline constexpr int kSourceTooBig = 6001;
@@ -381,6 +390,7 @@ inline constexpr int kIsoReadFailed = 6411;
 inline constexpr int kIsoCancelled = 6412;
 inline constexpr int kIsoExists = 6413;
 inline constexpr int kIsoFolderUnusable = 6414;
+inline constexpr int kIsoBusy = 6415;
 // Disc check
 inline constexpr int kVerifyClean = 6500;
 inline constexpr int kVerifyProblems = 6501;
@@ -393,6 +403,7 @@ inline constexpr int kUnableToOpenVideo = 9101;
 inline constexpr int kUnsupportedAudio = 9102;
 inline constexpr int kUnsupportedVideo = 9103;
 inline constexpr int kPhotoTooBig = 9104;
+inline constexpr int kNotARegularFile = 9105;
 inline constexpr int kProbeLength = 9110;
 inline constexpr int kProbeAudio = 9111;
 inline constexpr int kProbePicture = 9112;
@@ -402,6 +413,7 @@ inline constexpr int kProbeTopFirst = 9115;
 inline constexpr int kProbeBottomFirst = 9116;
 inline constexpr int kProbeCannotOpen = 9117;
 inline constexpr int kProbeStill = 9118;
+inline constexpr int kProbeMixedDown = 9119;
 }  // namespace text
 
 }  // namespace lumivale

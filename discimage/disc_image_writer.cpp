@@ -1,6 +1,7 @@
 #include "discimage/disc_image_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,34 @@ private:
     uint64_t flushed_ = 0;
 };
 
+constexpr int kTemporaryBusy = -2;
+
+// Opens the temporary file of an image under an exclusive lock, emptied; a
+// run that finds it locked is told kTemporaryBusy. The lock must be on the
+// file now at that name: one that was renamed into the image meanwhile is
+// another run's finished image.
+int OpenOwnTemporary(const std::string& target) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return kTemporaryBusy;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(target.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            if (::ftruncate(fd, 0) == 0) return fd;
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+        ::close(fd);
+    }
+    return kTemporaryBusy;
+}
+
 }  // namespace
 
 std::string DataSizeText(uint32_t sectors) {
@@ -86,15 +115,23 @@ SImageWriteResult WriteDiscImage(CSectorSource& source, const std::string& path,
     struct stat st {};
     const bool direct = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     const std::string target = direct ? path : path + ".part";
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = direct ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                          : OpenOwnTemporary(target);
+    if (fd == kTemporaryBusy) {
+        result.status = EImageWrite::kBusy;
+        result.detail = path;
+        return result;
+    }
     if (fd < 0) {
         result.status = EImageWrite::kCreateFailed;
         result.detail = target + ": " + std::strerror(errno);
         return result;
     }
+    // The temporary file goes while its lock is still held, so that it is
+    // never another run's file that is removed.
     auto fail = [&](EImageWrite status, const std::string& detail) {
-        ::close(fd);
         if (!direct) ::unlink(target.c_str());
+        ::close(fd);
         result.status = status;
         result.detail = detail;
         return result;
@@ -120,20 +157,22 @@ SImageWriteResult WriteDiscImage(CSectorSource& source, const std::string& path,
             progress.Update(double(result.sectorsWritten), total);
         }
     }
-    // Delayed allocation can report a full disk only when the file is closed.
-    if (::close(fd) != 0) {
-        const int err = errno;
-        if (!direct) ::unlink(target.c_str());
-        result.status = EImageWrite::kWriteFailed;
-        result.detail = path + ": " + std::strerror(err);
-        return result;
-    }
-    if (!direct && ::rename(target.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(target.c_str());
-        result.status = EImageWrite::kWriteFailed;
-        result.detail = path + ": " + std::strerror(err);
-        return result;
+    // Delayed allocation can report a full disk only when the data reaches
+    // the disk: it does so before the image takes its name, and the rename
+    // happens under the lock.
+    if (direct) {
+        if (::close(fd) != 0) return SImageWriteResult{EImageWrite::kWriteFailed, path + ": " + std::strerror(errno),
+                                                        result.sectorsWritten};
+    } else {
+        if (::fdatasync(fd) != 0) {
+            const int err = errno;
+            return fail(EImageWrite::kWriteFailed, path + ": " + std::strerror(err));
+        }
+        if (::rename(target.c_str(), path.c_str()) != 0) {
+            const int err = errno;
+            return fail(EImageWrite::kWriteFailed, path + ": " + std::strerror(err));
+        }
+        ::close(fd);
     }
     result.status = EImageWrite::kDone;
     return result;

@@ -17,6 +17,7 @@ enum class EImageWrite {
     kCreateFailed,  // the file could not be created
     kReadFailed,    // the source could not deliver a sector
     kWriteFailed,   // writing failed (disk full, I/O error)
+    kBusy,          // another run is writing an image of that name
 };
 
 struct SImageWriteResult {
@@ -29,7 +30,10 @@ struct SImageWriteResult {
 // reporting progress and polling for cancellation. A regular file is written
 // under a temporary name beside it and renamed when complete, so a failure or
 // cancel never leaves a partial image (nor destroys an older file of that
-// name); other targets (devices, pipes) are written directly. On a read
+// name); other targets (devices, pipes) are written directly. Two runs never
+// write one image at once: the second is refused (kBusy) while the first
+// holds the temporary file, which a later run takes over if the first was
+// killed. On a read
 // failure the detail names the sector; the source knows the cause.
 SImageWriteResult WriteDiscImage(CSectorSource& source, const std::string& path, CProgress& progress);
 

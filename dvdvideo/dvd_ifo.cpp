@@ -46,6 +46,7 @@ CDVDIFO::EScan CDVDIFO::ScanTitleSet(int i) {
     if (!ReadIfoFile(path, bytes, why)) return EScan::kDamaged;
     IfoTitleSet titleSet;
     if (!ParseTitleSet(bytes, titleSet, why)) return EScan::kDamaged;
+    if (!TitleSetVobsHoldCells(folder_, i + 1, titleSet, why)) return EScan::kDamaged;
     vtsSectors_[size_t(i)] = titleSet.lastSector + 1;
     vtsAttributes_[size_t(i)] = titleSet.attributes;
     chapterCount_[size_t(i)] = titleSet.chaptersPerTitle.front();
@@ -194,7 +195,9 @@ int CDVDIFO::WriteVideoManager(const std::string& folder) {
         const EScan scan = ScanTitleSet(titleSetCount_);
         if (scan == EScan::kMissing) break;
         if (scan == EScan::kDamaged) {
-            if (dropDamaged_) break;
+            // Dropping keeps the title sets before the damaged one; when that
+            // is the first, there is nothing to keep, and that is said.
+            if (dropDamaged_ && titleSetCount_ > 0) break;
             return Fail(EDvdError::kDamagedTitleSet, folder_ + VtsName(titleSetCount_ + 1, "IFO"));
         }
         ++titleSetCount_;

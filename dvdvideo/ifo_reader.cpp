@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/byte_io.h"
@@ -360,6 +362,30 @@ bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::strin
     return true;
 }
 
+bool TitleSetVobsHoldCells(const std::string& videoTsFolder, int set, const IfoTitleSet& titleSet, std::string& why) {
+    std::string folder = videoTsFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    uint64_t needed = 0;
+    for (const IfoCellAddress& cell : titleSet.cellAddresses)
+        needed = std::max<uint64_t>(needed, uint64_t(cell.lastSector) + 1);
+    uint64_t present = 0;
+    for (int part = 1; part <= 9; ++part) {
+        char vob[24];
+        std::snprintf(vob, sizeof vob, "VTS_%02d_%d.VOB", set, part);
+        struct stat st {};
+        if (::stat((folder + vob).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
+        present += uint64_t(st.st_size) / kSector;
+    }
+    if (present >= needed) return true;
+    char vob[24], ifo[24];
+    std::snprintf(vob, sizeof vob, "VTS_%02d_1.VOB", set);
+    std::snprintf(ifo, sizeof ifo, "VTS_%02d_0.IFO", set);
+    why = present == 0 ? folder + vob + ": missing, but " + ifo + " lists cells in it"
+                       : folder + vob + ": the title set's VOB parts hold " + std::to_string(present) +
+                             " sectors, but its cells reach sector " + std::to_string(needed - 1);
+    return false;
+}
+
 bool CheckFolderNavigation(const std::string& videoTsFolder, std::string& error) {
     std::string folder = videoTsFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -381,6 +407,10 @@ bool CheckFolderNavigation(const std::string& videoTsFolder, std::string& error)
         }
         if (!ParseTitleSet(bytes, vts, why)) {
             error = folder + name + ": " + why;
+            return false;
+        }
+        if (!TitleSetVobsHoldCells(folder, t, vts, why)) {
+            error = why;
             return false;
         }
     }

@@ -127,6 +127,11 @@ bool ReadIfoFile(const std::string& path, std::vector<uint8_t>& bytes, std::stri
 bool ParseVideoManager(const std::vector<uint8_t>& ifo, IfoVideoManager& out, std::string& why);
 bool ParseTitleSet(const std::vector<uint8_t>& ifo, IfoTitleSet& out, std::string& why);
 
+// Whether the title VOB parts (VTS_nn_1.VOB ...) of title set `set` hold
+// every cell its IFO points to: false with `why` naming the part that is
+// missing or cut short.
+bool TitleSetVobsHoldCells(const std::string& videoTsFolder, int set, const IfoTitleSet& titleSet, std::string& why);
+
 // The VIDEO_TS folder's VIDEO_TS.IFO and every title set IFO it lists parse.
 // On failure `error` names the file and what is wrong with it.
 bool CheckFolderNavigation(const std::string& videoTsFolder, std::string& error);

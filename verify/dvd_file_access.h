@@ -32,13 +32,23 @@ public:
             if (e.name == name) return &e;
         return nullptr;
     }
-    // The whole file (at most `limit` bytes); false when it is missing,
-    // larger or unreadable.
-    bool ReadWhole(const std::string& name, size_t limit, std::vector<uint8_t>& out) {
+    // The whole file (at most `limit` bytes); false with `why` when it is
+    // missing, larger or unreadable.
+    bool ReadWhole(const std::string& name, size_t limit, std::vector<uint8_t>& out, std::string& why) {
         const DvdFileEntry* e = Find(name);
-        if (!e || e->bytes > limit) return false;
+        if (!e) {
+            why = "missing";
+            return false;
+        }
+        if (e->bytes > limit) {
+            why = std::to_string(e->bytes) + " bytes, more than such a file ever holds (" + std::to_string(limit) +
+                  ")";
+            return false;
+        }
         out.resize(size_t(e->bytes));
-        return Read(name, 0, out.size(), out.data());
+        if (Read(name, 0, out.size(), out.data())) return true;
+        why = Error();
+        return false;
     }
 };
 

@@ -54,8 +54,9 @@ void CIfoChecker::CheckBackup(CDvdFileAccess& files, const std::string& ifo, con
                        effect);
         return;
     }
-    if (!files.ReadWhole(bup, kMaxIfoBytes, backup)) {
-        findings_->Add(EVerifyCheck::kBackup, bup, EVerifyPlace::kFile, 0, "cannot be read: " + files.Error(),
+    std::string unreadable;
+    if (!files.ReadWhole(bup, kMaxIfoBytes, backup, unreadable)) {
+        findings_->Add(EVerifyCheck::kBackup, bup, EVerifyPlace::kFile, 0, "cannot be read: " + unreadable,
                        "a player that cannot read the IFO has nothing to fall back on");
         return;
     }
@@ -322,9 +323,9 @@ void CIfoChecker::Check(CDvdFileAccess& files, CFindingList& findings, DiscNavig
     findings_ = &findings;
     out = DiscNavigation{};
     std::string why;
-    if (!files.ReadWhole("VIDEO_TS.IFO", kMaxIfoBytes, out.vmgBytes)) {
-        findings.Add(EVerifyCheck::kTables, "VIDEO_TS.IFO", EVerifyPlace::kFile, 0,
-                     "cannot be read: " + files.Error(), "players refuse the disc");
+    if (!files.ReadWhole("VIDEO_TS.IFO", kMaxIfoBytes, out.vmgBytes, why)) {
+        findings.Add(EVerifyCheck::kTables, "VIDEO_TS.IFO", EVerifyPlace::kFile, 0, "cannot be read: " + why,
+                     "players refuse the disc");
     } else {
         CheckBackup(files, "VIDEO_TS.IFO", out.vmgBytes);
         if (!ParseVideoManager(out.vmgBytes, out.vmg, why))
@@ -348,8 +349,8 @@ void CIfoChecker::Check(CDvdFileAccess& files, CFindingList& findings, DiscNavig
             break;
         }
         CheckTitleSetFiles(files, ts);
-        if (!files.ReadWhole(ts.ifoName, kMaxIfoBytes, ts.bytes)) {
-            findings.Add(EVerifyCheck::kTables, ts.ifoName, EVerifyPlace::kFile, 0, "cannot be read: " + files.Error(),
+        if (!files.ReadWhole(ts.ifoName, kMaxIfoBytes, ts.bytes, why)) {
+            findings.Add(EVerifyCheck::kTables, ts.ifoName, EVerifyPlace::kFile, 0, "cannot be read: " + why,
                          "its titles cannot be played");
         } else {
             CheckBackup(files, ts.ifoName, ts.bytes);

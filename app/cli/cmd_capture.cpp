@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/cli/cli_progress.h"
@@ -28,7 +29,7 @@ struct CaptureOptions {
     std::string device;
     std::string audioInput;
     int seconds = 0;
-    int footage = 0;  // 0: the DVD options' --start-title
+    std::optional<int> footage;  // none: the DVD options' --start-title
     bool play = false;
     std::string output;
     DvdOptions dvd;
@@ -83,7 +84,7 @@ int RunCapture(CaptureOptions o) {
         if (o.audioInput.empty()) o.audioInput = o.dvd.audio;
         o.dvd.audio = DvdChoices{}.audio;
     }
-    const int footage = o.footage != 0 ? o.footage : o.dvd.startTitle;
+    const int footage = o.footage.value_or(o.dvd.startTitle);
     // A footage number outside 1..49 captures nothing: said before any
     // device is opened.
     if (!FootageCapturable(footage)) {
@@ -95,7 +96,7 @@ int RunCapture(CaptureOptions o) {
     std::unique_ptr<CVcrTransport> transport = MakeTransport(device);
 
     CCliProgress progress;
-    CCliBuildUser user(o.dvd.yes);
+    CCliBuildUser user(o.dvd);
     CCamcorderBuild build(MakeDvdParams(o.dvd), user, &progress);
     const bool ok = build.Capture(device, transport.get(), footage, o.seconds, o.play, o.output);
     progress.Finish();
@@ -103,6 +104,7 @@ int RunCapture(CaptureOptions o) {
         PrintMessage(FormatText(text::kDvdMuxWarnings, std::to_string(build.MultiplexerWarnings())));
     if (!ok) return kFailure;
     PrintMessage(FormatText(text::kSceneCaptured, footage, build.TitleSeconds(), footage));
+    PrintMessage(FormatText(text::kDiscUsedByScenes, int(build.DiscBytesUsed() / 1000000), build.DiscPercentUsed()));
     return 0;
 }
 

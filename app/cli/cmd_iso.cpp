@@ -69,6 +69,9 @@ int RunIso(const IsoOptions& o) {
         case EImageWrite::kWriteFailed:
             PrintMessage(FormatText(text::kIsoWriteFailed, r.detail));
             return 1;
+        case EImageWrite::kBusy:
+            PrintMessage(FormatText(text::kIsoBusy, r.detail));
+            return 1;
     }
     return 1;
 }

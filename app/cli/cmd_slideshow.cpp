@@ -192,7 +192,7 @@ int RunSlideShow(const SlideShowOptions& o) {
     if (o.output.empty()) return 0;
 
     CCliProgress progress;
-    CCliBuildUser user(o.dvd.yes);
+    CCliBuildUser user(o.dvd);
     CSlideShowBuild build(MakeDvdParams(o.dvd), user, &progress);
     // The show's name in the menu: as given, else the project's or the first photo's file name.
     build.SetMenuName(!o.titleName.empty()       ? o.titleName

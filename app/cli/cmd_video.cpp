@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,10 @@ bool SplitSource(const std::string& arg, std::string& path, int& start, int& end
     path = arg;
     start = 0;
     end = -1;
-    if (std::FILE* f = std::fopen(arg.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
+    // Asked of the name, not by opening it: opening a pipe would wait for
+    // a writer.
+    std::error_code ec;
+    if (std::filesystem::exists(arg, ec)) return true;
     const size_t at = arg.rfind('@');
     if (at == std::string::npos) return true;
     const std::string range = arg.substr(at + 1);
@@ -155,7 +156,7 @@ int RunVideo(const VideoOptions& o) {
     }
 
     CCliProgress progress;
-    CCliBuildUser user(o.dvd.yes);
+    CCliBuildUser user(o.dvd);
     CVideoBuild build(params, user, &progress);
     const bool ok = build.Run(job, o.output, o.dvd.startTitle);
     progress.Finish();

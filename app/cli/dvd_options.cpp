@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/cli/cli_progress.h"
+#include "core/ui_text.h"
 
 namespace lumivale::cli {
 
@@ -11,8 +12,17 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
     cmd.add_option("--resolution", o.resolution, "Picture size: high 720, medium 352 wide, low 352 half height")
         ->check(CLI::IsMember({"high", "medium", "low"}))->capture_default_str();
     cmd.add_option("--aspect", o.aspect, "Aspect ratio")->check(CLI::IsMember({"16:9", "4:3"}))->capture_default_str();
-    cmd.add_option("--disc-size", o.discSize, "Disc to fill: 4.7G, 1.47G, 650M or a byte count")
-        ->check(CLI::IsMember({"4.7G", "1.47G", "650M"}) | CLI::PositiveNumber)->capture_default_str();
+    cmd.add_option("--disc-size", o.discSize,
+                   "Disc to fill: 4.7G, 1.47G, 650M, a byte count (4700000000, 4.7e9) or a size in K, M or G")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                int64_t bytes = 0;
+                if (ParseDiscSize(text, bytes)) return {};
+                if (bytes > 0) return FormatText(text::kDiscTooSmall, text.c_str(), double(kMinDiscBytes) / 1e6);
+                return FormatText(text::kDiscSizeUnreadable, text.c_str());
+            },
+            "SIZE"))
+        ->capture_default_str();
     cmd.add_option("--audio", o.audio, "Sound of sources without AC-3: mp2 (MPEG-1 Layer II) or lpcm")
         ->check(CLI::IsMember({"mp2", "lpcm"}))->capture_default_str();
     cmd.add_option("--audio-delay", o.audioDelayMs, "Audio sync correction in milliseconds")->capture_default_str();
@@ -21,6 +31,9 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
     cmd.add_option("--matrix", o.matrix, "Quantiser matrices: standard, or animation for cartoons")
         ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();
     cmd.add_flag("-y,--yes", o.yes, "Replace an existing DVD in the folder without asking");
+    cmd.add_flag("--remove-earlier-first", o.removeEarlierFirst,
+                 "When the disk cannot hold the new DVD beside the one it replaces, remove that one first "
+                 "(a failed build then leaves no DVD)");
     cmd.add_flag("--menu", o.menu,
                  "Make a title menu: a button per title (a picture of it and its name), shown first and after "
                  "each title");
@@ -35,6 +48,13 @@ bool CCliBuildUser::AskReplace(const std::string& question) {
     if (yes_) return true;
     PrintMessage(question);
     PrintMessage("(use --yes to replace it)");
+    return false;
+}
+
+bool CCliBuildUser::AskRemoveEarlier(const std::string& question) {
+    if (removeEarlierFirst_) return true;
+    PrintMessage(question);
+    PrintMessage(GetText(text::kRemoveEarlierDvdHint));
     return false;
 }
 

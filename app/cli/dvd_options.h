@@ -20,6 +20,7 @@ namespace lumivale::cli {
 // without asking.
 struct DvdOptions : DvdChoices {
     bool yes = false;
+    bool removeEarlierFirst = false;
 };
 
 // Registers the options on a command; `startTitleHelp` describes what the
@@ -28,15 +29,21 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
 
 
 // The questions of a build answered from the command line: an existing DVD
-// is replaced only with --yes; messages go to stderr.
+// is replaced only with --yes, and removed before the new one is made (when
+// the disk cannot hold both) only with --remove-earlier-first; messages go
+// to stderr.
 class CCliBuildUser : public CVideoBuildUser {
 public:
-    explicit CCliBuildUser(bool yes) : yes_(yes) {}
+    explicit CCliBuildUser(bool yes, bool removeEarlierFirst = false)
+        : yes_(yes), removeEarlierFirst_(removeEarlierFirst) {}
+    explicit CCliBuildUser(const DvdOptions& o) : CCliBuildUser(o.yes, o.removeEarlierFirst) {}
     bool AskReplace(const std::string& question) override;
+    bool AskRemoveEarlier(const std::string& question) override;
     void ShowMessage(const std::string& text) override;
 
 private:
     bool yes_;
+    bool removeEarlierFirst_;
 };
 
 }  // namespace lumivale::cli

@@ -251,16 +251,21 @@ void CCamcorderWindow::OnCapture(bool play) {
     const CaptureDevice device = devices_[size_t(current_)];
     CVcrTransport* transport = transport_.get();
     double titleSeconds = 0.0;
+    int64_t usedBytes = 0;
+    double usedPercent = 0.0;
     const bool made = RunDvdBuild(this, context_, [&](const DvdChoices& choices, const std::string& folder,
                                                       CVideoBuildUser& user, CProgress& progress) {
         CCamcorderBuild build(MakeDvdParams(choices), user, &progress);
         const bool ok = build.Capture(device, transport, footage, seconds, play, folder);
         titleSeconds = build.TitleSeconds();
+        usedBytes = build.DiscBytesUsed();
+        usedPercent = build.DiscPercentUsed();
         return ok;
     });
     if (made) {
         footage_->setValue(footage + 1);
-        status_->setText(Q(FormatText(text::kSceneCaptured, footage, titleSeconds, footage)));
+        status_->setText(Q(FormatText(text::kSceneCaptured, footage, titleSeconds, footage) + "\n" +
+                           FormatText(text::kDiscUsedByScenes, int(usedBytes / 1000000), usedPercent)));
     }
     ShowSettings();
     preview_->Start(device, kCameraPaneWidth, kCameraPaneHeight);

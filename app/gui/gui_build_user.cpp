@@ -20,6 +20,15 @@ bool CGuiBuildUser::AskReplace(const std::string& question) {
     return yes;
 }
 
+bool CGuiBuildUser::AskRemoveEarlier(const std::string& question) {
+    bool yes = false;
+    OnUiThread([&] {
+        yes = QMessageBox::warning(parent_, "Warning", Q(question), QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) == QMessageBox::Yes;
+    });
+    return yes;
+}
+
 void CGuiBuildUser::ShowMessage(const std::string& text) {
     OnUiThread([&] { QMessageBox::warning(parent_, "Lumivale", Q(text)); });
 }

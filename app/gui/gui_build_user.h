@@ -17,6 +17,7 @@ public:
     // Sets the window the boxes belong to (the progress window once it shows).
     void SetParent(QWidget* parent) { parent_ = parent; }
     bool AskReplace(const std::string& question) override;
+    bool AskRemoveEarlier(const std::string& question) override;
     void ShowMessage(const std::string& text) override;
 
 private:

@@ -126,6 +126,9 @@ void CImageWindow::OnCreate() {
         case EImageWrite::kWriteFailed:
             QMessageBox::warning(this, "Lumivale", Q(FormatText(text::kIsoWriteFailed, result.detail)));
             break;
+        case EImageWrite::kBusy:
+            QMessageBox::warning(this, "Lumivale", Q(FormatText(text::kIsoBusy, result.detail)));
+            break;
     }
 }
 

@@ -32,6 +32,47 @@ TEST(CamcorderBuild, SceneLengthIsKeptWithinOneSecondAndTwoHours) {
     for (const auto& c : cases) EXPECT_EQ(ClampSceneSeconds(c.given), c.kept) << c.given;
 }
 
+// Two hours of scenes always fit the disc: the first scene gets the
+// two-hour rate, each later one the room left for the rest of the two hours,
+// and once the disc is full a scene is given no usable rate (the build then
+// refuses it) instead of overflowing the disc.
+TEST(CamcorderBuild, ScenesAreBudgetedSoThatTwoHoursFitTheDisc) {
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        CDVDParams disc;
+        disc.compressAudio = compressed ? 1 : 0;
+        CDVDParams first = disc;
+        SetSceneBudget(first, 600, 0, 0.0);
+        EXPECT_NEAR(first.videoBitRate, compressed ? 4134558.9 : 3291183.9, 1.0);
+
+        // Scenes as long as the longest a capture takes, and shorter ones:
+        // what each writes is its budget's share for its own length.
+        for (const std::vector<int>& scenes : {std::vector<int>{7200, 7200, 7200}, {600, 3000, 1800, 1800, 600}}) {
+            int64_t keptBytes = 0;
+            double keptSeconds = 0.0;
+            int fitted = 0;
+            for (const int seconds : scenes) {
+                CDVDParams scene = disc;
+                SetSceneBudget(scene, seconds, keptBytes, keptSeconds);
+                if (scene.videoBitRate < kMinVideoBitRate) break;  // refused
+                EXPECT_GE(scene.videoBitRate, first.videoBitRate - 1.0);
+                keptBytes += int64_t(scene.EstimatedBytes() * seconds / scene.titleSeconds[0]);
+                keptSeconds += seconds;
+                ++fitted;
+            }
+            EXPECT_LE(keptBytes, 4700000000LL);
+            EXPECT_GE(keptSeconds, 7200.0);
+            EXPECT_LT(fitted, int(scenes.size()));  // the scene past two hours does not fit
+        }
+        // Earlier scenes that took more than their share (coded at a higher
+        // rate) leave the later ones less, never more than the disc holds.
+        CDVDParams late = disc;
+        SetSceneBudget(late, 3600, 3500000000LL, 1200.0);
+        EXPECT_LT(late.videoBitRate, first.videoBitRate);
+        EXPECT_LE(3500000000.0 + late.EstimatedBytes() * 3600.0 / late.titleSeconds[0], 4.7e9);
+    }
+}
+
 TEST(CamcorderBuild, OnlyFootageOneToFortyNineIsCaptured) {
     EXPECT_FALSE(FootageCapturable(0));
     EXPECT_TRUE(FootageCapturable(1));

@@ -7,6 +7,7 @@
 #include "authoring/disc_plan.h"
 #include "authoring/dvd_choices.h"
 #include "authoring/dvd_folder.h"
+#include "authoring/dvd_staging.h"
 #include "authoring/messages.h"
 #include "core/ui_text.h"
 #include "tests/common/test_util.h"
@@ -89,6 +90,59 @@ TEST(DvdFolder, ChecksAndClearsTitleSets) {
     EXPECT_EQ(failed, vts + "/VTS_07_1.VOB");
 }
 
+// A build writes beside the DVD it replaces: the kept files are there for
+// it (IFOs as copies, since a build rewrites them), the earlier DVD is
+// untouched until the swap, and a swap cut short by a kill is undone by the
+// next build that takes the folder.
+TEST(DvdStaging, BuildsBesideTheEarlierDvdAndSwapsItIn) {
+    TempDir dir;
+    std::string failed;
+    ASSERT_TRUE(PrepareDvdFolder(dir.Path(), failed));
+    const std::string vts = VideoTsFolder(dir.Path());
+    for (const char* name : {"VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_02_0.IFO", "VTS_02_1.VOB", "VIDEO_TS.IFO", "notes.txt"})
+        WriteFileText(vts + "/" + name, std::string("old ") + name);
+    {
+        CDvdStaging staging;
+        ASSERT_TRUE(staging.Lock(dir.Path()));
+        CDvdStaging second;
+        EXPECT_FALSE(second.Lock(dir.Path()));  // one build at a time
+        ASSERT_TRUE(staging.Begin(2, failed)) << failed;
+        const std::string work = staging.WorkFolder();
+        EXPECT_EQ(test::ReadFileText(work + "/VTS_01_1.VOB"), "old VTS_01_1.VOB");
+        EXPECT_EQ(test::ReadFileText(work + "/notes.txt"), "old notes.txt");
+        EXPECT_FALSE(fs::exists(work + "/VTS_02_1.VOB"));
+        EXPECT_FALSE(fs::exists(work + "/VIDEO_TS.IFO"));
+        WriteFileText(work + "/VTS_01_0.IFO", "new");  // a rewrite of a kept IFO
+        EXPECT_EQ(test::ReadFileText(vts + "/VTS_01_0.IFO"), "old VTS_01_0.IFO");
+        // Not committed: the build's folder goes, the earlier DVD stays.
+    }
+    EXPECT_FALSE(fs::exists(dir / CDvdStaging::kWorkName));
+    EXPECT_EQ(test::ReadFileText(vts + "/VTS_02_1.VOB"), "old VTS_02_1.VOB");
+    EXPECT_FALSE(fs::exists(dir / CFolderLock::kLockFileName));
+    {
+        CDvdStaging staging;
+        ASSERT_TRUE(staging.Lock(dir.Path()));
+        ASSERT_TRUE(staging.Begin(2, failed));
+        WriteFileText(staging.WorkFolder() + "/VTS_02_1.VOB", "new");
+        ASSERT_TRUE(staging.Commit(failed)) << failed;
+    }
+    EXPECT_EQ(test::ReadFileText(vts + "/VTS_02_1.VOB"), "new");
+    EXPECT_EQ(test::ReadFileText(vts + "/VTS_01_1.VOB"), "old VTS_01_1.VOB");
+    EXPECT_FALSE(fs::exists(vts + "/VTS_02_0.IFO"));
+    EXPECT_FALSE(fs::exists(dir / CDvdStaging::kWorkName));
+
+    // Killed between the two renames of a swap: the DVD is back where it was.
+    fs::rename(vts, dir / CDvdStaging::kReplacedName);
+    fs::create_directory(dir / CDvdStaging::kWorkName);
+    {
+        CDvdStaging staging;
+        ASSERT_TRUE(staging.Lock(dir.Path()));
+    }
+    EXPECT_EQ(test::ReadFileText(vts + "/VTS_02_1.VOB"), "new");
+    EXPECT_FALSE(fs::exists(dir / CDvdStaging::kReplacedName));
+    EXPECT_FALSE(fs::exists(dir / CDvdStaging::kWorkName));
+}
+
 // A dropped folder gives the video files in it and in its folders, in name
 // order, whatever the case of their extension; nothing else.
 TEST(VideoJob, ADroppedFolderIsSearchedForVideoFiles) {
@@ -135,6 +189,38 @@ TEST(DvdChoices, OutOfRangeValuesAreCorrectedAndTheDiscPlanFollowsTheJob) {
     EXPECT_LT(tenMinutes.fillPercent, 20.0);
     EXPECT_GT(twoHours.fillPercent, 85.0);
     EXPECT_LE(twoHours.fillPercent, 100.0);
+}
+
+// A disc size reads whole, in any of the forms a user writes; what is no
+// size, or cannot hold a second of video, is refused.
+TEST(DvdChoices, DiscSizesReadWholeAndTooSmallOnesAreRefused) {
+    const struct {
+        const char* text;
+        bool ok;
+        int64_t bytes;
+    } cases[] = {
+        {"4.7G", true, 4700000000LL},  {"4.7e9", true, 4700000000LL},  {"4700000000", true, 4700000000LL},
+        {"8.5G", true, 8500000000LL},  {"8.5GB", true, 8500000000LL},  {"650M", true, 681984000LL},
+        {"700M", true, 700000000LL},   {"1.47G", true, 1470000000LL},  {"2000000k", true, 2000000000LL},
+        {"1000000", false, 1000000},   {"0", false, 0},                {"-5G", false, 0},
+        {"", false, 0},                {"4.7 G", false, 0},            {"12abc", false, 0},
+        {"nan", false, 0},             {"1e300", false, 0},            {"4.7T", false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t bytes = -1;
+        EXPECT_EQ(ParseDiscSize(c.text, bytes), c.ok) << c.text;
+        EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
+    // "4.7e9" budgets as "4.7G" does.
+    DvdChoices named, written;
+    written.discSize = "4.7e9";
+    CDVDParams a = MakeDvdParams(named), b = MakeDvdParams(written);
+    a.titleCount = b.titleCount = 1;
+    a.titleSeconds[0] = b.titleSeconds[0] = 3600;
+    a.DeriveBitRate();
+    b.DeriveBitRate();
+    EXPECT_GT(a.videoBitRate, 4000000.0);
+    EXPECT_EQ(a.videoBitRate, b.videoBitRate);
 }
 
 // What the DVD writers report is worded here, with the file it names and the

@@ -103,6 +103,16 @@ TEST_F(CaptureCommand, ScenesBecomeTitleSetsOfTheirLengthWithSoundInStepCaptured
         // A camcorder sends in real time: a scene takes at least its length.
         EXPECT_GE(wall, 8.0) << r.output;
         EXPECT_NE(r.output.find("Footage " + std::to_string(scene) + " captured"), std::string::npos) << r.output;
+        // What the scenes take of the disc is said after each one, as the
+        // folder holds it.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"(scenes now take (\d+) MB, ([\d.]+)% of the disc)")))
+            << r.output;
+        uintmax_t bytes = 0;
+        for (const auto& e : fs::directory_iterator(out + "/VIDEO_TS"))
+            if (e.path().filename().string().rfind("VTS_", 0) == 0) bytes += e.file_size();
+        EXPECT_EQ(std::stoll(m[1]), int64_t(bytes / 1000000)) << r.output;
+        EXPECT_NEAR(std::stod(m[2]), double(bytes) * 100.0 / 4.7e9, 0.06) << r.output;
     }
     const std::vector<double> lengths = TitleLengths(out);
     ASSERT_EQ(lengths.size(), 2u);
@@ -125,11 +135,14 @@ TEST_F(CaptureCommand, ScenesBecomeTitleSetsOfTheirLengthWithSoundInStepCaptured
 
 TEST_F(CaptureCommand, FootageFiftyCapturesNothing) {
     const std::string out = dir / "DVD";
-    const auto r = test::Run(Lumivale() + " capture --device file:/nonexistent.dv --length 8 --scene 50 -o " +
-                             Quote(out));
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("Footage No. 50 is not captured"), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(out));
+    for (const char* scene : {"50", "0"}) {
+        const auto r = test::Run(Lumivale() + " capture --device file:/nonexistent.dv --length 8 --scene " + scene +
+                                 " -o " + Quote(out));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find("Footage No. " + std::string(scene) + " is not captured"), std::string::npos)
+            << r.output;
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 TEST_F(CaptureCommand, WithoutADeviceBothCommandsSaySo) {

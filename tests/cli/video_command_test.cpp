@@ -420,8 +420,9 @@ TEST_F(VideoCommand, AnInterruptedBuildKeepsTheEarlierTitlesPlaying) {
     const std::string longClip = dir / "long.mkv";
     ASSERT_EQ(test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -t 60 -c:v mpeg4 " +
                         Quote(longClip)).status, 0);
-    // Started in the background; stopped once it writes its first VOB.
-    const std::string started = "i=0; while [ ! -s " + Quote(out + "/VIDEO_TS/VTS_03_1.VOB") +
+    // Started in the background; stopped once it writes its first VOB (in
+    // the VIDEO_TS it builds beside the DVD's own).
+    const std::string started = "i=0; while [ ! -s " + Quote(out + "/.VIDEO_TS.building/VTS_03_1.VOB") +
                                 " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; ";
     const auto r = test::Run("sh -c " + Quote(Lumivale() + " video -y --start-title 3 " + Quote(longClip) + " -o " +
                                               Quote(out) + " & p=$!; " + started + "kill -INT $p; wait $p"));
@@ -433,7 +434,6 @@ TEST_F(VideoCommand, AnInterruptedBuildKeepsTheEarlierTitlesPlaying) {
 
     // While one build writes into the folder, a second one is refused and
     // touches nothing.
-    fs::remove(out + "/VIDEO_TS/VTS_03_1.VOB");  // what the stopped build had written
     const auto both = test::Run("sh -c " + Quote(Lumivale() + " video -y --start-title 3 " + Quote(longClip) +
                                                  " -o " + Quote(out) + " & p=$!; " + started + Lumivale() +
                                                  " video -y " + Quote(clip) + " -o " + Quote(out) +

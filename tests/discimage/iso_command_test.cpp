@@ -208,6 +208,54 @@ TEST(IsoCommandReal, LsdvdListsTheSameTitlesFromFolderAndImage) {
                   std::string::npos) << r.output;
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "cut.iso"));
+
+    // The same for a VOB that is missing or cut short: iso, burn and fix-toc
+    // name it instead of accepting a disc whose title cannot play.
+    ASSERT_EQ(test::Run(lumivale + " video -y " + sample + "@0-3 -o " + Quote(tmp / "dvd")).status, 0);
+    const std::string vob = tmp / "dvd/VIDEO_TS/VTS_01_1.VOB";
+    const auto whole = test::ReadFileBytes(vob);
+    for (const bool cut : {false, true}) {
+        if (cut) std::filesystem::resize_file(vob, whole.size() / 2);
+        else std::filesystem::remove(vob);
+        for (const std::string& command :
+             {lumivale + " iso -y " + Quote(tmp / "dvd") + " -o " + Quote(tmp / "cut.iso"),
+              lumivale + " burn " + Quote(tmp / "dvd") + " --device " + Quote("simulate:dvd-r:" + (tmp / "disc.bin")),
+              lumivale + " fix-toc " + Quote(tmp / "dvd")}) {
+            const auto r = test::Run(command);
+            EXPECT_EQ(r.status, 1) << command << "\n" << r.output;
+            EXPECT_NE(r.output.find("VTS_01_"), std::string::npos) << command << "\n" << r.output;
+            EXPECT_EQ(r.output.find("Done!"), std::string::npos) << r.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(tmp / "cut.iso"));
+        test::WriteFileBytes(vob, whole);
+    }
+    const auto restored = test::Run(lumivale + " iso -y " + Quote(tmp / "dvd") + " -o " + Quote(tmp / "cut.iso"));
+    EXPECT_EQ(restored.status, 0) << restored.output;
+}
+
+// Two runs writing one image: while one writes (holds its temporary file,
+// here held by flock(1) as a run holds it), another is refused at once and
+// touches neither the image nor the temporary file.
+TEST_F(IsoCommand, ASecondRunOnTheSameImageIsRefused) {
+    LUMIVALE_REQUIRE_PROGRAM("flock");
+    const std::string image = tmp_ / "same.iso";
+    test::WriteFileText(image + ".part", "being written");
+    const auto r = test::Run("flock -n " + Quote(image + ".part") + " " + Quote(BuiltProgram("lumivale")) + " iso " +
+                             Quote(tmp_ / "disc") + " -o " + Quote(image) + " --yes; echo inner=$?");
+    // flock(1) holds the lock on the same file the run must take: the run is
+    // the one refused.
+    EXPECT_NE(r.output.find("Another run is writing the image"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("inner=1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Done!"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(image));
+    EXPECT_EQ(test::ReadFileText(image + ".part"), "being written");
+
+    // Nobody holds it: the next run takes the file over (as after a run that
+    // was killed) and leaves only the finished image.
+    const auto next = Iso(Quote(tmp_ / "disc") + " -o " + Quote(image));
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_FALSE(std::filesystem::exists(image + ".part"));
+    EXPECT_GT(std::filesystem::file_size(image), 1000000u);
 }
 
 }  // namespace

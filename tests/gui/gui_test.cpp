@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -49,6 +51,7 @@ private slots:
     void initTestCase();
     void videoTaskMakesADvdThatLsdvdReads();
     void cancelStopsTheBuildAtOnce();
+    void cancelOfAReplaceKeepsTheEarlierDvd();
     void imageWindowWritesAnIsoThatIsoinfoReads();
     void burnWindowRecordsTwoCopiesOnTheSimulatedRecorder();
     void advancedSettingsAreKeptInTheSettingsFile();
@@ -208,6 +211,58 @@ void GuiTest::cancelStopsTheBuildAtOnce() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->close();
     task->close();
     app_->SetDvdFolder(dvd_.toStdString());
+}
+
+// "Replace? Yes", then Cancel: the DVD made by the first test is there byte
+// for byte, still playing, and the user is told so.
+void GuiTest::cancelOfAReplaceKeepsTheEarlierDvd() {
+    auto snapshot = [](const QString& folder) {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) files[path] = f.readAll();
+        }
+        return files;
+    };
+    const auto before = snapshot(dvd_);
+    QVERIFY(before.contains(dvd_ + "/VIDEO_TS/VTS_01_1.VOB"));
+    QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
+    auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
+    QVERIFY(task->AddSource(media_ + "/long.mp4"));
+    QString replace;
+    AnswerBox(QMessageBox::Yes, &replace);
+    QElapsedTimer clock;
+    clock.start();
+    WhenModal([&](QWidget* w) {
+        auto* bar = w->findChild<QProgressBar*>();
+        if (w->objectName() != "progressDialog" || !bar || bar->value() <= bar->minimum()) return false;
+        QTest::mouseClick(w->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        return true;
+    });
+    // Every message the cancelled build ends with is answered and kept.
+    auto said = std::make_shared<QStringList>();
+    auto watching = std::make_shared<bool>(true);
+    WhenModal([said, watching](QWidget* w) {
+        if (!*watching) return true;
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || box->text().contains("Do you want to replace it?")) return false;
+        said->append(box->text());
+        if (box->button(QMessageBox::No)) box->button(QMessageBox::No)->click();
+        else if (box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
+        return false;
+    });
+    QTest::mouseClick(task->findChild<QPushButton*>("createDvd"), Qt::LeftButton);
+    QTest::qWait(500);
+    *watching = false;
+    QVERIFY(replace.contains("Do you want to replace it?"));
+    QVERIFY2(said->join("\n").contains("is unchanged"), qPrintable(said->join("\n")));
+    const auto after = snapshot(dvd_);
+    QCOMPARE(after.keys(), before.keys());
+    QVERIFY(after == before);
+    QCOMPARE(LsdvdTitles(dvd_), 2);
+    task->close();
 }
 
 void GuiTest::imageWindowWritesAnIsoThatIsoinfoReads() {
