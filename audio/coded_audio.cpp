@@ -1,5 +1,7 @@
 #include "audio/coded_audio.h"
 
+#include <algorithm>
+
 #include "core/media_time.h"
 
 namespace lumivale {
@@ -55,11 +57,14 @@ void CCodedAudio::Align() {
     }
     const int64_t early = -offset;
     if (kind_ == AudioKind::kAc3) {
-        // Whole frames only: drop enough of them, and start the rest a
-        // little later, where they belong.
-        const int64_t frames = (early + CAc3Framer::kTicksPerFrame - 1) / CAc3Framer::kTicksPerFrame;
+        // Whole frames only: drop those that lie mostly before the first
+        // picture and start the rest where they belong, or up to half a frame
+        // later (a frame that begins a few milliseconds early, as an
+        // encoder's priming makes it, is kept rather than lost).
+        const int64_t ticks = CAc3Framer::kTicksPerFrame;
+        const int64_t frames = (early + ticks / 2) / ticks;
         supply_.SkipAc3Frames(int(frames));
-        shiftTicks_ = uint32_t(frames * CAc3Framer::kTicksPerFrame - early);
+        shiftTicks_ = uint32_t(std::max<int64_t>(0, frames * ticks - early));
     } else {
         // 48 kHz 16-bit stereo: 4 bytes a sample, 48 samples a millisecond.
         supply_.SkipBytes(early * 48000 / 90000 * 4);

@@ -107,6 +107,7 @@ private:
     int WriteVideoPacket();
     int WriteAudioPacket(int maxPayload = kSectorSize);
     int AudioPayloadRoom(uint32_t now);
+    uint32_t AudioDueTime();
     int WaitForAudioRoom();
     int FinishAudio(uint32_t picturesEnd);
     int CompleteAudioFrame();

@@ -24,6 +24,9 @@ constexpr int kRoomForPacket = 2035;
 // substream header, the most any audio packet carries.
 constexpr int kMaxAudioHeader = 24;
 constexpr int kMinAudioPayload = 64;
+// 90 kHz ticks before its time at which an audio packet goes ahead of video:
+// the pack's own transfer (1.6 ms) and a frame's worth of slack.
+constexpr double kAudioMargin = 900.0;
 
 uint32_t ToTicks(double t) {
     if (t <= 0.0) return 0;
@@ -117,19 +120,25 @@ int CDVDMplex::RunMultiplexer() {
 
         bool videoOk = videoModel_.Free() >= kRoomForPacket && double(dts) < (scr_ + kVideoLookahead) / 300.0;
         if (double(dts) - (scr_ - 4.0 * kScrStep) / 300.0 > 90000.0) videoOk = false;
-        const int audioPayload =
-            haveAudio && audioTime < kEndOfStream && !newVobuPending_ ? AudioPayloadRoom(now) : 0;
+        // Sound may go on between groups of pictures too: the packs before
+        // the next navigation pack close the VOBU before it. Only the title's
+        // first pack must be a navigation pack.
+        const bool audioMayGo = haveAudio && audioTime < kEndOfStream && (!newVobuPending_ || !navPacks_.Empty());
+        const int audioPayload = audioMayGo ? AudioPayloadRoom(now) : 0;
         const bool audioOk = audioPayload > 0;
+        // Sound due within the margin goes before any picture: its buffer is
+        // small, and a packet that arrives after its time is lost to it.
+        const bool audioDue = audioOk && double(AudioDueTime()) < scr_ / 300.0 + kAudioMargin;
 
-        if (videoOk || (audioOk && audioTime < dts)) {
-            if (newVobuPending_) {
+        if (videoOk || (audioOk && (audioTime < dts || audioDue))) {
+            const bool sendAudio = audioOk && (!videoOk || audioTime < dts || audioDue);
+            if (newVobuPending_ && !sendAudio) {
                 // A VOBU opens only when there are pictures to put in it.
                 if (!PrefetchVideo()) break;
                 if (!StartVobu()) return 0;
                 ReportProgress();
                 if (cancelled_) return Fail(EDvdError::kCancelled);
             }
-            const bool sendAudio = !videoOk || (audioOk && audioTime < dts);
             int used;
             if (sendAudio) {
                 used = WriteAudioPacket(audioPayload);
@@ -164,6 +173,10 @@ int CDVDMplex::RunMultiplexer() {
         }
     }
     if (navPacks_.Empty()) return Fail(EDvdError::kNoVideo);
+    // Several pictures may end in the last packet read; the source knows
+    // the last one's time, which the sound is held against.
+    const uint32_t sourceLast = video_->LastPts();
+    if (sourceLast < kEndOfStream) lastPicturePts = std::max(lastPicturePts, VideoTime(sourceLast));
     const uint32_t picturesEnd = lastPicturePts + (framesPerSecond_ == 25 ? 3600 : 3003);
     if (haveAudio && (!FinishAudio(picturesEnd) || !CompleteAudioFrame())) return 0;
     FinishTitle();
@@ -242,6 +255,13 @@ int CDVDMplex::AudioPayloadRoom(uint32_t now) {
     const uint32_t ticks = audioPackets_->FrameTicks();
     const uint32_t due = AudioTime(audio_->NextPts()) - ticks;
     return due <= now + 2 * ticks ? room : 0;
+}
+
+// The time by which the next audio packet must have arrived: that of the
+// frame its first bytes complete, or of the next frame when none is open.
+uint32_t CDVDMplex::AudioDueTime() {
+    const uint32_t next = AudioTime(audio_->NextTime());
+    return audio_->PendingFrameBytes() > 0 ? next - audioPackets_->FrameTicks() : next;
 }
 
 // Moves the clock on, without writing, until an audio packet may go (see

@@ -316,7 +316,8 @@ TEST(Packetizers, HeadTheirPacketsAndDescribeTheirStream) {
 
 // A sound that starts after the first picture is stamped that much later; one
 // that starts before loses what comes before the first picture: PCM to the
-// sample, AC-3 in whole frames, the rest stamped where it belongs.
+// sample, AC-3 in whole frames (those mostly before it), the rest stamped
+// where it belongs.
 TEST(CodedAudio, PutsTheSoundOnThePicturesClock) {
     struct Case {
         const char* name;
@@ -329,7 +330,11 @@ TEST(CodedAudio, PutsTheSoundOnThePicturesClock) {
         {"PCM a second late", false, 10000000, 0, 90000},
         {"PCM 10 ms early", false, -100000, 1920, 0},
         {"AC-3 on time", true, 0, 0, 0},
-        {"AC-3 4000 ticks early: two frames go", true, -444445, 2 * 1536, 2 * 2880 - 4000},
+        // A frame goes when most of it lies before the first picture; the
+        // sound then starts where it belongs or up to half a frame later.
+        {"AC-3 480 ticks early (an encoder's priming): kept", true, -53334, 0, 0},
+        {"AC-3 4000 ticks early: one frame goes", true, -444445, 1536, 0},
+        {"AC-3 5000 ticks early: two frames go", true, -555556, 2 * 1536, 2 * 2880 - 5000},
     };
     std::vector<uint8_t> ac3Stream;
     for (int i = 0; i < 5; ++i) {

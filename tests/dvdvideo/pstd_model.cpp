@@ -16,6 +16,7 @@ double TimeStamp(const uint8_t* p) {
 
 // One PES packet of a modelled stream.
 struct CPacket {
+    double scr = 0.0;          // its pack's SCR, seconds
     double firstByteAt = 0.0;  // arrival of its first byte, seconds
     double bytesPerSecond = 0.0;
     int totalBytes = 0;        // the whole PES packet
@@ -157,6 +158,9 @@ CPstdStream Model(const CStream& s, int key, int capacity) {
     double step = 0.0;
     std::vector<CAccessUnit> units = key == kPstdVideo ? VideoUnits(s, step) : FramedUnits(s, key, step);
     out.accessUnits = int(units.size());
+    out.packets = int(s.packets.size());
+    for (const auto& p : s.packets)
+        if (p.hasTime && p.decodeAt < p.scr) ++out.latePackets;
     if (units.empty()) return out;
 
     // Decoding times: from the time stamp of the packet where a unit starts
@@ -300,6 +304,7 @@ CPstdReport SimulatePstd(const std::vector<uint8_t>& ps, const std::map<int, int
                     CStream& s = streams[key];
                     CPacket packet;
                     packet.bytesPerSecond = rate;
+                    packet.scr = scr;
                     packet.firstByteAt = scr + double(pos - packStart) / rate;
                     packet.totalBytes = int(length);
                     packet.esBegin = s.es.size();
@@ -330,9 +335,10 @@ std::string Describe(const CPstdReport& report) {
         char line[256];
         std::snprintf(line, sizeof line,
                       "stream %04X: %d units, peak %lld of %d bytes at %.3f s, %d overflows (first at %.3f s), "
-                      "%d underflows (worst %.1f ms), median lead %.1f ms\n",
+                      "%d underflows (worst %.1f ms), %d of %d packets stamped before their SCR, median lead %.1f ms\n",
                       key, s.accessUnits, static_cast<long long>(s.peak), s.capacity, s.peakAt, s.overflows,
-                      s.firstOverflowAt, s.underflows, s.worstLateness * 1000.0, s.medianLead * 1000.0);
+                      s.firstOverflowAt, s.underflows, s.worstLateness * 1000.0, s.latePackets, s.packets,
+                      s.medianLead * 1000.0);
         out += line;
     }
     return out;

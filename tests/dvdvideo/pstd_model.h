@@ -28,6 +28,8 @@ struct CPstdStream {
     int overflows = 0;           // access units during whose stay the buffer overflowed
     int underflows = 0;          // access units not complete at their decoding time
     double worstLateness = 0.0;  // seconds the latest access unit arrived after its time
+    int packets = 0;
+    int latePackets = 0;         // packets whose time stamp is earlier than their pack's SCR
     double firstOverflowAt = -1.0;
     int accessUnits = 0;
     double medianLead = 0.0;     // seconds between arrival and decoding, median over access units

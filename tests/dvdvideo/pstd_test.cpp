@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -38,6 +39,14 @@ std::vector<uint8_t> TitleVobs(const std::string& videoTs, int titleSet) {
     return all;
 }
 
+// Audio frames of a file's first audio stream, as FFmpeg counts them.
+int AudioFrames(const std::string& path) {
+    const auto r = test::Run("ffprobe -v error -select_streams a:0 -count_frames -show_entries stream=nb_read_frames "
+                             "-of default=nw=1:nk=1 " + Quote(path));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return std::atoi(r.output.c_str());
+}
+
 void ExpectNoBufferFaults(const std::vector<uint8_t>& ps, const std::vector<int>& streams, const std::string& what) {
     const test::CPstdReport report = test::SimulatePstd(ps, kDvdBuffers);
     ASSERT_TRUE(report.error.empty()) << what << ": " << report.error;
@@ -50,15 +59,17 @@ void ExpectNoBufferFaults(const std::vector<uint8_t>& ps, const std::vector<int>
         EXPECT_GE(s.accessUnits, 5) << figures;
         EXPECT_EQ(s.overflows, 0) << figures;
         EXPECT_EQ(s.underflows, 0) << figures;
+        EXPECT_EQ(s.latePackets, 0) << figures;
     }
 }
 
 class Pstd : public ::testing::Test {
 protected:
     void SetUp() override { LUMIVALE_REQUIRE_PROGRAM("ffmpeg"); }
-    std::string Clip(const std::string& name, const std::string& audio, int channels, double seconds = 8) {
+    std::string Clip(const std::string& name, const std::string& audio, int channels, double seconds = 8,
+                     const std::string& picture = "testsrc2=size=720x480:rate=30000/1001") {
         const std::string path = dir / name;
-        const auto r = test::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -f lavfi -i "
+        const auto r = test::Run("ffmpeg -v error -y -f lavfi -i \"" + picture + "\" -f lavfi -i "
                                  "\"sine=frequency=300:sample_rate=48000,aformat=channel_layouts=" +
                                  std::string(channels == 6 ? "5.1" : "stereo") + "\" -t " + std::to_string(seconds) +
                                  " -c:v mpeg4 -q:v 3 " + audio + " " + Quote(path));
@@ -100,6 +111,51 @@ TEST_F(Pstd, OurTitlesKeepEveryDecoderBufferWithinItsSize) {
                                  " -o " + Quote(out) + " --yes");
         ASSERT_EQ(r.status, 0) << r.output;
         ExpectNoBufferFaults(TitleVobs(out + "/VIDEO_TS", 1), c.streams, c.name);
+    }
+}
+
+// Pictures that need few bits leave the multiplexer free to run ahead with
+// them; the sound must still reach its small buffer before its time, whatever
+// its kind.
+TEST_F(Pstd, LowRateTitlesDeliverEverySoundFrameInTime) {
+    struct Case {
+        const char* name;
+        const char* picture;
+        const char* audio;
+        int channels;
+        const char* options;
+        int key;
+    };
+    const Case cases[] = {
+        {"PAL LPCM, a black clip",
+         "color=c=black:size=720x576:rate=25",
+         "-c:a aac", 2, "--audio lpcm --tv pal", test::kPstdLpcm},
+        {"NTSC LPCM, colour bars", "smptebars=size=720x480:rate=30000/1001", "-c:a aac", 2, "--audio lpcm",
+         test::kPstdLpcm},
+        {"NTSC Layer II, colour bars", "smptebars=size=720x480:rate=30000/1001", "-c:a aac", 2, "",
+         test::kPstdMpegAudio},
+        {"PAL Layer II, a still picture", "color=c=0x204060:size=720x576:rate=25", "-c:a aac", 2, "--tv pal",
+         test::kPstdMpegAudio},
+        {"NTSC AC-3 at 448 kbit/s, a still picture", "color=c=black:size=720x480:rate=30000/1001",
+         "-c:a ac3 -b:a 448k", 6, "", test::kPstdAc3},
+        {"PAL AC-3 at 640 kbit/s, colour bars", "smptebars=size=720x576:rate=25", "-c:a ac3 -b:a 640k", 6,
+         "--tv pal", test::kPstdAc3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string stem = "low" + std::to_string(++n);
+        const std::string clip = Clip(stem + ".mkv", c.audio, c.channels, 10, c.picture);
+        const std::string out = dir / (stem + "-dvd");
+        const auto r = test::Run(Quote(test::BuiltProgram("lumivale")) + " video " + c.options + " " + Quote(clip) +
+                                 " -o " + Quote(out) + " --yes");
+        ASSERT_EQ(r.status, 0) << r.output;
+        ExpectNoBufferFaults(TitleVobs(out + "/VIDEO_TS", 1), {test::kPstdVideo, c.key}, c.name);
+        // AC-3 is passed through: every frame of the source, the one that
+        // begins a few milliseconds before the first picture and the last
+        // one included.
+        if (c.key == test::kPstdAc3) {
+            EXPECT_EQ(AudioFrames(out + "/VIDEO_TS/VTS_01_1.VOB"), AudioFrames(clip)) << c.name;
+        }
     }
 }
 
