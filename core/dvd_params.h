@@ -36,6 +36,7 @@ public:
     double videoBitRate = 4800000.0;
     std::string intraMatrix = "Default";
     std::string interMatrix = kDefaultInterMatrix;
+    int bFrames = 2;         // B pictures between reference pictures, 0..2
     int titleCount = 0;
     std::array<int, kMaxTitles> titleSeconds{};
     std::array<AudioKind, kMaxTitles> titleAudioKind{};  // as the front end decides it

@@ -39,8 +39,10 @@ bool ValidSize(int w, int h) { return w >= 16 && h >= 16 && w % 16 == 0 && h % 1
 
 struct SliceStateData {
     int dcPred[3] = {0, 0, 0};
-    int pmvX = 0, pmvY = 0;
+    int pmvX = 0, pmvY = 0;    // forward motion vector predictors
+    int pmvBX = 0, pmvBY = 0;  // backward ones (B pictures)
     int prevCoded = -1;
+    int prevDirections = 0;  // the last macroblock's kMbForward | kMbBackward (0: intra or none)
 };
 
 inline void PutVlc(CBitWriter& w, const Vlc& v) { w.Put(v.code, v.len); }
@@ -130,12 +132,17 @@ void CEncoder::RunOnThreads(void (CEncoder::*job)(int)) {
 // Motion estimation of the upper (0) or lower (1) half of the macroblock rows.
 void CEncoder::EstimateMotion(int half) {
     const int split = mbHeight_ / 2;
+    const int begin = half == 0 ? 0 : split, end = half == 0 ? split : mbHeight_;
     CMotionSearch search(prim_, halfPel_, CMotionSearch::VectorCostFor(quantiser_));
-    const CFrame* hints = motionGiven_ ? &hints_ : nullptr;
-    if (half == 0)
-        motionCost_[0] = search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, 0, split, hints);
-    else
-        motionCost_[1] = search.EstimateRows(input_.image, ref_->image, *cur_, *ref_, split, mbHeight_, hints);
+    if (pictureType_ == 3) {
+        motionCost_[half] = search.EstimateBRows(in_->image, past_->image, future_->image, bFrame_, bwdVectors_,
+                                                 fwdSeed_, bwdSeed_, bFrame_.image, begin, end,
+                                                 motionGiven_ ? &fwdHints_ : nullptr,
+                                                 motionGiven_ ? &bwdHints_ : nullptr);
+        return;
+    }
+    const CFrame* hints = motionGiven_ ? &fwdHints_ : nullptr;
+    motionCost_[half] = search.EstimateRows(in_->image, ref_->image, *cur_, *ref_, begin, end, hints);
 }
 
 void CEncoder::SetInterlace(int interlaced, int topFieldFirst) {
@@ -170,9 +177,12 @@ int CEncoder::Configure(int width, int height, int aspect, int videoFormat, int 
     progressiveFrame_ = 1;
     totalFrames_ = kDefaultTotalFrames;
 
-    if (!input_.Allocate(width, height) || !frames_[0].Allocate(width, height) ||
-        !frames_[1].Allocate(width, height) || !hints_.Allocate(width, height))
-        return 0;
+    for (CFrame* f : {&frames_[0], &frames_[1], &frames_[2], &bFrame_, &bwdVectors_, &fwdSeed_, &bwdSeed_,
+                      &fwdHints_, &bwdHints_})
+        if (!f->Allocate(width, height)) return 0;
+    pending_.clear();
+    spare_.clear();
+    held_.reset();
     try {
         rowWriters_ = std::vector<RowWriter>(size_t(mbHeight_));
     } catch (const std::bad_alloc&) {
@@ -207,8 +217,12 @@ int CEncoder::InitFromParams(const CDVDParams& p) {
         nonIntra = flat;
     }
     caption_ = p.caption;
-    return Configure(p.width, p.height, p.aspectCode, p.tvStandard == 1 ? 1 : 2, p.frameRateCode, p.videoBitRate,
-                     intra, li, nonIntra, ln, 15, 1);
+    // A DVD's group holds at most 15 pictures at 25 Hz, 18 at 29.97 Hz.
+    const int pal = p.tvStandard == 1;
+    const int ok = Configure(p.width, p.height, p.aspectCode, pal ? 1 : 2, p.frameRateCode, p.videoBitRate, intra,
+                             li, nonIntra, ln, FrameRateOf(p.frameRateCode) > 0 && FrameRateOf(p.frameRateCode) < 26.0 ? 15 : 18, 1);
+    SetBFrames(p.bFrames);
+    return ok;
 }
 
 int CEncoder::InitFromSettings(const std::string& file) {
@@ -233,14 +247,18 @@ int CEncoder::InitFromSettings(const std::string& file) {
     bool li = false, ln = false;
     if (!ParseMatrixText(text("IntraQuantMatrix", "Default"), kDefaultIntraMatrix, intra, &li)) intra = kDefaultIntraMatrix;
     if (!ParseMatrixText(text("InterQuantMatrix", "Default"), flat, nonIntra, &ln)) nonIntra = flat;
+    const std::string bText = text("BFrames", "2");
+    const int bFrames = bText.size() == 1 && bText[0] >= '0' && bText[0] <= '2' ? bText[0] - '0' : 2;
     outputFileName_ = text("OutputVideoFileName", "./qxmpg.m2v");
     const long long maxSize = std::atoll(text("MaxMpegFileSize", "1024000000").c_str());
     maxFileSize_ = maxSize >= 256 && maxSize <= 1024000000 ? int(maxSize) : 1024000000;
     // A size the encoder cannot code falls back to the default, like any
     // other invalid setting.
     const bool sizeOk = ValidSize(width, height);
-    return Configure(sizeOk ? width : 720, sizeOk ? height : 480, aspect, format, rateCode, bitRate, intra, li,
-                     nonIntra, ln, gop, 0);
+    const int ok = Configure(sizeOk ? width : 720, sizeOk ? height : 480, aspect, format, rateCode, bitRate, intra,
+                             li, nonIntra, ln, gop, 0);
+    SetBFrames(bFrames);
+    return ok;
 }
 
 int CEncoder::Start() {
@@ -251,7 +269,14 @@ int CEncoder::Start() {
     writer_.Reset();
     readPos_ = dataEnd_ = 0;
     pictureStart_.fill(kNoPicture);
-    gopComplete_ = streamFinished_ = endReported_ = cancelled_ = frameHeld_ = false;
+    codedInGroup_ = 0;
+    gopComplete_ = streamFinished_ = endReported_ = cancelled_ = false;
+    for (auto& p : pending_) spare_.push_back(std::move(p));
+    pending_.clear();
+    if (held_) spare_.push_back(std::move(held_));
+    fetched_ = 0;
+    scenesCut_ = 0;
+    sceneCut_.Reset();
     nextDts_ = 0;
     nextPts_ = uint32_t(90000.0 / frameRate_);
     rate_.ResetRate(targetBitRate_, frameRate_);
@@ -273,11 +298,40 @@ uint32_t CEncoder::TimeCode(int p, double frameRate) {
     return uint32_t(hours) << 19 | uint32_t(minutes) << 13 | 1u << 12 | uint32_t(seconds) << 6 | uint32_t(pictures);
 }
 
-bool CEncoder::FetchFrame() {
-    if (!source_ || !source_->NextPicture(input_.image)) return false;
-    if (flip_) FlipVertical(input_.image);
+bool CEncoder::FetchFrame(Pending& into) {
+    CFrame& f = into.frame;
+    if (!source_ || !source_->NextPicture(f.image)) return false;
+    if (flip_) FlipVertical(f.image);
     // A source's vectors belong to the picture as it gave it, not flipped.
-    motionGiven_ = !flip_ && source_->TakeMotion(hints_.macroblocks, hints_.vectorX, hints_.vectorY);
+    into.hinted = !flip_ && source_->TakeMotion(f.macroblocks, f.vectorX, f.vectorY);
+    into.cut = sceneCut_.Analyse(f.image) && sceneCuts_;
+    return true;
+}
+
+bool CEncoder::TakePicture() {
+    if (fetched_ >= totalFrames_) return false;
+    std::unique_ptr<Pending> p;
+    if (!spare_.empty()) {
+        p = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        try {
+            p = std::make_unique<Pending>();
+        } catch (const std::bad_alloc&) {
+            Log("encoder: no memory for another picture; the stream ends here");
+            return false;
+        }
+        if (!p->frame.Allocate(width_, height_)) {
+            Log("encoder: no memory for another picture; the stream ends here");
+            return false;
+        }
+    }
+    if (!FetchFrame(*p)) {
+        spare_.push_back(std::move(p));
+        return false;
+    }
+    ++fetched_;
+    pending_.push_back(std::move(p));
     return true;
 }
 
@@ -332,26 +386,31 @@ void CEncoder::WriteGopHeader(int picture) {
     writer_.Put(0, 1);  // broken_link
 }
 
-void CEncoder::WritePictureHeaders(bool intra) {
+void CEncoder::WritePictureHeaders(int temporalReference) {
     CBitWriter& w = writer_;
-    const int temporalReference = (frameCounter_ - 1 - firstFrameOffset_) % gopLength_;
+    const bool intra = pictureType_ == 1, bPicture = pictureType_ == 3;
     w.StartCode(0x100);
     w.Put(uint32_t(temporalReference) & 0x3FF, 10);
-    w.Put(intra ? 1 : 2, 3);
+    w.Put(uint32_t(pictureType_), 3);
     w.Put(0xFFFF, 16);  // vbv_delay
     if (!intra) {
         w.Put(0, 1);  // full_pel_forward_vector
         w.Put(7, 3);  // forward_f_code
+    }
+    if (bPicture) {
+        w.Put(0, 1);  // full_pel_backward_vector
+        w.Put(7, 3);  // backward_f_code
     }
     w.Put(0, 1);  // extra_bit_picture
 
     w.StartCode(0x1B5);  // picture coding extension
     w.Put(8, 4);
     const uint32_t f = intra ? 15 : uint32_t(fCode_);
+    const uint32_t b = bPicture ? uint32_t(bCode_) : 15;
     w.Put(f, 4);
     w.Put(f, 4);
-    w.Put(15, 4);
-    w.Put(15, 4);
+    w.Put(b, 4);
+    w.Put(b, 4);
     w.Put(dcNineBits_ ? 1 : 0, 2);  // intra_dc_precision: 9 or 8 bits
     w.Put(3, 2);  // frame picture
     w.Put(uint32_t(topFieldFirst_), 1);
@@ -371,7 +430,7 @@ void CEncoder::WritePictureHeaders(bool intra) {
 
 void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState& s) {
     CFrame& cur = *cur_;
-    const CYUV420Image& in = input_.image;
+    const CYUV420Image& in = in_->image;
     CYUV420Image& rec = cur.image;
     int32_t type = cur.mbType[n];
     const int vx = cur.vectorX[n], vy = cur.vectorY[n];
@@ -379,8 +438,13 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     cur.quantiser[n] = q;
     const bool intra = (type & kMbIntra) != 0;
     const bool pPicture = pictureType_ == 2;
+    const bool bPicture = pictureType_ == 3;
+    const int bx = bPicture ? bwdVectors_.vectorX[n] : 0, by = bPicture ? bwdVectors_.vectorY[n] : 0;
 
-    PredictMacroblock(prim_, ref_->image, rec, mbx, mby, type, vx, vy);
+    if (bPicture && !intra)
+        PredictBMacroblock(prim_, past_->image, future_->image, rec, mbx, mby, type, vx, vy, bx, by);
+    else
+        PredictMacroblock(prim_, ref_->image, rec, mbx, mby, type, vx, vy);
 
     // Residual of the six blocks, then the forward transform.
     // The six blocks live only while their macroblock is coded: a small
@@ -457,6 +521,16 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         }
         type |= kMbForward;
     }
+    const int directions = type & (kMbForward | kMbBackward);
+    if (bPicture && !intra && cbp == 0 && mbx > 0 && mbx < mbWidth_ - 1 && directions == s.prevDirections &&
+        (!(type & kMbForward) || (vx == s.pmvX && vy == s.pmvY)) &&
+        (!(type & kMbBackward) || (bx == s.pmvBX && by == s.pmvBY))) {
+        // Skipped: a decoder repeats the macroblock before's directions and
+        // vectors, which are this one's; its vector predictors stay.
+        s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
+        cur.mbType[n] = directions;
+        return;
+    }
     if (!intra && cbp) type |= kMbPattern;
     cur.mbType[n] = type;
 
@@ -469,7 +543,19 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
     PutVlc(w, kAddressIncrement[inc]);
 
     const bool forward = (type & kMbForward) != 0;
-    if (!pPicture) {
+    const bool backward = (type & kMbBackward) != 0;
+    if (bPicture) {
+        // Table B-4: interpolated 1x, backward 01x, forward 001x (x: coded
+        // pattern), intra 00011.
+        if (intra)
+            w.Put(3, 5);
+        else if (forward && backward)
+            w.Put(cbp ? 3 : 2, 2);
+        else if (backward)
+            w.Put(cbp ? 3 : 2, 3);
+        else
+            w.Put(cbp ? 3 : 2, 4);
+    } else if (!pPicture) {
         w.Put(1, 1);  // intra
     } else if (intra) {
         w.Put(3, 5);
@@ -485,9 +571,20 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
         PutMotionDelta(w, vy - s.pmvY, fCode_ - 1);
         s.pmvX = vx;
         s.pmvY = vy;
-    } else {
+    } else if (!bPicture || intra) {
+        // P pictures reset the predictors at every macroblock without a
+        // forward vector, B pictures only at intra ones.
         s.pmvX = s.pmvY = 0;
     }
+    if (backward) {
+        PutMotionDelta(w, bx - s.pmvBX, bCode_ - 1);
+        PutMotionDelta(w, by - s.pmvBY, bCode_ - 1);
+        s.pmvBX = bx;
+        s.pmvBY = by;
+    } else if (intra) {
+        s.pmvBX = s.pmvBY = 0;
+    }
+    s.prevDirections = intra ? 0 : directions;
     if (!intra && cbp) PutVlc(w, kCodedBlockPattern[cbp]);
 
     if (intra) {
@@ -500,6 +597,8 @@ void CEncoder::CodeMacroblock(int n, int mbx, int mby, CBitWriter& w, SliceState
             if (cbp & (32 >> b)) PutNonIntraBlock(w, blk + b * 64, mask[b], alternateScan_);
         s.dcPred[0] = s.dcPred[1] = s.dcPred[2] = 0;
     }
+    // Nothing predicts from a B picture: it is not reconstructed.
+    if (bPicture) return;
 
     // Reconstruction the next picture predicts from. A block with no level
     // but the first (common in intra blocks of busy pictures) has only that
@@ -538,7 +637,7 @@ void CEncoder::CodeRow(int row, CBitWriter& w) {
 }
 
 void CEncoder::PrefetchMacroblock(int n, int mbx, int mby) const {
-    const CYUV420Image& in = input_.image;
+    const CYUV420Image& in = in_->image;
     const CYUV420Image& ref = ref_->image;
     const int x0 = mbx * 16, y0 = mby * 16;
     const size_t chroma = size_t(y0 / 2) * size_t(in.chromaStride) + size_t(x0 / 2);
@@ -601,7 +700,7 @@ void CEncoder::ChooseCodingTools() {
 
 double CEncoder::IntraComplexity() const {
     uint64_t deviation = 0;
-    const CYUV420Image& in = input_.image;
+    const CYUV420Image& in = in_->image;
     for (int y = 0; y + 16 <= in.height; y += 16)
         for (int x = 0; x + 16 <= in.width; x += 16)
             deviation += prim_.deviation16(in.Y + y * in.lumaStride + x, in.lumaStride);
@@ -623,13 +722,50 @@ void CEncoder::CodeSlices() {
     }
 }
 
-bool CEncoder::EncodePicture(int i) {
+void CEncoder::PrepareBSearch(const Pending& picture, int forward, int backward) {
+    // Seeds: the future reference's vectors (spanning both distances)
+    // scaled to each, as if the motion were steady.
+    const int span = forward + backward;
+    const CFrame& f = *future_;
+    auto scaled = [](int v, int num, int den) {
+        const int t = v * num;
+        return t >= 0 ? (t + den / 2) / den : -((den / 2 - t) / den);
+    };
+    for (int k = 0; k < mbCount_; ++k) {
+        fwdSeed_.vectorX[k] = scaled(f.vectorX[k], forward, span);
+        fwdSeed_.vectorY[k] = scaled(f.vectorY[k], forward, span);
+        bwdSeed_.vectorX[k] = scaled(f.vectorX[k], -backward, span);
+        bwdSeed_.vectorY[k] = scaled(f.vectorY[k], -backward, span);
+    }
+    // The source's vectors (against the picture before this one) stretched
+    // to the distances, clamped to the search's reach.
+    motionGiven_ = picture.hinted;
+    if (!motionGiven_) return;
+    const CFrame& h = picture.frame;
+    auto reach = [](int v) { return std::clamp(v, -2 * CMotionSearch::kRange, 2 * CMotionSearch::kRange); };
+    for (int k = 0; k < mbCount_; ++k) {
+        fwdHints_.vectorX[k] = reach(h.vectorX[k] * forward);
+        fwdHints_.vectorY[k] = reach(h.vectorY[k] * forward);
+        bwdHints_.vectorX[k] = reach(-h.vectorX[k] * backward);
+        bwdHints_.vectorY[k] = reach(-h.vectorY[k] * backward);
+    }
+}
+
+bool CEncoder::EncodePicture(Pending& picture, int type, int display, int forward, int backward) {
     writer_.AlignToByte();
-    pictureStart_[size_t(i)] = writer_.BytePosition();
+    const int c = codedInGroup_++;
+    pictureStart_[size_t(c)] = writer_.BytePosition();
+    pictureDisplay_[size_t(c)] = display;
     const int p = frameCounter_ - firstFrameOffset_;
     ++frameCounter_;
-    const bool intra = i == 0;
-    pictureType_ = intra ? 1 : 2;
+    const bool intra = type == 1;
+    const bool bPicture = type == 3;
+    pictureType_ = type;
+    in_ = &picture.frame;
+    // An I or P picture is coded into the free reference frame, a B picture
+    // into its own.
+    cur_ = bPicture ? &bFrame_ : work_;
+    ref_ = bPicture ? past_ : future_;
 
     if (intra) {
         gopFirstFrame_ = p;
@@ -637,7 +773,7 @@ bool CEncoder::EncodePicture(int i) {
         WriteGopHeader(p);
         rate_.PlanPicture(IntraComplexity(), true);
     }
-    quantiser_ = intra ? rate_.IntraQuantiser() : rate_.Quantiser();
+    quantiser_ = intra ? rate_.IntraQuantiser() : bPicture ? rate_.BQuantiser() : rate_.Quantiser();
     // Motion estimation searches the upper and the lower half of the
     // macroblock rows apart (on two threads when set), neither using the
     // other's vectors. Every slice then starts on a byte boundary with its
@@ -645,21 +781,49 @@ bool CEncoder::EncodePicture(int i) {
     // the stream does not depend on the thread count. When the source gave
     // vectors with the picture, the search only refines them.
     CFrame& cur = *cur_;
-    fCode_ = 1;
+    fCode_ = bCode_ = 1;
+    if (bPicture) {
+        PrepareBSearch(picture, forward, backward);
+    } else if (!intra) {
+        // The source's vectors reach one picture back; a P picture after B
+        // pictures looks further.
+        motionGiven_ = picture.hinted;
+        if (motionGiven_)
+            for (int k = 0; k < mbCount_; ++k) {
+                const int r = 2 * CMotionSearch::kRange;
+                fwdHints_.vectorX[k] = std::clamp(picture.frame.vectorX[k] * forward, -r, r);
+                fwdHints_.vectorY[k] = std::clamp(picture.frame.vectorY[k] * forward, -r, r);
+            }
+    }
     if (!intra) {
         RunOnThreads(&CEncoder::EstimateMotion);
-        // The smallest f_code that holds every vector: long residual bits
-        // on every vector of a picture with small motion cost several percent.
-        int lo = 0, hi = 0;
+        // The smallest f_code that holds every vector a macroblock uses:
+        // long residual bits on every vector of a picture with small motion
+        // cost several percent.
+        int lo = 0, hi = 0, bLo = 0, bHi = 0;
         for (int k = 0; k < mbCount_; ++k) {
-            lo = std::min({lo, int(cur.vectorX[k]), int(cur.vectorY[k])});
-            hi = std::max({hi, int(cur.vectorX[k]), int(cur.vectorY[k])});
+            const int32_t t = cur.mbType[k];
+            if (!bPicture || (t & kMbForward)) {
+                lo = std::min({lo, int(cur.vectorX[k]), int(cur.vectorY[k])});
+                hi = std::max({hi, int(cur.vectorX[k]), int(cur.vectorY[k])});
+            }
+            if (bPicture && (t & kMbBackward)) {
+                bLo = std::min({bLo, int(bwdVectors_.vectorX[k]), int(bwdVectors_.vectorY[k])});
+                bHi = std::max({bHi, int(bwdVectors_.vectorX[k]), int(bwdVectors_.vectorY[k])});
+            }
         }
         fCode_ = MotionFCode(lo, hi);
+        bCode_ = MotionFCode(bLo, bHi);
         // The picture's quantiser, now that the search has measured how hard
         // it is to predict.
-        rate_.PlanPicture(double(motionCost_[0] + motionCost_[1]));
-        quantiser_ = rate_.Quantiser();
+        const double cost = double(motionCost_[0] + motionCost_[1]);
+        if (bPicture) {
+            rate_.PlanBPicture(cost);
+            quantiser_ = rate_.BQuantiser();
+        } else {
+            rate_.PlanPicture(cost);
+            quantiser_ = rate_.Quantiser();
+        }
     }
     writer_.AlignToByte();
     const size_t headerByte = writer_.BytePosition();
@@ -674,7 +838,7 @@ bool CEncoder::EncodePicture(int i) {
     decidedTypes_.assign(cur.mbType, cur.mbType + mbCount_);
     for (int attempt = 0;; ++attempt) {
         ChooseCodingTools();
-        WritePictureHeaders(intra);
+        WritePictureHeaders(display);
         CodeSlices();
         uint64_t bits = writer_.BitCount() - bitsBefore;
         for (const RowWriter& row : rowWriters_) bits += row.w.BitCount();
@@ -691,12 +855,78 @@ bool CEncoder::EncodePicture(int i) {
     }
     for (const RowWriter& row : rowWriters_) writer_.AppendBytes(row.w.Data(), row.w.BitCount() / 8);
 
-    rate_.UpdateQuantiser(intra, double(writer_.BitCount() - bitsBefore), quantiser_);
-    std::swap(cur_, ref_);
-    if (i == gopLength_ - 1) gopComplete_ = true;
+    const double bits = double(writer_.BitCount() - bitsBefore);
+    if (bPicture) {
+        rate_.UpdateBPicture(bits, quantiser_);
+    } else {
+        rate_.UpdateQuantiser(intra, bits, quantiser_);
+        // The picture just coded becomes the last reference.
+        CFrame* oldest = past_;
+        past_ = future_;
+        future_ = work_;
+        work_ = oldest;
+    }
     ReportProgress(p + 1);
     if (progress_ && progress_->IsCancelled()) cancelled_ = true;
     return !cancelled_;
+}
+
+bool CEncoder::CodeWaiting(int display) {
+    if (pending_.empty()) return !cancelled_;
+    const int count = int(pending_.size());
+    const int last = display + count - 1;  // the reference's place
+    bool ok = EncodePicture(*pending_.back(), 2, last, count, 0);
+    // The B pictures between the reference before (at display - 1) and it.
+    for (int j = 0; ok && j + 1 < count; ++j)
+        ok = EncodePicture(*pending_[size_t(j)], 3, display + j, j + 1, count - 1 - j);
+    for (auto& p : pending_) spare_.push_back(std::move(p));
+    pending_.clear();
+    return ok;
+}
+
+void CEncoder::CodeGroup() {
+    codedInGroup_ = 0;
+    gopComplete_ = false;
+    // The group's first picture: fetched ahead by the group before, or now.
+    if (held_) {
+        pending_.push_back(std::move(held_));
+    } else if (!TakePicture()) {
+        streamFinished_ = true;
+        return;
+    }
+    std::unique_ptr<Pending> first = std::move(pending_.front());
+    pending_.clear();
+    const bool ok = EncodePicture(*first, 1, 0, 0, 0);
+    spare_.push_back(std::move(first));
+    if (!ok) return;
+    int display = 1;  // the place of the first picture waiting in pending_
+    for (;;) {
+        if (display + int(pending_.size()) >= gopLength_) {
+            // The group is full; it ends on a reference picture.
+            if (CodeWaiting(display)) gopComplete_ = true;
+            return;
+        }
+        if (!TakePicture()) {
+            // The source ended (or the pictures to code): the waiting
+            // pictures end the stream.
+            CodeWaiting(display);
+            streamFinished_ = true;
+            return;
+        }
+        if (pending_.back()->cut) {
+            // A new scene: it starts the next group.
+            held_ = std::move(pending_.back());
+            pending_.pop_back();
+            ++scenesCut_;
+            if (CodeWaiting(display)) gopComplete_ = true;
+            return;
+        }
+        if (int(pending_.size()) > bFrames_) {
+            const int count = int(pending_.size());
+            if (!CodeWaiting(display)) return;
+            display += count;
+        }
+    }
 }
 
 int CEncoder::ProgressTotal() const {
@@ -718,11 +948,16 @@ void CEncoder::UpdateTimeStamps() {
         endReported_ = true;
         return;
     }
+    // The next picture to begin at or after the read position (in coded
+    // order): decoded at its coded place, shown at its display place, one
+    // period later (a B picture is shown as it is decoded: it follows the
+    // reference after it). Past the group's end, the next group's I picture.
     int k = 0;
-    for (int j = 0; j < gopLength_; ++j)
+    for (int j = 0; j < codedInGroup_; ++j)
         if (pictureStart_[size_t(j)] != kNoPicture && pictureStart_[size_t(j)] <= readPos_) ++k;
+    const int shown = k < codedInGroup_ ? pictureDisplay_[size_t(k)] : k;
     nextDts_ = uint32_t(double(gopFirstFrame_ + k) / frameRate_ * 90000.0);
-    nextPts_ = uint32_t(double(gopFirstFrame_ + k + 1) / frameRate_ * 90000.0);
+    nextPts_ = uint32_t(double(gopFirstFrame_ + shown + 1) / frameRate_ * 90000.0);
 }
 
 uint32_t CEncoder::LastPts() const {
@@ -742,22 +977,16 @@ int CEncoder::Read(uint8_t* dest, int size) {
         writer_.Reset();
         readPos_ = dataEnd_ = 0;
         pictureStart_.fill(kNoPicture);
-        gopComplete_ = false;
-        while (frameCounter_ < totalFrames_ && !gopComplete_ && !streamFinished_) {
-            if (!frameHeld_ && !FetchFrame()) {
-                streamFinished_ = true;
-                break;
-            }
-            frameHeld_ = false;
-            if (!EncodePicture((frameCounter_ - firstFrameOffset_) % gopLength_)) break;
-        }
+        if (frameCounter_ < totalFrames_ && !streamFinished_) CodeGroup();
         // Whether this group is the last: the next picture is fetched now and
         // held for the next group, so that the stream can end with this one.
-        if (gopComplete_ && !streamFinished_ && !cancelled_) {
-            if (frameCounter_ >= totalFrames_ || !FetchFrame())
+        if (gopComplete_ && !streamFinished_ && !cancelled_ && !held_) {
+            if (TakePicture()) {
+                held_ = std::move(pending_.back());
+                pending_.pop_back();
+            } else {
                 streamFinished_ = true;
-            else
-                frameHeld_ = true;
+            }
         }
         if (!gopComplete_ || cancelled_) {
             // Source exhausted, picture count reached or cancelled: the

@@ -1,9 +1,15 @@
 #pragma once
-// The MPEG-2 video encoder (I and P pictures, closed GOPs, Main Profile at Main
-// Level). A pull encoder: its owner asks Read for coded bytes; whenever the
-// buffer is drained, Read codes one whole group of pictures from the picture
-// source, then hands the bytes out with the time stamps of the picture at
-// the read position.
+// The MPEG-2 video encoder (I, P and B pictures, closed GOPs, Main Profile at
+// Main Level). A pull encoder: its owner asks Read for coded bytes; whenever
+// the buffer is drained, Read codes one whole group of pictures from the
+// picture source, then hands the bytes out with the time stamps of the
+// picture at the read position.
+//
+// A group is I B B P B B P ... in display order, up to two B pictures (the
+// setting) between reference pictures, and always ends on a reference
+// picture: it is closed and starts with its I picture in coded order too
+// (I P B B P B B ...), as a DVD's VOBU must. A scene cut ends the group
+// before it, and the cut starts the next one with its I picture.
 //
 // CEncodedVideo owns one and serves the multiplexer with it:
 //   Open(params)      -> encoder.InitFromParams(params)
@@ -28,6 +34,7 @@
 #include "mpeg2enc/primitives.h"
 #include "mpeg2enc/quant_tables.h"
 #include "mpeg2enc/rate_controller.h"
+#include "mpeg2enc/scene_cut.h"
 #include "mpeg2enc/frame.h"
 #include "picture/yuv_image.h"
 
@@ -45,7 +52,8 @@ public:
     CEncoder(const CEncoder&) = delete;
     CEncoder& operator=(const CEncoder&) = delete;
 
-    // Configuration from the build record (GOP length 15, top_field_first 1).
+    // Configuration from the build record (groups of at most 15 pictures for
+    // PAL, 18 for NTSC, the record's B pictures, top_field_first 1).
     // Non-zero on success; 0 for a picture size that is not a positive
     // multiple of 16 or when memory runs out.
     int InitFromParams(const CDVDParams& params);
@@ -58,6 +66,11 @@ public:
     void SetTotalFrames(int frames) { totalFrames_ = frames > 0 ? frames : 0; }
     // Pictures per group, 1..255 (other values keep the current length).
     void SetGopLength(int n) { if (n >= 1 && n <= 255) gopLength_ = n; }
+    // B pictures between reference pictures, 0..2 (other values keep the
+    // current count); 0 codes I and P pictures only.
+    void SetBFrames(int n) { if (n >= 0 && n <= kMaxBFrames) bFrames_ = n; }
+    // Whether scene cuts start a group of their own (on by default).
+    void SetSceneCuts(bool on) { sceneCuts_ = on; }
     void SetFlip(int flip) { flip_ = flip != 0; }
     void SetAspectRatio(int code) { if (code >= 1 && code <= 3) aspect_ = code; }
     void SetInterlace(int interlaced, int topFieldFirst);
@@ -100,6 +113,9 @@ public:
     int FrameRateCode() const { return frameRateCode_; }
     double FrameRate() const { return frameRate_; }
     int GopLength() const { return gopLength_; }
+    int BFrames() const { return bFrames_; }
+    // Groups started early at a scene cut so far.
+    int ScenesCut() const { return scenesCut_; }
     double TargetBitRate() const { return targetBitRate_; }
     int TopFieldFirst() const { return topFieldFirst_; }
     int VideoFormat() const { return videoFormat_; }
@@ -110,25 +126,48 @@ public:
     int FramesCoded() const { return frameCounter_; }
     bool WasCancelled() const { return cancelled_; }
     const CRateController& RateController() const { return rate_; }
-    // The reconstruction of the last coded picture (what a decoder shows
-    // for it, up to IDCT rounding).
-    const CYUV420Image& LastReconstruction() const { return ref_->image; }
+    // The reconstruction of the last coded reference picture (what a
+    // decoder shows for it, up to IDCT rounding). B pictures are not
+    // reconstructed: nothing predicts from them.
+    const CYUV420Image& LastReconstruction() const { return future_->image; }
     // Bytes the group buffer holds now (it grows past 4 096 000 when a group
     // needs more; coded bytes are never overwritten).
     size_t GopBufferCapacity() const { return writer_.Capacity(); }
 
     // The time_code field of the GOP header for picture p (25 bits).
     static uint32_t TimeCode(int picture, double frameRate);
+    static constexpr int kMaxBFrames = 2;
 
 private:
+    // A source picture fetched and not yet coded, with the vectors its
+    // source found for it and whether it starts a new scene.
+    struct Pending {
+        CFrame frame;
+        bool hinted = false;
+        bool cut = false;
+    };
     int Configure(int width, int height, int aspect, int videoFormat, int frameRateCode, double bitRate,
                   const Matrix& intra, bool loadIntra, const Matrix& nonIntra, bool loadNonIntra, int gop,
                   int topFieldFirst);
-    bool FetchFrame();
-    bool EncodePicture(int gopIndex);
+    bool FetchFrame(Pending& into);
+    // Fetches the next source picture onto the end of pending_; false at
+    // the end of the source or of the pictures to code.
+    bool TakePicture();
+    // Codes one group into the buffer.
+    void CodeGroup();
+    // Codes the pictures waiting in pending_: the last as a P picture, the
+    // others as B pictures between the last reference and it. `display` is
+    // the first one's place in the group. False when cancelled.
+    bool CodeWaiting(int display);
+    // Codes one picture of `type` (1 I, 2 P, 3 B) at place `display` of the
+    // group; `forward` and `backward` are its distances (in pictures) to the
+    // references it predicts from. False when cancelled.
+    bool EncodePicture(Pending& picture, int type, int display, int forward, int backward);
+    // The B picture's search seeds and hints for its distances.
+    void PrepareBSearch(const Pending& picture, int forward, int backward);
     void WriteSequenceHeaders();
     void WriteGopHeader(int picture);
-    void WritePictureHeaders(bool intra);
+    void WritePictureHeaders(int temporalReference);
     // The picture's scan, intra VLC table and DC precision, for its
     // quantiser and structure.
     void ChooseCodingTools();
@@ -181,8 +220,9 @@ private:
     // Per-picture coding state.
     int pictureType_ = 1;
     int quantiser_ = 5;
-    int fCode_ = 5;  // forward f_code of the current P picture (1..5)
-    bool motionGiven_ = false;  // hints_ holds the source's vectors for it
+    int fCode_ = 5;  // forward f_code of the current picture (1..5)
+    int bCode_ = 5;  // backward f_code of the current B picture (1..5)
+    bool motionGiven_ = false;  // fwdHints_ (and bwdHints_) hold the source's vectors for it
     bool intraVlc_ = true;
     bool alternateScan_ = true;
     bool dcNineBits_ = true;
@@ -194,10 +234,23 @@ private:
     int threads_ = 1;
     CQuantTables quant_;
     CRateController rate_;
-    CFrame input_, frames_[2];
-    CFrame hints_;  // vectors the source found for the current picture
-    CFrame* cur_ = &frames_[0];
-    CFrame* ref_ = &frames_[1];
+    int bFrames_ = 2;
+    bool sceneCuts_ = true;
+    int scenesCut_ = 0;
+    // The reference pictures: the one before the last (past_), the last
+    // (future_), and the one being coded (work_); a B picture is coded
+    // into bFrame_ (its forward vectors and types) and bwdVectors_.
+    CFrame frames_[3];
+    CFrame* past_ = &frames_[0];
+    CFrame* future_ = &frames_[1];
+    CFrame* work_ = &frames_[2];
+    CFrame bFrame_, bwdVectors_;
+    // Search seeds of a B picture, and the source's vectors scaled to the
+    // distances searched.
+    CFrame fwdSeed_, bwdSeed_, fwdHints_, bwdHints_;
+    const CFrame* in_ = nullptr;  // the input picture being coded
+    CFrame* cur_ = &frames_[2];   // the picture being coded
+    CFrame* ref_ = &frames_[1];   // its forward reference
     // One writer per slice, each on its own cache lines: rows coded on two
     // threads must not share the lines their accumulators live in.
     struct alignas(64) RowWriter {
@@ -219,10 +272,17 @@ private:
     CBitWriter writer_;
     size_t readPos_ = 0, dataEnd_ = 0;
     static constexpr size_t kNoPicture = SIZE_MAX;
-    std::array<size_t, 256> pictureStart_{};
+    std::array<size_t, 256> pictureStart_{};     // by coded place in the group
+    std::array<int, 256> pictureDisplay_{};      // display place of each coded place
+    int codedInGroup_ = 0;
     int gopFirstFrame_ = 0;
     bool gopComplete_ = false, streamFinished_ = false, endReported_ = false;
-    bool frameHeld_ = false;  // the next group's first picture, fetched ahead
+    // Pictures fetched and waiting (display order), the next group's first
+    // picture (fetched ahead), and spare ones to fetch into.
+    std::vector<std::unique_ptr<Pending>> pending_, spare_;
+    std::unique_ptr<Pending> held_;
+    int fetched_ = 0;
+    CSceneCut sceneCut_;
     uint32_t nextDts_ = 0, nextPts_ = 0;
 
     // Source.

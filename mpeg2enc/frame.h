@@ -13,6 +13,7 @@ namespace lumivale {
 enum MacroblockFlags : int32_t {
     kMbIntra = 1,
     kMbPattern = 2,
+    kMbBackward = 4,
     kMbForward = 8,
 };
 

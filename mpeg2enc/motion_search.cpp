@@ -225,6 +225,67 @@ uint64_t CMotionSearch::EstimateRows(const CYUV420Image& input, const CYUV420Ima
     return total;
 }
 
+uint64_t CMotionSearch::EstimateBRows(const CYUV420Image& input, const CYUV420Image& past,
+                                      const CYUV420Image& future, CFrame& cur, CFrame& backward,
+                                      const CFrame& fwdSeed, const CFrame& bwdSeed, CYUV420Image& scratch,
+                                      int rowBegin, int rowEnd, const CFrame* fwdHints,
+                                      const CFrame* bwdHints) const {
+    const int mbw = input.width / 16;
+    const int stride = input.lumaStride;
+    const uint32_t lambda = vectorCost_;
+    uint64_t total = 0;
+    for (int mby = rowBegin; mby < rowEnd; ++mby)
+        for (int mbx = 0; mbx < mbw; ++mbx) {
+            const int n = mby * mbw + mbx;
+            const MotionResult f = Search(input, past, mbx, mby, cur, fwdSeed, rowBegin, fwdHints);
+            const MotionResult b = Search(input, future, mbx, mby, backward, bwdSeed, rowBegin, bwdHints);
+            cur.vectorX[n] = f.vx;
+            cur.vectorY[n] = f.vy;
+            backward.vectorX[n] = b.vx;
+            backward.vectorY[n] = b.vy;
+            // Each direction's vector is coded against its left neighbour's.
+            const int pf = mbx > 0 ? n - 1 : -1;
+            const uint32_t fBits = pf < 0 ? VectorBits(f.vx) + VectorBits(f.vy)
+                                          : VectorBits(f.vx - cur.vectorX[pf]) + VectorBits(f.vy - cur.vectorY[pf]);
+            const uint32_t bBits = pf < 0 ? VectorBits(b.vx) + VectorBits(b.vy)
+                                          : VectorBits(b.vx - backward.vectorX[pf]) +
+                                                VectorBits(b.vy - backward.vectorY[pf]);
+            // The interpolated prediction: both found vectors, averaged.
+            const size_t at = size_t(mby) * 16 * size_t(stride) + size_t(mbx) * 16;
+            auto predictLuma = [&](const CYUV420Image& ref, int vx, int vy, uint8_t* dst) {
+                const uint8_t* src = ref.Y + (mby * 16 + (vy >> 1)) * stride + mbx * 16 + (vx >> 1);
+                prim_.predict(src, dst + at, stride, 16, vx & 1, vy & 1);
+            };
+            predictLuma(past, f.vx, f.vy, scratch.Y);
+            predictLuma(future, b.vx, b.vy, scratch.work1);
+            AverageBlock(scratch.Y + at, scratch.work1 + at, stride, 16, 16);
+            const uint32_t both = prim_.sad16(scratch.Y + at, input.Y + at, stride);
+            // Macroblock type bits: 2 interpolated, 3 backward, 4 forward.
+            const uint64_t costF = f.cost + uint64_t(lambda) * (fBits + 4);
+            const uint64_t costB = b.cost + uint64_t(lambda) * (bBits + 3);
+            const uint64_t costI = both + uint64_t(lambda) * (fBits + bBits + 2);
+            int32_t type = kMbForward | kMbBackward;
+            uint32_t sad = both;
+            if (costF < costI && costF <= costB) {
+                type = kMbForward;
+                sad = f.cost;
+            } else if (costB < costI && costB < costF) {
+                type = kMbBackward;
+                sad = b.cost;
+            }
+            if (sad > kIntraBias) {
+                const uint32_t deviation = prim_.deviation16(input.Y + at, stride);
+                if (DecideMode(sad, deviation, false) == kMbIntra) {
+                    type = kMbIntra;
+                    sad = deviation;
+                }
+            }
+            cur.mbType[n] = type;
+            total += sad;
+        }
+    return total;
+}
+
 namespace {
 
 void Predict(const EncoderPrimitives& prim, const uint8_t* plane, int stride, int x, int y, int vx, int vy,
@@ -255,6 +316,43 @@ void PredictMacroblock(const EncoderPrimitives& prim, const CYUV420Image& refere
     const int cvx = vx / 2, cvy = vy / 2;
     Predict(prim, reference.Cb, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, cbd, 8);
     Predict(prim, reference.Cr, reference.chromaStride, x0 / 2, y0 / 2, cvx, cvy, crd, 8);
+}
+
+void AverageBlock(uint8_t* dst, const uint8_t* src, int stride, int width, int rows) {
+    for (int y = 0; y < rows; ++y, dst += stride, src += stride) {
+        if (width == 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_avg_epu8(a, b));
+        } else {
+            for (int x = 0; x < width; ++x) dst[x] = uint8_t((dst[x] + src[x] + 1) >> 1);
+        }
+    }
+}
+
+void PredictBMacroblock(const EncoderPrimitives& prim, const CYUV420Image& past, const CYUV420Image& future,
+                        CYUV420Image& dst, int mbx, int mby, int32_t mbType, int vx, int vy, int bx, int by) {
+    const bool fwd = (mbType & kMbForward) != 0, bwd = (mbType & kMbBackward) != 0;
+    if (!(fwd && bwd)) {
+        if (fwd)
+            PredictMacroblock(prim, past, dst, mbx, mby, kMbForward, vx, vy);
+        else
+            PredictMacroblock(prim, future, dst, mbx, mby, kMbForward, bx, by);
+        return;
+    }
+    PredictMacroblock(prim, past, dst, mbx, mby, kMbForward, vx, vy);
+    // The backward prediction goes to the work planes at the same places
+    // (chroma: Cb in the first quarter of work2, Cr in the second), then
+    // is averaged in.
+    const int x0 = mbx * 16, y0 = mby * 16;
+    const size_t l = size_t(y0) * size_t(dst.lumaStride) + size_t(x0);
+    const size_t c = size_t(y0 / 2) * size_t(dst.chromaStride) + size_t(x0 / 2);
+    Predict(prim, future.Y, future.lumaStride, x0, y0, bx, by, dst.work1 + l, 16);
+    Predict(prim, future.Cb, future.chromaStride, x0 / 2, y0 / 2, bx / 2, by / 2, dst.work2 + c, 8);
+    Predict(prim, future.Cr, future.chromaStride, x0 / 2, y0 / 2, bx / 2, by / 2, dst.work2 + dst.chromaSize + c, 8);
+    AverageBlock(dst.Y + l, dst.work1 + l, dst.lumaStride, 16, 16);
+    AverageBlock(dst.Cb + c, dst.work2 + c, dst.chromaStride, 8, 8);
+    AverageBlock(dst.Cr + c, dst.work2 + dst.chromaSize + c, dst.chromaStride, 8, 8);
 }
 
 }  // namespace lumivale

@@ -1,7 +1,8 @@
 #pragma once
-// Predictive motion search for P pictures: neighbour and temporal candidates,
-// a small-diamond refinement, and a half-pel step; then the
-// intra / zero-vector / motion-compensated decision and the prediction.
+// Predictive motion search for P and B pictures: neighbour and temporal
+// candidates, a small-diamond refinement, and a half-pel step; then the
+// intra / zero-vector / motion-compensated decision (for B pictures forward,
+// backward or interpolated) and the prediction.
 
 #include <algorithm>
 #include <cstdint>
@@ -56,6 +57,21 @@ public:
     uint64_t EstimateRows(const CYUV420Image& input, const CYUV420Image& reference, CFrame& cur,
                           const CFrame& prev, int rowBegin, int rowEnd, const CFrame* hints = nullptr) const;
 
+    // The B picture's search and decision for rows [rowBegin, rowEnd):
+    // forward vectors (from `past`) into cur.vectorX/Y, backward ones (from
+    // `future`) into backward.vectorX/Y, each search seeded with the
+    // candidates of fwdSeed / bwdSeed (the future reference's vectors scaled
+    // to the distances) and hinted, when given, like Search. cur.mbType gets
+    // kMbIntra, or kMbForward and/or kMbBackward (both: the average of the
+    // two predictions), whichever costs least by SAD plus the weighted bits
+    // of its vectors. `scratch` (an image of the input's size, whose rows
+    // are not otherwise in use) holds the predictions measured. Returns the
+    // rows' cost as EstimateRows does.
+    uint64_t EstimateBRows(const CYUV420Image& input, const CYUV420Image& past, const CYUV420Image& future,
+                           CFrame& cur, CFrame& backward, const CFrame& fwdSeed, const CFrame& bwdSeed,
+                           CYUV420Image& scratch, int rowBegin, int rowEnd, const CFrame* fwdHints = nullptr,
+                           const CFrame* bwdHints = nullptr) const;
+
     // Sum of |p - mean| over a 16x16 block (mean truncated); the plain form
     // of EncoderPrimitives::deviation16.
     static uint32_t IntraDeviation(const uint8_t* p, int stride);
@@ -72,5 +88,13 @@ private:
 // macroblock's place and both 8x8 chroma blocks), from `reference`.
 void PredictMacroblock(const EncoderPrimitives& prim, const CYUV420Image& reference, CYUV420Image& dst, int mbx,
                        int mby, int32_t mbType, int vx, int vy);
+// The prediction of a B picture's macroblock of type kMbForward and/or
+// kMbBackward: from `past` with (vx, vy), from `future` with (bx, by), or
+// the two averaged ((a + b + 1) >> 1), into `dst`; the work planes of `dst`
+// hold the backward prediction on the way.
+void PredictBMacroblock(const EncoderPrimitives& prim, const CYUV420Image& past, const CYUV420Image& future,
+                        CYUV420Image& dst, int mbx, int mby, int32_t mbType, int vx, int vy, int bx, int by);
+// dst = (dst + src + 1) >> 1 over a width x rows block (width 8 or 16).
+void AverageBlock(uint8_t* dst, const uint8_t* src, int stride, int width, int rows);
 
 }  // namespace lumivale

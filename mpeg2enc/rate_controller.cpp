@@ -24,7 +24,9 @@ void CRateController::ResetRate(double targetBitRate, double frameRate) {
     modelSum_ = modelWeight_ = 0.0;
     blurSum_ = blurCount_ = 0.0;
     term_ = 1.0;
-    for (int t = 0; t < 2; ++t) sizeSum_[t] = sizeWeight_[t] = complexity_[t] = 0.0;
+    for (int t = 0; t < 3; ++t) sizeSum_[t] = sizeWeight_[t] = complexity_[t] = 0.0;
+    bModelSum_ = bModelWeight_ = bShare_ = 0.0;
+    bQuantiser_ = quantiser_;
     intraCount_ = 0;
     intraAverage_ = 0.0;
 }
@@ -49,10 +51,9 @@ double CRateController::BufferSafeQuantiser(double q, double predicted, bool int
     return q;
 }
 
-double CRateController::ForeseenCost(bool intra) const {
-    const int t = intra ? 1 : 0;
+double CRateController::ForeseenCost(int t) const {
     if (sizeWeight_[t] > 0.0 && complexity_[t] > 0.0) return sizeSum_[t] / sizeWeight_[t] * complexity_[t];
-    if (intra) return intraCount_ > 0 ? intraAverage_ : 0.0;
+    if (t == 1) return intraCount_ > 0 ? intraAverage_ : 0.0;
     return modelWeight_ > 0.0 ? term_ * modelSum_ / modelWeight_ : 0.0;
 }
 
@@ -82,7 +83,7 @@ double CRateController::IntraFactor() const {
 int CRateController::IntraQuantiser() const {
     if (!HasBudget()) return quantiser_;
     double q = std::max(level_ * IntraFactor(), minQuantiser_);
-    q = BufferSafeQuantiser(q, ForeseenCost(true) / q, true);
+    q = BufferSafeQuantiser(q, ForeseenCost(1) / q, true);
     const int rounded = std::clamp(int(q + 0.5), int(minQuantiser_), kCoarsestQuantiser);
     return std::min(NonLinearQuantiser(rounded), kCoarsestQuantiser);
 }
@@ -101,11 +102,18 @@ double CRateController::ExcessFactor() const {
     return std::clamp(1.0 + Excess() / target_ / kExcessSeconds, 0.5, 2.0);
 }
 
+double CRateController::NonIntraCost() const {
+    const double perP = modelSum_ / modelWeight_;
+    if (bShare_ <= 0.0) return perP;
+    // Before the first B picture is measured, one is taken at half a P's cost.
+    const double perB = bModelWeight_ > 0.0 ? bModelSum_ / bModelWeight_ : 0.5 * perP;
+    return (1.0 - bShare_) * perP + bShare_ * perB;
+}
+
 double CRateController::ModelQuantiser() const {
-    // The level at which the model's P picture of this complexity costs
-    // the P share, then the excess feedback.
-    const double perPicture = modelSum_ / modelWeight_;
-    double q = term_ * perPicture / PShare();
+    // The level at which the model's P (and B) pictures of this complexity
+    // cost their share, then the excess feedback.
+    double q = term_ * NonIntraCost() / PShare();
     return q * ExcessFactor();
 }
 
@@ -113,7 +121,7 @@ void CRateController::SetPQuantiser(double qf) {
     if (!(qf >= minQuantiser_)) qf = minQuantiser_;  // also catches NaN
     qf = std::min(qf, maxQuantiser_);
     level_ = qf;
-    qf = std::min(BufferSafeQuantiser(qf, ForeseenCost(false) / qf, false), double(kCoarsestQuantiser));
+    qf = std::min(BufferSafeQuantiser(qf, ForeseenCost(0) / qf, false), double(kCoarsestQuantiser));
     // Whole steps with the fraction carried over, so that a level between
     // two steps is met on average.
     int q = int(qf);
@@ -141,6 +149,35 @@ void CRateController::PlanPicture(double complexity, bool intra) {
     SetPQuantiser(ModelQuantiser());
 }
 
+void CRateController::PlanBPicture(double complexity) {
+    if (!HasBudget()) {
+        bQuantiser_ = kCoarsestQuantiser;
+        return;
+    }
+    complexity_[2] = std::max(complexity, 1.0);
+    double q = std::max(level_ * kBFactor + kBOffset, minQuantiser_);
+    q = BufferSafeQuantiser(q, ForeseenCost(2) / q, false);
+    const int rounded = std::clamp(int(q + 0.5), int(minQuantiser_), kCoarsestQuantiser);
+    bQuantiser_ = std::min(NonLinearQuantiser(rounded), kCoarsestQuantiser);
+}
+
+void CRateController::UpdateBPicture(double bits, int quantiser) {
+    const int used = quantiser > 0 ? quantiser : bQuantiser_;
+    ++picturesCounted_;
+    bitsCounted_ += bits;
+    fullness_ = BufferDue() - bits;
+    if (!HasBudget()) return;
+    bits = std::max(bits, 1.0);
+    if (complexity_[2] > 0.0) {
+        sizeSum_[2] = sizeSum_[2] * 0.5 + bits * used / complexity_[2];
+        sizeWeight_[2] = sizeWeight_[2] * 0.5 + 1.0;
+    }
+    bModelSum_ = bModelSum_ * kModelDecay + bits * level_ / term_;
+    bModelWeight_ = bModelWeight_ * kModelDecay + 1.0;
+    bShare_ = bShare_ * 0.98 + 0.02;
+    if (modelWeight_ > 0.0) SetPQuantiser(ModelQuantiser());
+}
+
 void CRateController::UpdateQuantiser(bool isIntra, double bits, int quantiser) {
     const int used = quantiser > 0 ? quantiser : isIntra ? IntraQuantiser() : quantiser_;
     ++picturesCounted_;
@@ -164,6 +201,7 @@ void CRateController::UpdateQuantiser(bool isIntra, double bits, int quantiser) 
     } else {
         modelSum_ = modelSum_ * kModelDecay + bits * used / term_;
         modelWeight_ = modelWeight_ * kModelDecay + 1.0;
+        bShare_ *= 0.98;
     }
     if (isIntra && double(intraCount_) / picturesCounted_ >= 0.5) {
         // A stream of (mostly) I pictures: their own sizes set the level.

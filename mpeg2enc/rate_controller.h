@@ -19,6 +19,13 @@
 // quantiser at once instead of starving the decoder. The size of a picture
 // is foreseen from its own complexity, by how many bits x quantiser a unit
 // of complexity cost in the last pictures of its type.
+//
+// B pictures (nothing predicts from them) take the P level times kBFactor
+// plus kBOffset: their bits buy less lasting quality. Their share of the
+// budget comes from a model of their own (bits x the P level at the time /
+// complexity term), weighed with the P pictures' by how many of the recent
+// pictures were B pictures, so that the P level is the one at which P and B
+// pictures together spend what the I pictures leave.
 
 namespace lumivale {
 
@@ -41,6 +48,12 @@ public:
     // becomes the model's level for a P picture as hard as the last
     // (PlanPicture refines it).
     void UpdateQuantiser(bool isIntra, double bits, int quantiser = 0);
+    // Before a B picture: how hard it is to predict (as for a P picture).
+    // Sets BQuantiser() for it.
+    void PlanBPicture(double complexity);
+    // After a B picture: its bits and the quantiser it was coded with.
+    void UpdateBPicture(double bits, int quantiser);
+    int BQuantiser() const { return bQuantiser_; }
 
     int Quantiser() const { return quantiser_; }
     // For a picture coded at `quantiser` into `bits`: `quantiser` when the
@@ -67,6 +80,8 @@ public:
     // rate (or one without budget) is coded with.
     static constexpr int kCoarsestQuantiser = 112;
     static constexpr double kIntraFactor = 0.7;
+    static constexpr double kBFactor = 1.25;
+    static constexpr double kBOffset = 1.0;
     // How far the quantiser ignores a picture's complexity: 1 would keep it
     // constant, 0 would give every P picture the same size.
     static constexpr double kComplexityWeight = 0.8;
@@ -87,10 +102,14 @@ private:
     double IntraFactor() const;
     // The most bits a picture of the type is planned to take of the buffer.
     double AllowedBits(bool intra) const;
+    // Bits of the model's average non-I picture at level 1, by the P and B
+    // models and the recent share of B pictures.
+    double NonIntraCost() const;
     double BufferSafeQuantiser(double q, double predictedBitsAtQ, bool intra) const;
     // Bits x quantiser foreseen for the planned picture of the type (0 when
     // nothing is known yet).
-    double ForeseenCost(bool intra) const;
+    // (type 0 P, 1 I, 2 B).
+    double ForeseenCost(int type) const;
     void SetPQuantiser(double q);
     double PShare() const;
     double BufferDue() const;
@@ -115,8 +134,13 @@ private:
     double term_ = 1.0;
     // The size foresight: bits x quantiser / complexity of the last P and
     // I pictures (decayed), and the complexity of the picture planned.
-    double sizeSum_[2] = {}, sizeWeight_[2] = {};
-    double complexity_[2] = {};
+    double sizeSum_[3] = {}, sizeWeight_[3] = {};
+    double complexity_[3] = {};
+    // The B model: bits x P level / complexity term (decayed), its weight,
+    // and the recent share of B pictures among the non-I ones.
+    double bModelSum_ = 0.0, bModelWeight_ = 0.0;
+    double bShare_ = 0.0;
+    int bQuantiser_ = kFirstQuantiser;
     double level_ = kFirstQuantiser;  // the P pictures' level, unrounded
     int intraCount_ = 0;              // I pictures reported so far
     double intraAverage_ = 0.0;       // moving average of their bits x quantiser

@@ -26,7 +26,8 @@ struct EncodeOptions {
     std::string input;
     std::string output;
     double bitRate = -1;  // -1: the build record's default
-    int gop = 15;
+    int gop = 0;  // 0: the TV standard's longest DVD group (15 PAL, 18 NTSC)
+    int bFrames = -1;  // -1: the build record's (2), or the settings file's
     std::string intraMatrix;
     std::string interMatrix;
     std::string tv = "ntsc";
@@ -79,8 +80,9 @@ int RunEncode(const EncodeOptions& opts) {
             PrintMessage(FormatText(text::kCannotWriteFile, o.output));
             return 1;
         }
-        encoder.SetGopLength(o.gop);
+        if (o.gop > 0) encoder.SetGopLength(o.gop);
     }
+    if (o.bFrames >= 0) encoder.SetBFrames(o.bFrames);
     if (!encoder.RateController().HasBudget()) PrintMessage(GetText(text::kNoVideoBudget));
     encoder.SetThreads(o.threads > 0 ? o.threads : DetectCpuFeatures().cpuCount);
     encoder.SetPictureSource(&reader);
@@ -155,8 +157,11 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode) {
                     "when not given");
     cmd->add_option("--bitrate", opts->bitRate, "target video bit rate in bits per second (default 4800000)")
         ->check(CLI::Range(0.0, 15000000.0));
-    cmd->add_option("--gop", opts->gop, "pictures per closed group of pictures (default 15)")
+    cmd->add_option("--gop", opts->gop, "pictures per closed group of pictures (default 15 PAL, 18 NTSC)")
         ->check(CLI::Range(1, 255));
+    cmd->add_option("--bframes", opts->bFrames,
+                    "B pictures between reference pictures, 0 (I and P pictures only), 1 or 2 (default 2)")
+        ->check(CLI::Range(0, 2));
     cmd->add_option("--intra-matrix", opts->intraMatrix,
                     "intra quantiser matrix: \"Default\" or 64 hexadecimal bytes in row order");
     cmd->add_option("--inter-matrix", opts->interMatrix,
@@ -168,8 +173,8 @@ void AddEncodeVideoCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"16:9", "4:3"}));
     cmd->add_option("--settings", opts->settings,
                     "a settings file whose section [QXMPG] configures the encoder (OutputWidth, OutputHeight, "
-                    "AspectRatio, VideoFormat, FrameRate, MaxKeyframeInterval, TargetBitRate, IntraQuantMatrix, "
-                    "InterQuantMatrix, OutputVideoFileName) in place of the coding options")
+                    "AspectRatio, VideoFormat, FrameRate, MaxKeyframeInterval, BFrames, TargetBitRate, "
+                    "IntraQuantMatrix, InterQuantMatrix, OutputVideoFileName) in place of the coding options")
         ->check(CLI::ExistingFile);
     cmd->add_option("--threads", opts->threads,
                     "coding threads, 1 or 2 (default: the machine's cores, at most 2; the stream is the same)")

@@ -47,13 +47,15 @@ TEST(EncodeVideoCommand, DecodesCleanlyWithTheChosenFormat) {
         const char* size;
         const char* rate;
         const char* aspect;
+        const char* types;  // of each group of 15, in display order
     } cases[] = {
-        // 720x480 into NTSC, 4:3.
-        {"testsrc2=size=720x480:rate=30000/1001", 40, "--tv ntsc --aspect 4:3 --bitrate 5000000", "width=720\nheight=480",
-         "30000/1001", "4:3"},
-        // A wide 2.39:1 source letterboxed into PAL 16:9 with the preset matrices.
+        // 720x480 into NTSC, 4:3, I and P pictures only.
+        {"testsrc2=size=720x480:rate=30000/1001", 40, "--tv ntsc --aspect 4:3 --bitrate 5000000 --bframes 0 --gop 15",
+         "width=720\nheight=480", "30000/1001", "4:3", "IPPPPPPPPPPPPPP"},
+        // A wide 2.39:1 source letterboxed into PAL 16:9 with the preset
+        // matrices, two B pictures between references (the default).
         {"mandelbrot=size=478x200:rate=25", 31, "--tv pal --aspect 16:9 --intra-matrix Default", "width=720\nheight=576",
-         "25/1", "16:9"},
+         "25/1", "16:9", "IBBPBBPBBPBBPBP"},
     };
     for (const auto& c : cases) {
         const std::string in = MakeY4m(dir, "in.y4m", c.source, c.frames);
@@ -75,13 +77,14 @@ TEST(EncodeVideoCommand, DecodesCleanlyWithTheChosenFormat) {
         EXPECT_NE(info.find(std::string("r_frame_rate=") + c.rate), std::string::npos) << info;
         EXPECT_NE(info.find(std::string("display_aspect_ratio=") + c.aspect), std::string::npos) << info;
 
-        // Closed groups of 15: an I picture every 15 pictures, P pictures between.
+        // Closed groups of 15: an I picture every 15 pictures, P (and B)
+        // pictures between, each group ending on a reference picture.
         const auto frames = test::Run("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 " + Quote(out)).output;
         std::string types;
         for (char ch : frames)
             if (ch == 'I' || ch == 'P' || ch == 'B') types += ch;
         ASSERT_EQ(int(types.size()), c.frames);
-        for (int i = 0; i < c.frames; ++i) EXPECT_EQ(types[size_t(i)], i % 15 == 0 ? 'I' : 'P') << i;
+        for (int i = 0; i < c.frames; ++i) EXPECT_EQ(types[size_t(i)], c.types[i % 15]) << i;
         EXPECT_EQ(test::Run("ffmpeg -nostdin -hide_banner -i " + Quote(out) + " -c copy -bsf:v trace_headers -f null - 2>&1 | grep -c 'closed_gop.*= 1$'")
                       .output,
                   std::to_string((c.frames + 14) / 15) + "\n");
@@ -96,7 +99,7 @@ TEST(EncodeVideoCommand, SettingsFileConfiguresTheEncoder) {
     const std::string in = MakeY4m(dir, "in.y4m", "testsrc2=size=352x288:rate=25", 30);
     const std::string out = dir / "from_settings.m2v";
     test::WriteFileText(dir / "encoder.ini", "[QXMPG]\nOutputWidth=352\nOutputHeight=288\nVideoFormat=PAL\n"
-                                             "FrameRate=25\nAspectRatio=4:3\nMaxKeyframeInterval=6\n"
+                                             "FrameRate=25\nAspectRatio=4:3\nMaxKeyframeInterval=6\nBFrames=1\n"
                                              "TargetBitRate=2000000\nOutputVideoFileName=" + out + "\n");
     const auto r = test::Run(Quote(test::BuiltProgram("lumivale")) + " encode-video " + Quote(in) + " --settings " +
                              Quote(dir / "encoder.ini") + " 2>&1");
@@ -105,6 +108,7 @@ TEST(EncodeVideoCommand, SettingsFileConfiguresTheEncoder) {
               "width=352\nheight=288\ndisplay_aspect_ratio=4:3\nr_frame_rate=25/1\n");
     const std::string types = test::Run("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 " + Quote(out)).output;
     EXPECT_EQ(std::count(types.begin(), types.end(), 'I'), 5) << types;  // one every 6 pictures
+    EXPECT_EQ(std::count(types.begin(), types.end(), 'B'), 10) << types;  // IBPBPP: one B between references
     const auto missing = test::Run(Quote(test::BuiltProgram("lumivale")) + " encode-video " + Quote(in) + " 2>&1");
     EXPECT_NE(missing.status, 0);
 }
@@ -188,7 +192,8 @@ TEST(EncoderReconstruction, MatchesFfmpegDecoding) {
         const size_t frame = 352 * 240 * 3 / 2;
         ASSERT_EQ(dec.size(), 30 * frame);
         for (int g = 0; g < 2; ++g) {
-            const uint8_t* d = dec.data() + size_t(14 + 15 * g) * frame;
+            // Groups of 18 and 12 pictures; each ends on a reference picture.
+            const uint8_t* d = dec.data() + size_t(g == 0 ? 17 : 29) * frame;
             int maxDiff = 0;
             double se = 0;
             for (size_t i = 0; i < frame; ++i) {
@@ -199,6 +204,65 @@ TEST(EncoderReconstruction, MatchesFfmpegDecoding) {
             const double psnr = 10 * std::log10(255.0 * 255.0 * double(frame) / std::max(se, 1e-9));
             EXPECT_LE(maxDiff, 4) << "group " << g;
             EXPECT_GT(psnr, 55.0) << "group " << g;
+        }
+    }
+}
+
+double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+    double se = 0;
+    for (size_t i = 0; i < n; ++i) se += double(int(a[i]) - b[i]) * (int(a[i]) - b[i]);
+    return 10 * std::log10(255.0 * 255.0 * double(n) / std::max(se, 1e-9));
+}
+
+// B pictures are sent after the reference they predict from, yet FFmpeg
+// shows every picture in its place: each decoded picture matches its own
+// source picture (its number drawn in it) far better than its neighbours.
+// A scene cut inside a group starts a new group with an I picture, and no
+// other picture of the scenes is taken for a cut.
+TEST(EncodeVideoCommand, BPicturesDecodeInDisplayOrderAndCutsStartGroups) {
+    LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
+    LUMIVALE_REQUIRE_PROGRAM("ffprobe");
+    test::TempDir dir;
+    const std::string in = dir / "in.y4m";
+    ASSERT_EQ(test::Run("ffmpeg -nostdin -v error -y -f lavfi -i " +
+                        Quote("testsrc=size=720x480:rate=30000/1001,trim=end_frame=25[a];"
+                              "mandelbrot=size=720x480:rate=30000/1001,trim=end_frame=20,setpts=PTS-STARTPTS[b];"
+                              "[a][b]concat=n=2") +
+                        " -pix_fmt yuv420p " + Quote(in))
+                  .status,
+              0);
+    for (int bFrames : {2, 1}) {
+        SCOPED_TRACE(std::to_string(bFrames) + " B pictures");
+        const std::string out = dir / "out.m2v";
+        const auto r = test::Run(Quote(test::BuiltProgram("lumivale")) + " encode-video " + Quote(in) + " -o " +
+                                 Quote(out) + " --bitrate 4000000 --bframes " + std::to_string(bFrames) + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto types = test::Run("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 " + Quote(out)).output;
+        std::string t;
+        for (char ch : types)
+            if (ch == 'I' || ch == 'P' || ch == 'B') t += ch;
+        ASSERT_EQ(t.size(), 45u) << types;
+        // Groups of 18 from the start and from the cut at picture 25.
+        for (int i = 0; i < 45; ++i) EXPECT_EQ(t[size_t(i)] == 'I', i == 0 || i == 18 || i == 25 || i == 43) << i << " " << t;
+        EXPECT_GT(std::count(t.begin(), t.end(), 'B'), 10) << t;
+
+        ASSERT_EQ(test::Run("ffmpeg -nostdin -v error -xerror -y -i " + Quote(out) + " -f rawvideo -pix_fmt yuv420p " +
+                            Quote(dir / "dec.yuv") + " && ffmpeg -nostdin -v error -y -i " + Quote(in) +
+                            " -f rawvideo -pix_fmt yuv420p " + Quote(dir / "src.yuv"))
+                      .status,
+                  0);
+        const auto dec = test::ReadFileBytes(dir / "dec.yuv");
+        const auto src = test::ReadFileBytes(dir / "src.yuv");
+        const size_t frame = 720 * 480 * 3 / 2;
+        ASSERT_EQ(dec.size(), 45 * frame);
+        ASSERT_EQ(src.size(), 45 * frame);
+        for (size_t i = 0; i < 45; ++i) {
+            const double own = Psnr(dec.data() + i * frame, src.data() + i * frame, frame);
+            EXPECT_GT(own, 28.0) << "picture " << i;
+            for (size_t j : {i - 1, i + 1})
+                if (j < 45 && i < 24) {
+                    EXPECT_GT(own, Psnr(dec.data() + i * frame, src.data() + j * frame, frame) + 3.0) << i << " vs " << j;
+                }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -111,18 +112,22 @@ TEST(Encoder, ReadHandsOutGroupsUnderThe16ByteRuleWithTimeStamps) {
         groups.push_back(n);
         stream.insert(stream.end(), buf.begin(), buf.begin() + n);
     }
-    ASSERT_EQ(groups.size(), 2u);  // 15 + 5 pictures
+    ASSERT_EQ(groups.size(), 2u);  // 18 + 2 pictures (NTSC)
 
-    // Picture starts inside each group, for the time stamps.
+    // Picture starts inside each group and their places in display order
+    // (temporal_reference), for the time stamps.
     std::vector<std::vector<size_t>> pictureStarts(2);
+    std::vector<std::vector<int>> shown(2);
     for (const auto& sc : StartCodes(stream))
         if (sc.code == 0x00) {
             const int g = sc.pos < size_t(groups[0]) ? 0 : 1;
             pictureStarts[size_t(g)].push_back(sc.pos - (g ? size_t(groups[0]) : 0));
+            shown[size_t(g)].push_back(int(CBitReader(&stream[sc.pos + 4]).Get(10)));
         }
     pictureStarts[0][0] = pictureStarts[1][0] = 0;  // an I picture starts with its sequence header
-    ASSERT_EQ(pictureStarts[0].size(), 15u);
-    ASSERT_EQ(pictureStarts[1].size(), 5u);
+    ASSERT_EQ(pictureStarts[0].size(), 18u);
+    ASSERT_EQ(pictureStarts[1].size(), 2u);
+    EXPECT_FALSE(std::is_sorted(shown[0].begin(), shown[0].end())) << "B pictures reorder";
 
     for (int size : {2000, 2048, 333, 17}) {
         CTestPictures src(20);
@@ -144,11 +149,20 @@ TEST(Encoder, ReadHandsOutGroupsUnderThe16ByteRuleWithTimeStamps) {
                 left -= n;
                 pos += size_t(n);
                 if (g == 1 && left == 0) break;  // the end: checked below
+                // The next picture to begin: decoded at its coded place,
+                // shown one period after its display place; past the
+                // group's end, the next group's I picture.
                 int k = 0;
                 for (size_t s : pictureStarts[size_t(g)]) k += s <= pos ? 1 : 0;
-                const int first = g * 15;
+                const int first = g * 18;
+                const auto& order = shown[size_t(g)];
+                const int display = k < int(order.size()) ? order[size_t(k)] : k;
                 ASSERT_EQ(enc.NextDts(), uint32_t((first + k) * 1001.0 * 90000 / 30000)) << pos;
-                ASSERT_EQ(enc.NextPts(), uint32_t((first + k + 1) * 1001.0 * 90000 / 30000)) << pos;
+                ASSERT_EQ(enc.NextPts(), uint32_t((first + display + 1) * 1001.0 * 90000 / 30000)) << pos;
+                // A B picture is shown as it is decoded, a reference later.
+                if (k < int(order.size()) && k > 0) {
+                    EXPECT_GE(display + 1, k);
+                }
                 EXPECT_EQ(enc.IsGroupDrained(), left == 0);
             }
         }
@@ -172,8 +186,37 @@ TEST(Encoder, EmptySourceEndsAtTheFirstRead) {
     EXPECT_EQ(enc.NextPts(), kEndOfStream);
 }
 
+// A group in coded order: its I picture first, each B picture (at most
+// `bFrames` in a row) shown between the two references coded before it, the
+// last reference shown last; display places 0..n-1 each once.
+void ExpectGroupOrder(const std::vector<std::pair<int, int>>& group, int bFrames) {
+    ASSERT_FALSE(group.empty());
+    EXPECT_EQ(group[0], std::make_pair(0, 1)) << "the group starts with its I picture";
+    std::vector<int> seen(group.size(), 0);
+    int past = -1, future = -1, run = 0;
+    for (const auto& [tr, type] : group) {
+        ASSERT_GE(tr, 0);
+        ASSERT_LT(tr, int(group.size()));
+        ++seen[size_t(tr)];
+        if (type == 3) {
+            EXPECT_GT(tr, past);
+            EXPECT_LT(tr, future);
+            EXPECT_LE(++run, bFrames);
+        } else {
+            EXPECT_GT(tr, future);
+            run = 0;
+            past = future;
+            future = tr;
+        }
+    }
+    const int lastShownReference = future;
+    EXPECT_EQ(lastShownReference, int(group.size()) - 1) << "a closed group ends on a reference picture";
+    for (int n : seen) EXPECT_EQ(n, 1);
+}
+
 TEST(Encoder, HeadersCarryTheFixedFieldsAndEveryGroupIsClosed) {
-    for (int gop : {15, 1}) {
+    for (auto [gop, bFrames] : {std::pair{15, 0}, {1, 2}, {15, 2}, {15, 1}, {4, 2}}) {
+        SCOPED_TRACE(std::to_string(gop) + " pictures, " + std::to_string(bFrames) + " B");
         CDVDParams p = SmallParams(20000000);  // the announced rate ignores the target
         SetTvFormat(p, 0, 1, 1);               // PAL 16:9
         p.width = 176;
@@ -181,11 +224,15 @@ TEST(Encoder, HeadersCarryTheFixedFieldsAndEveryGroupIsClosed) {
         CTestPictures src(17);
         CEncoder enc;
         ASSERT_TRUE(enc.InitFromParams(p));
+        EXPECT_EQ(enc.GopLength(), 15);  // PAL
+        EXPECT_EQ(enc.BFrames(), 2);
         enc.SetGopLength(gop);
+        enc.SetBFrames(bFrames);
         enc.SetPictureSource(&src);
         enc.Start();
         const auto s = EncodeAll(enc);
-        int sequences = 0, gops = 0, pictures = 0, iPictures = 0;
+        int sequences = 0, gops = 0, pictures = 0, iPictures = 0, bPictures = 0;
+        std::vector<std::vector<std::pair<int, int>>> groups;
         for (const auto& sc : StartCodes(s)) {
             CBitReader r(&s[sc.pos + 4]);
             if (sc.code == 0xB3) {
@@ -214,12 +261,15 @@ TEST(Encoder, HeadersCarryTheFixedFieldsAndEveryGroupIsClosed) {
                 EXPECT_EQ(r.Get(1), 1u);  // closed_gop
                 EXPECT_EQ(r.Get(1), 0u);
                 ++gops;
+                groups.emplace_back();
             } else if (sc.code == 0x00) {
-                EXPECT_EQ(r.Get(10), uint32_t(pictures % gop));
-                const uint32_t type = r.Get(3);
-                EXPECT_EQ(type, pictures % gop == 0 ? 1u : 2u);
+                const int tr = int(r.Get(10));
+                const int type = int(r.Get(3));
                 EXPECT_EQ(r.Get(16), 0xFFFFu);
+                ASSERT_FALSE(groups.empty());
+                groups.back().emplace_back(tr, type);
                 iPictures += type == 1;
+                bPictures += type == 3;
                 ++pictures;
             }
         }
@@ -227,6 +277,16 @@ TEST(Encoder, HeadersCarryTheFixedFieldsAndEveryGroupIsClosed) {
         EXPECT_EQ(iPictures, (17 + gop - 1) / gop);
         EXPECT_EQ(sequences, iPictures);
         EXPECT_EQ(gops, iPictures);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            EXPECT_EQ(int(groups[g].size()), std::min(gop, 17 - gop * int(g)));
+            ExpectGroupOrder(groups[g], bFrames);
+        }
+        if (bFrames == 0 || gop == 1) {
+            EXPECT_EQ(bPictures, 0);
+        }
+        if (bFrames == 2 && gop == 15) {
+            EXPECT_EQ(bPictures, 9);  // IBBPBBPBBPBBPBP + IP
+        }
     }
 }
 
@@ -303,6 +363,7 @@ TEST(Encoder, PPicturesCarryTheSmallestFCode) {
         CTestPictures src(6, c.dx, c.dy);
         CEncoder enc;
         ASSERT_TRUE(enc.InitFromParams(SmallParams()));
+        enc.SetBFrames(0);  // I and P pictures only
         enc.SetPictureSource(&src);
         enc.Start();
         const auto s = EncodeAll(enc);
