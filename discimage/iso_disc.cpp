@@ -9,10 +9,48 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_io.h"
+#include "discimage/udf_descriptor.h"
+#include "discimage/udf_layout.h"
+
 namespace lumivale {
 
 namespace {
 constexpr size_t kSector = 2048;
+// The longest volume descriptor sequence looked through (ECMA-167 asks for
+// at least 16 sectors for each copy).
+constexpr uint32_t kLongestSequence = 64;
+
+bool ReadAt(int fd, uint8_t* out, uint32_t sector) {
+    return ::pread(fd, out, kSector, off_t(sector) * off_t(kSector)) == ssize_t(kSector);
+}
+
+// A descriptor with this identifier, recorded at `sector` and with a sound tag checksum.
+bool IsDescriptor(const uint8_t* d, uint16_t identifier, uint32_t sector) {
+    return GetLE16(d, udf::TAG::TAG_IDENTIFIER) == identifier && d[udf::TAG::TAG_CHECKSUM] == udf::TagChecksum(d) &&
+           GetLE32(d, udf::TAG::TAG_LOCATION) == sector;
+}
+
+// The sectors a UDF volume needs, up to the end of its partition or of its
+// main descriptor sequence, whichever lies further; 0 without a UDF anchor at
+// sector 256.
+uint32_t UdfVolumeEnd(int fd) {
+    uint8_t d[kSector];
+    const uint32_t anchor = uint32_t(udf::LAYOUT::ANCHOR);  // every UDF volume has an anchor there
+    if (!ReadAt(fd, d, anchor) || !IsDescriptor(d, udf::TAG_ANCHOR_VDP, anchor)) return 0;
+    const uint32_t sequenceBytes = GetLE32(d, udf::AVDP::MAIN_VDS_EXTENT + udf::EXTENT_AD::EXTENT_LENGTH);
+    const uint32_t sequence = GetLE32(d, udf::AVDP::MAIN_VDS_EXTENT + udf::EXTENT_AD::EXTENT_LOCATION);
+    const uint32_t count = std::min<uint32_t>(sequenceBytes / kSector, kLongestSequence);
+    uint64_t end = std::max<uint64_t>(anchor + 1, uint64_t(sequence) + count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadAt(fd, d, sequence + i)) break;
+        if (IsDescriptor(d, udf::TAG_TERMINATING_D, sequence + i)) break;
+        if (IsDescriptor(d, udf::TAG_PARTITION_D, sequence + i))
+            end = std::max<uint64_t>(end, uint64_t(GetLE32(d, udf::PD::PARTITION_STARTING_LOCATION)) +
+                                              GetLE32(d, udf::PD::PARTITION_LENGTH));
+    }
+    return uint32_t(std::min<uint64_t>(end, UINT32_MAX));
+}
 }
 
 ISO_Disc::ISO_Disc() = default;
@@ -48,19 +86,23 @@ int ISO_Disc::Open(const std::string& imagePath) {
         return 0;
     }
     // A disc image starts its ISO 9660 volume descriptors at sector 16; the
-    // primary one says how many sectors the volume has (both byte orders).
+    // primary one says how many sectors the volume has (both byte orders). An
+    // image with a UDF file system alone (no ISO 9660 bridge) is known by its
+    // anchor at sector 256 instead.
     uint8_t pvd[kSector] = {};
     const bool read = ::pread(fd, pvd, kSector, off_t(16) * kSector) == ssize_t(kSector);
     const uint32_t volume = uint32_t(pvd[80]) | uint32_t(pvd[81]) << 8 | uint32_t(pvd[82]) << 16 |
                             uint32_t(pvd[83]) << 24;
     const uint32_t volumeBe = uint32_t(pvd[84]) << 24 | uint32_t(pvd[85]) << 16 | uint32_t(pvd[86]) << 8 | pvd[87];
-    if (!read || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0 || volume != volumeBe || volume < 17) {
-        error_ = imagePath + ": not a disc image (no ISO 9660 volume descriptor)";
+    const bool iso = read && pvd[0] == 1 && std::memcmp(pvd + 1, "CD001", 5) == 0 && volume == volumeBe && volume >= 17;
+    const uint32_t needed = iso ? volume : UdfVolumeEnd(fd);
+    if (needed == 0) {
+        error_ = imagePath + ": not a disc image (no ISO 9660 volume descriptor, no UDF anchor)";
         ::close(fd);
         return 0;
     }
-    if (uint64_t(volume) > sectors) {
-        error_ = imagePath + ": the image is cut short: its volume has " + std::to_string(volume) +
+    if (uint64_t(needed) > sectors) {
+        error_ = imagePath + ": the image is cut short: its volume has " + std::to_string(needed) +
                  " sectors, the file " + std::to_string(sectors);
         ::close(fd);
         return 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The sectors of an existing disc image file (.iso), served like a folder's
-// image so that the recorder writes either the same way.
+// The sectors of an existing disc image file (.iso: ISO 9660, UDF or both),
+// served like a folder's image so that the recorder writes either the same way.
 
 #include <cstdint>
 #include <string>

@@ -271,6 +271,46 @@ TEST_F(BurnCommand, OnlyWholeDiscImagesAreRecorded) {
     EXPECT_TRUE(test::ReadFileBytes(dir_ / "f.bin").empty());
 }
 
+// An image with a UDF file system alone (no ISO 9660 bridge) is a disc image
+// too: ours with its ISO 9660 descriptors blanked, and one that mkudffs made.
+// A UDF-only image cut before the end of its partition is still refused.
+TEST_F(BurnCommand, RecordsAUdfOnlyImage) {
+    const std::string bridge = dir_ / "bridge.iso";
+    ASSERT_EQ(Lumivale("iso " + Quote(dir_ / "disc") + " -o " + Quote(bridge)).status, 0);
+    auto bytes = test::ReadFileBytes(bridge);
+    // Sectors 16 and 17 hold the ISO 9660 primary volume descriptor and its
+    // terminator, 18 to 20 the UDF recognition sequence (BEA01, NSR02, TEA01),
+    // which moves up to start at 16 as it does without a bridge.
+    std::copy(bytes.begin() + 18 * 2048, bytes.begin() + 21 * 2048, bytes.begin() + 16 * 2048);
+    std::fill(bytes.begin() + 19 * 2048, bytes.begin() + 21 * 2048, uint8_t(0));
+    test::WriteFileBytes(dir_ / "udf.iso", bytes);
+    EXPECT_NE(test::Run("isoinfo -d -i " + Quote(dir_ / "udf.iso") + " 2>&1").output.find("NOT in ISO 9660"),
+              std::string::npos);
+    const auto udfinfo = test::Run("udfinfo " + Quote(dir_ / "udf.iso") + " 2>&1");
+    ASSERT_EQ(udfinfo.status, 0) << udfinfo.output;
+    bytes.resize(bytes.size() / 2);
+    test::WriteFileBytes(dir_ / "udf-cut.iso", bytes);
+    const std::string made = dir_ / "mkudffs.iso";
+    test::WriteFileText(made, "");
+    ASSERT_EQ(::truncate(made.c_str(), off_t(3000) * 2048), 0);
+    const auto mkudffs = test::Run("mkudffs --media-type=dvd --blocksize=2048 --label=Holiday " + Quote(made) + " 2>&1");
+    ASSERT_EQ(mkudffs.status, 0) << mkudffs.output;
+
+    for (const char* image : {"udf.iso", "mkudffs.iso"}) {
+        SCOPED_TRACE(image);
+        const std::string out = dir_ / "udf.bin";
+        const auto r = Lumivale("burn " + Quote(dir_ / image) + " --device " + Quote("simulate:dvd-r:" + out));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(LastLine(r.output), "Done!");
+        EXPECT_TRUE(test::ReadFileBytes(dir_ / image) == test::ReadFileBytes(out)) << "the recorded bytes differ";
+    }
+    const auto cut = Lumivale("burn " + Quote(dir_ / "udf-cut.iso") + " --device " +
+                              Quote("simulate:dvd-r:" + (dir_ / "cut.bin")));
+    EXPECT_EQ(cut.status, 1) << cut.output;
+    EXPECT_NE(cut.output.find("the image is cut short"), std::string::npos) << cut.output;
+    EXPECT_TRUE(test::ReadFileBytes(dir_ / "cut.bin").empty());
+}
+
 TEST_F(BurnCommand, SourceSizeLimitOfA47GBDisc) {
     const std::string big = dir_ / "big.iso", fits = dir_ / "fits.iso";
     SparseImage(big, 2297888);
