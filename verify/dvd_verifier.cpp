@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "discimage/iso_disc.h"
+#include "verify/audio_timing_checker.h"
 #include "verify/cell_table_checker.h"
 #include "verify/folder_file_access.h"
 #include "verify/ifo_checker.h"
@@ -46,7 +47,9 @@ void CDvdVerifier::RunFolderChecks(CDvdFileAccess& files, CFindingList& findings
     for (const std::string& menu : menus) CNavPackChecker().Check(scanner.Scan(files, {menu}, findings), findings);
     for (const TitleSetNavigation& ts : nav.titleSets) {
         if (ts.titleVobs.empty()) continue;
-        const VobSetScan scan = scanner.Scan(files, ts.titleVobs, findings);
+        CAudioTimingChecker audio;
+        const VobSetScan scan = scanner.Scan(files, ts.titleVobs, findings, &audio);
+        audio.Report(findings);
         CNavPackChecker().Check(scan, findings);
         if (!ts.parsed) continue;
         CCellTableChecker().Check(ts, scan, findings);

@@ -16,6 +16,7 @@ const char* VerifyCheckName(EVerifyCheck check) {
         case EVerifyCheck::kTimeMap: return "time-map";
         case EVerifyCheck::kVobFiles: return "vob-files";
         case EVerifyCheck::kStreams: return "streams";
+        case EVerifyCheck::kAudioTiming: return "audio-timing";
         case EVerifyCheck::kImage: return "image";
     }
     return "?";

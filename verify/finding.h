@@ -21,6 +21,7 @@ enum class EVerifyCheck {
     kTimeMap,     // time map entries land on VOBU starts at their times
     kVobFiles,    // VOB parts: sizes and numbering
     kStreams,     // stream attributes against the streams in the packs
+    kAudioTiming, // audio packets against their decoder buffer and times
     kImage,       // UDF and ISO 9660 sides of an image
 };
 

@@ -89,6 +89,7 @@ void CVobScanner::Pack(const uint8_t* p, const VobPart& part, uint32_t sectorInP
         add(EVerifyCheck::kPacks, "no MPEG-2 pack header", "players skip the pack or lose sync: a picture or sound glitch");
         return;
     }
+    if (observer_) observer_->Pack(p, part, sectorInPart);
     const uint32_t sector = part.firstSector + sectorInPart;
     const uint64_t scr = GetScr(p + 4);
     const bool nav = IsNavPack(p);
@@ -167,8 +168,10 @@ void CVobScanner::Pack(const uint8_t* p, const VobPart& part, uint32_t sectorInP
             "players lose the stream's framing: a picture or sound glitch");
 }
 
-VobSetScan CVobScanner::Scan(CDvdFileAccess& files, const std::vector<std::string>& parts, CFindingList& findings) {
+VobSetScan CVobScanner::Scan(CDvdFileAccess& files, const std::vector<std::string>& parts, CFindingList& findings,
+                             CVobPackObserver* observer) {
     findings_ = &findings;
+    observer_ = observer;
     haveScr_ = false;
     lastVobId_ = 0;
     uint64_t largest = 0;

@@ -11,6 +11,7 @@
 
 #include "verify/dvd_file_access.h"
 #include "verify/finding_list.h"
+#include "verify/vob_pack_observer.h"
 #include "verify/vob_set_scan.h"
 
 namespace lumivale {
@@ -21,7 +22,9 @@ public:
     // 10.08 Mbit/s in the pack header's units of 50 bytes per second.
     static constexpr uint32_t kMaxMuxRate = 25200;
 
-    VobSetScan Scan(CDvdFileAccess& files, const std::vector<std::string>& parts, CFindingList& findings);
+    // `observer` (may be null) sees every pack whose header is sound, in order.
+    VobSetScan Scan(CDvdFileAccess& files, const std::vector<std::string>& parts, CFindingList& findings,
+                    CVobPackObserver* observer = nullptr);
     uint64_t BytesRead() const { return bytesRead_; }
 
 private:
@@ -31,6 +34,7 @@ private:
 
     std::vector<uint8_t> block_;
     CFindingList* findings_ = nullptr;
+    CVobPackObserver* observer_ = nullptr;
     uint64_t lastScr_ = 0;
     bool haveScr_ = false;
     uint16_t lastVobId_ = 0;

@@ -153,6 +153,9 @@ TEST_F(Pstd, LowRateTitlesDeliverEverySoundFrameInTime) {
         // AC-3 is passed through: every frame of the source, the one that
         // begins a few milliseconds before the first picture and the last
         // one included.
+        // The disc check holds the sound to the same bounds.
+        const auto verify = test::VerifyDvd(out);
+        EXPECT_EQ(verify.status, 0) << verify.output;
         if (c.key == test::kPstdAc3) {
             EXPECT_EQ(AudioFrames(out + "/VIDEO_TS/VTS_01_1.VOB"), AudioFrames(clip)) << c.name;
         }

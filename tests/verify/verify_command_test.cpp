@@ -15,6 +15,7 @@
 #include "core/byte_io.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ifo_reader.h"
+#include "dvdvideo/ps_syntax.h"
 #include "tests/common/test_util.h"
 
 namespace lumivale {
@@ -113,6 +114,26 @@ void ChangeIfoAndBackup(const std::string& ifoPath, const std::function<void(std
     change(bytes);
     WriteFileBytes(ifoPath, bytes);
     WriteFileBytes(ifoPath.substr(0, ifoPath.size() - 3) + "BUP", bytes);
+}
+
+// Moves the time stamp of title set 1's twentieth MPEG audio packet: `shift`
+// gives the new one from the pack's clock reference and the old stamp (90 kHz).
+// Returns the pack's sector.
+uint32_t RestampAudioPacket(const std::string& videoTs, const std::function<uint32_t(uint32_t, uint32_t)>& shift) {
+    auto vob = ReadFileBytes(videoTs + "/VTS_01_1.VOB");
+    int seen = 0;
+    for (size_t sector = 0; sector + 1 <= vob.size() / 2048; ++sector) {
+        uint8_t* pack = vob.data() + sector * 2048;
+        uint8_t* pes = pack + 14;
+        if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || pes[3] != 0xC0 || (pes[7] & 0x80) == 0 || ++seen < 20)
+            continue;
+        const uint32_t scr = uint32_t(GetScr(pack + 4) / 300);
+        PutTimeStamp(pes + 9, 2, shift(scr, GetTimeStamp(pes + 9)));
+        WriteFileBytes(videoTs + "/VTS_01_1.VOB", vob);
+        return uint32_t(sector);
+    }
+    ADD_FAILURE() << "no twentieth MPEG audio packet";
+    return 0;
 }
 
 TEST_F(VerifyCommand, WhatTheProgramMakesVerifiesClean) {
@@ -222,6 +243,20 @@ TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
              return "VTS_01_0.IFO, byte " + Hex(entry) + " [time-map]: time map 1 entry 1 (1 s) points at sector";
          },
          "which is no VOBU start"},
+        {"an audio packet stamped 50 ms before its pack's clock reference", "ntsc",
+         [](const std::string& v) {
+             const uint32_t sector = RestampAudioPacket(v, [](uint32_t scr, uint32_t) { return scr - 4500; });
+             return "VTS_01_1.VOB, sector " + std::to_string(sector) + " [audio-timing]: audio stream 1 (MPEG): 1 of";
+         },
+         "packets arrive after their presentation time (time stamp earlier than the pack's clock reference), here "
+         "by 50.0 ms"},
+        {"an audio frame held back a second: the packets behind it overflow the buffer", "ntsc",
+         [](const std::string& v) {
+             // The first packet that no longer fits is named, a few packs on.
+             RestampAudioPacket(v, [](uint32_t, uint32_t pts) { return pts + 90000; });
+             return std::string("VTS_01_1.VOB, sector ");
+         },
+         "packets arrive too early: the 4096-byte decoder buffer would hold"},
         {"an ISO 9660 record pointing at the wrong extent", "ntsc.iso",
          [](const std::string& image) {
              auto bytes = ReadFileBytes(image);
