@@ -48,6 +48,7 @@ CDVDParams MakeDvdParams(const DvdChoices& o) {
     params.titleMenu = o.menu || o.chapterMenus ? 1 : 0;
     params.chapterMenus = o.chapterMenus ? 1 : 0;
     params.menuBackground = o.menuBackground;
+    params.bFrames = o.bFrames;
     if (o.matrix == "animation") {
         params.interMatrix = "Default";
         params.intraMatrix = "08";
@@ -73,6 +74,7 @@ void NormalizeDvdChoices(DvdChoices& c) {
     int64_t bytes = 0;
     if (!named && !ParseDiscSize(c.discSize, bytes)) c.discSize = def.discSize;
     c.startTitle = std::clamp(c.startTitle, 1, kMaxTitles);
+    c.bFrames = std::clamp(c.bFrames, 0, 2);
     c.audioDelayMs = std::clamp(c.audioDelayMs, -10000, 10000);
     c.videoDelayMs = std::clamp(c.videoDelayMs, -10000, 10000);
 }

@@ -18,6 +18,7 @@ struct DvdChoices {
     int videoDelayMs = 0;
     int startTitle = 1;               // title-set number of the first title, 1..99
     std::string matrix = "standard";  // or "animation"
+    int bFrames = 2;                  // B pictures between reference pictures, 0..2
     // A title menu (first play shows it, each title returns to it) with a
     // thumbnail and name per title; its background an image, or a gradient
     // when empty.

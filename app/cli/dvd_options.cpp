@@ -30,6 +30,9 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
     cmd.add_option("--start-title", o.startTitle, startTitleHelp)->check(CLI::Range(1, 99))->capture_default_str();
     cmd.add_option("--matrix", o.matrix, "Quantiser matrices: standard, or animation for cartoons")
         ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();
+    cmd.add_option("--bframes", o.bFrames,
+                   "B pictures between reference pictures: 0 (I and P pictures only), 1 or 2")
+        ->check(CLI::Range(0, 2))->capture_default_str();
     cmd.add_flag("-y,--yes", o.yes, "Replace an existing DVD in the folder without asking");
     cmd.add_flag("--remove-earlier-first", o.removeEarlierFirst,
                  "When the disk cannot hold the new DVD beside the one it replaces, remove that one first "

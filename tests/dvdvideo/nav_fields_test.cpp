@@ -87,6 +87,9 @@ void CheckTitle(const std::string& videoTs, int set) {
     // Reference-picture ends: the pack holding each I or P picture's last byte.
     const auto pictures = FfmpegPictures(test::Vob(videoTs, set, 1));
     ASSERT_GT(pictures.size(), 10u);
+    // The titles carry B pictures (the default): references and the B
+    // pictures between them, sent after them, share the VOBUs.
+    EXPECT_TRUE(std::any_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.type == 'B'; }));
     std::vector<std::vector<uint32_t>> refEnds(t.navs.size());
     size_t at = 0;
     for (const auto& p : pictures) {
