@@ -56,6 +56,10 @@ public:
     int titleMenu = 0;
     int chapterMenus = 0;        // and each title set a chapter menu as its root menu
     std::string menuBackground;  // an image file, or empty for a gradient
+    // Languages the disc gives its sound and subtitles (ISO 639-1 or 639-2
+    // codes) when the sources name none; empty: not specified.
+    std::string audioLanguage;
+    std::string subtitleLanguage;
 };
 
 // resolutionIndex 0 = full, 1 = half width, 2 (or any other) = half width and

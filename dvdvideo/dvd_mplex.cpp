@@ -9,6 +9,7 @@
 #include "core/progress.h"
 #include "core/ui_text.h"
 #include "dvdvideo/dvd_ifo.h"
+#include "dvdvideo/language_code.h"
 
 namespace lumivale {
 
@@ -142,6 +143,11 @@ int CDVDMplex::RunBuild(CBuildJob& job, const std::string& subtitlePath) {
                         ? &audio_->Packetizer()
                         : nullptr;
 
+    // A subtitle file named like "film.de.srt" says its language; otherwise
+    // the build's settings do.
+    audioLanguage_ = DvdLanguageCode(params.audioLanguage);
+    subpictureLanguage_ = LanguageOfFileName(subtitlePath);
+    if (subpictureLanguage_.empty()) subpictureLanguage_ = DvdLanguageCode(params.subtitleLanguage);
     subtitleOpen_ = 0;
     if (subtitle_ && !subtitlePath.empty())
         subtitleOpen_ = subtitle_->Open(subtitlePath, params.tvStandard == 2 ? 1 : 0, 0) ? 1 : 0;

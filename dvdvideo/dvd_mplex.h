@@ -156,6 +156,9 @@ private:
     std::unique_ptr<CAudio> audio_;
     std::unique_ptr<CSubTitle> subtitle_;
     int subtitleOpen_ = 0;
+    // ISO 639-1 codes of the sound and the subtitles for the IFO (or empty).
+    std::string audioLanguage_;
+    std::string subpictureLanguage_;
     // The packetizer of the sound, when the title has sound.
     const CAudioPacketizer* audioPackets_ = nullptr;
     std::vector<uint8_t> unitBuffer_;

@@ -42,6 +42,8 @@ int CDVDMplex::WriteTitleSetIfo() {
     record.haveAudio = audioPackets_ != nullptr;
     if (record.haveAudio) record.audio = audioPackets_->Attributes();
     record.subpicture = subtitleOpen_ != 0;
+    record.audioLanguage = audioLanguage_;
+    record.subpictureLanguage = subpictureLanguage_;
     record.palette = palette_;
     const MenuDomain rootMenu = TitleMenuRootMenu();
     if (titleMenu_) record.menus = &rootMenu;

@@ -168,7 +168,14 @@ inline constexpr Bits VIDEO_PICTURE_SIZE{0x201, 2, 2};       // 0 720, 1 704, 2 
 inline constexpr size_t NR_OF_VTS_AUDIO_STREAMS = 0x203;
 inline constexpr size_t VTS_AUDIO_ATTR = 0x204;
 inline constexpr size_t VTS_AUDIO_ATTR_APP_INFO = 0x20B;
+// The first audio stream's language: type 1 when a code follows, the ISO
+// 639-1 code in two bytes.
+inline constexpr Bits AUDIO_LANGUAGE_TYPE{0x204, 2, 2};
+inline constexpr size_t AUDIO_LANGUAGE_CODE = 0x206;
 inline constexpr size_t NR_OF_VTS_SUBP_STREAMS = 0x255;
+inline constexpr size_t VTS_SUBP_ATTR = 0x256;  // 6 bytes per stream
+inline constexpr Bits SUBP_LANGUAGE_TYPE{0x256, 0, 2};
+inline constexpr size_t SUBP_LANGUAGE_CODE = 0x258;
 }  // namespace VTSI_MAT
 
 // Video manager information management table (VIDEO_TS.IFO sector 0).

@@ -62,8 +62,19 @@ std::vector<uint8_t> MakeTitleSetIfo(const TitleSetRecord& r) {
     if (haveAudio) {
         mat[VTSI_MAT::NR_OF_VTS_AUDIO_STREAMS] = 1;
         std::copy(r.audio.bytes.begin(), r.audio.bytes.end(), mat + VTSI_MAT::VTS_AUDIO_ATTR);
+        if (r.audioLanguage.size() == 2) {
+            PutBits(mat, VTSI_MAT::AUDIO_LANGUAGE_TYPE, 1);
+            std::copy(r.audioLanguage.begin(), r.audioLanguage.end(), mat + VTSI_MAT::AUDIO_LANGUAGE_CODE);
+        }
     }
-    if (r.subpicture) mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
+    if (r.subpicture) {
+        mat[VTSI_MAT::NR_OF_VTS_SUBP_STREAMS] = 1;
+        if (r.subpictureLanguage.size() == 2) {
+            PutBits(mat, VTSI_MAT::SUBP_LANGUAGE_TYPE, 1);
+            std::copy(r.subpictureLanguage.begin(), r.subpictureLanguage.end(),
+                      mat + VTSI_MAT::SUBP_LANGUAGE_CODE);
+        }
+    }
     // VTS_PTT_SRPT: one title whose chapters are the programs.
     uint8_t* ptt = ifo.data() + kSectorSize;
     Put(ptt, VTS_PTT_SRPT::NR_OF_SRPTS, 1);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/audio_packetizer.h"
@@ -30,6 +31,9 @@ struct TitleSetRecord {
     bool haveAudio = false;
     AudioAttributes audio;
     bool subpicture = false;
+    // ISO 639-1 codes of the sound and the subtitles; empty: not specified.
+    std::string audioLanguage;
+    std::string subpictureLanguage;
     std::array<uint32_t, 16> palette{};  // the subpicture colours, 0xYYCrCb
     // The title set's menus (VTSM_PGCI_UT, after every other table), or none.
     // A disc with a title menu gives each title set a root menu, so that the
