@@ -37,6 +37,16 @@ void CDvdVerifier::RunFolderChecks(CDvdFileAccess& files, CFindingList& findings
     DiscNavigation nav;
     CIfoChecker().Check(files, findings, nav);
     CJumpChecker().Check(nav, findings);
+    // A folder larger than any disc is no DVD's: its VOBs are not read.
+    uint64_t folderBytes = 0;
+    for (const DvdFileEntry& e : files.Files()) folderBytes += e.bytes;
+    if (folderBytes > CVobScanner::kMaxDiscBytes) {
+        findings.Add(EVerifyCheck::kVobFiles, "VIDEO_TS", EVerifyPlace::kFile, 0,
+                     "not read: the folder's files are " + std::to_string(folderBytes) +
+                         " bytes, more than a DVD holds (" + std::to_string(CVobScanner::kMaxDiscBytes) + ")",
+                     "it does not fit a disc");
+        return;
+    }
     CVobScanner scanner;
     // Menu VOBs: their packs and navigation packs (their cell and address
     // tables are not held against them).
@@ -51,7 +61,7 @@ void CDvdVerifier::RunFolderChecks(CDvdFileAccess& files, CFindingList& findings
         const VobSetScan scan = scanner.Scan(files, ts.titleVobs, findings, &audio);
         audio.Report(findings);
         CNavPackChecker().Check(scan, findings);
-        if (!ts.parsed) continue;
+        if (!ts.parsed || scan.tooLarge) continue;
         CCellTableChecker().Check(ts, scan, findings);
         CTimeMapChecker().Check(ts, scan, findings);
         CStreamChecker().Check(ts, scan, findings);

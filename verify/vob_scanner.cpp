@@ -177,8 +177,21 @@ VobSetScan CVobScanner::Scan(CDvdFileAccess& files, const std::vector<std::strin
     uint64_t largest = 0;
     for (const std::string& name : parts)
         if (const DvdFileEntry* entry = files.Find(name)) largest = std::max(largest, entry->bytes);
-    block_.resize(size_t(std::min<uint64_t>(kBlockBytes, largest)));
     VobSetScan scan;
+    if (largest > kMaxPartBytes) {
+        scan.tooLarge = true;
+        scan.complete = false;
+        for (const std::string& name : parts) {
+            const DvdFileEntry* entry = files.Find(name);
+            if (entry && entry->bytes > kMaxPartBytes)
+                findings.Add(EVerifyCheck::kVobFiles, name, EVerifyPlace::kFile, 0,
+                             "not read: " + std::to_string(entry->bytes) + " bytes, more than a VOB part holds (" +
+                                 std::to_string(kMaxPartBytes) + ")",
+                             "no player reads it: a DVD's parts are never this large");
+        }
+        return scan;
+    }
+    block_.resize(size_t(std::min<uint64_t>(kBlockBytes, largest)));
     for (const std::string& name : parts) {
         const DvdFileEntry* entry = files.Find(name);
         if (!entry) continue;

@@ -21,8 +21,14 @@ public:
     static constexpr size_t kBlockBytes = size_t(4) << 20;
     // 10.08 Mbit/s in the pack header's units of 50 bytes per second.
     static constexpr uint32_t kMaxMuxRate = 25200;
+    // A DVD's VOB part holds at most 1 GiB, and the largest disc (two
+    // layers) 4 173 824 sectors: files beyond either are no DVD's, and a
+    // sparse file of a terabyte would take minutes to read.
+    static constexpr uint64_t kMaxPartBytes = uint64_t(1) << 30;
+    static constexpr uint64_t kMaxDiscBytes = uint64_t(4173824) * 2048;
 
     // `observer` (may be null) sees every pack whose header is sound, in order.
+    // A part too large for a DVD is named in a finding, and none is read.
     VobSetScan Scan(CDvdFileAccess& files, const std::vector<std::string>& parts, CFindingList& findings,
                     CVobPackObserver* observer = nullptr);
     uint64_t BytesRead() const { return bytesRead_; }

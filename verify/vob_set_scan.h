@@ -65,6 +65,7 @@ struct VobSetScan {
     std::vector<NavPackFacts> navPacks;
     StreamFacts streams;
     bool complete = true;  // every part read to its end
+    bool tooLarge = false;  // not read at all: a part larger than a DVD's parts
 
     // The part holding `sector` of the run and the sector within it.
     const VobPart& PartOf(uint32_t sector, uint32_t& inPart) const {

@@ -297,6 +297,47 @@ TEST_F(VerifyCommand, EachDamageIsNamedAtItsPlace) {
     }
 }
 
+// VOBs no DVD holds are named at once and not read: a sparse part of a
+// terabyte took minutes to scan. A folder larger than a disc is refused as a
+// whole; a part beyond 1 GiB in a folder that fits, by itself.
+TEST_F(VerifyCommand, VobsTooLargeForADvdAreNamedWithoutBeingRead) {
+    const test::TempDir& d = *dir_;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, uint64_t>> sizes;  // VOB part and its new size
+        const char* file;                                    // named in the finding
+        const char* words;
+    };
+    const uint64_t gib = uint64_t(1) << 30;
+    const Case cases[] = {
+        {"terabyte part", {{"VTS_01_1.VOB", gib << 10}}, "VIDEO_TS [vob-files]", "more than a DVD holds"},
+        {"two GiB part", {{"VTS_01_1.VOB", 2 * gib}}, "VTS_01_1.VOB [vob-files]", "more than a VOB part holds"},
+        {"parts past a disc",
+         {{"VTS_01_1.VOB", gib}, {"VTS_01_2.VOB", gib}, {"VTS_01_3.VOB", gib}, {"VTS_01_4.VOB", gib},
+          {"VTS_01_5.VOB", gib}, {"VTS_01_6.VOB", gib}, {"VTS_01_7.VOB", gib}, {"VTS_01_8.VOB", gib}},
+         "VIDEO_TS [vob-files]",
+         "more than a DVD holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = d / (std::string("large-") + c.name);
+        fs::remove_all(copy);
+        fs::copy(d / "ntsc", copy, fs::copy_options::recursive);
+        for (const auto& [part, bytes] : c.sizes) {
+            const std::string path = copy + "/VIDEO_TS/" + part;
+            if (!fs::exists(path)) WriteFileBytes(path, {});
+            fs::resize_file(path, bytes);
+        }
+        const auto r = test::Run("timeout 60 " + Lumivale() + " verify " + Quote(copy));
+        EXPECT_EQ(r.status, 1) << r.output;
+        const std::string line = std::string(c.file) + ": not read";
+        const size_t at = r.output.find(line);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        EXPECT_NE(r.output.substr(at, r.output.find('\n', at) - at).find(c.words), std::string::npos) << r.output;
+        fs::remove_all(copy);
+    }
+}
+
 // Its own small folder: the suite's fixtures take longer than this test.
 TEST(VerifyRecordedDisc, IsCheckedThroughTheRecorder) {
     LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
