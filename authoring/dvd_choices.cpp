@@ -45,6 +45,8 @@ CDVDParams MakeDvdParams(const DvdChoices& o) {
     params.compressAudio = o.audio == "mp2" ? 1 : 0;
     params.audioDelay = o.audioDelayMs / 1000.0;
     params.videoDelay = o.videoDelayMs / 1000.0;
+    params.audioLanguage = o.audioLanguage;
+    params.subtitleLanguage = o.subtitleLanguage;
     params.titleMenu = o.menu || o.chapterMenus ? 1 : 0;
     params.chapterMenus = o.chapterMenus ? 1 : 0;
     params.menuBackground = o.menuBackground;

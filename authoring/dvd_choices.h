@@ -16,6 +16,10 @@ struct DvdChoices {
     std::string audio = "mp2";        // "mp2" (MPEG-1 Layer II) or "lpcm" for sources without AC-3
     int audioDelayMs = 0;
     int videoDelayMs = 0;
+    // Languages of the sound and the subtitles where the sources name none
+    // (ISO 639 codes: "de", "ger"); empty: not specified.
+    std::string audioLanguage;
+    std::string subtitleLanguage;
     int startTitle = 1;               // title-set number of the first title, 1..99
     std::string matrix = "standard";  // or "animation"
     int bFrames = 2;                  // B pictures between reference pictures, 0..2

@@ -27,6 +27,10 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
         ->check(CLI::IsMember({"mp2", "lpcm"}))->capture_default_str();
     cmd.add_option("--audio-delay", o.audioDelayMs, "Audio sync correction in milliseconds")->capture_default_str();
     cmd.add_option("--video-delay", o.videoDelayMs, "Video sync correction in milliseconds")->capture_default_str();
+    cmd.add_option("--audio-language", o.audioLanguage,
+                   "Language of the sound where the source names none (ISO 639: en, de, ger, ...)");
+    cmd.add_option("--subtitle-language", o.subtitleLanguage,
+                   "Language of the subtitles where the file's name (film.de.srt) names none");
     cmd.add_option("--start-title", o.startTitle, startTitleHelp)->check(CLI::Range(1, 99))->capture_default_str();
     cmd.add_option("--matrix", o.matrix, "Quantiser matrices: standard, or animation for cartoons")
         ->check(CLI::IsMember({"standard", "animation"}))->capture_default_str();

@@ -56,8 +56,9 @@ TEST(LanguageCode, TheTitleSetIfoCarriesTheLanguages) {
     EXPECT_EQ(plain[VTSI_MAT::SUBP_LANGUAGE_CODE], 0);
 }
 
-// lsdvd, which we did not write, reads the subtitle language a file's name gave.
-TEST(LanguageCode, LsdvdReadsTheSubtitleLanguageOfTheFileName) {
+// lsdvd, which we did not write, reads the subtitle language a file's name
+// gave and the sound's language the settings gave.
+TEST(LanguageCode, LsdvdReadsTheLanguagesOfABuiltDisc) {
     LUMIVALE_REQUIRE_PROGRAM("ffmpeg");
     LUMIVALE_REQUIRE_PROGRAM("lsdvd");
     test::TempDir dir;
@@ -65,15 +66,15 @@ TEST(LanguageCode, LsdvdReadsTheSubtitleLanguageOfTheFileName) {
                        "sine=frequency=300:sample_rate=48000 -t 2 -c:v mpeg4 -c:a aac " + Quote(dir / "clip.mkv"));
     ASSERT_EQ(r.status, 0) << r.output;
     test::WriteFileText(dir / "film.de.srt", "1\n00:00:00,500 --> 00:00:01,500\nHallo\n\n");
-    r = test::Run(Quote(test::BuiltProgram("lumivale")) + " video -y -s 1:" + Quote(dir / "film.de.srt") + " " +
-                  Quote(dir / "clip.mkv") + " -o " + Quote(dir / "dvd"));
+    r = test::Run(Quote(test::BuiltProgram("lumivale")) + " video -y --audio-language fre --subtitle-language en -s 1:" +
+                  Quote(dir / "film.de.srt") + " " + Quote(dir / "clip.mkv") + " -o " + Quote(dir / "dvd"));
     ASSERT_EQ(r.status, 0) << r.output;
     const auto verify = test::VerifyDvd(dir / "dvd");
     EXPECT_EQ(verify.status, 0) << verify.output;
     r = test::Run("lsdvd -a -s " + Quote(dir / "dvd") + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Subtitle: 01, Language: de"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Audio: 1, Language: xx"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Audio: 1, Language: fr"), std::string::npos) << r.output;
 }
 
 }  // namespace
