@@ -33,6 +33,7 @@ std::string MediaProblemText(const CMediaProblem& p) {
         case EMediaProblem::kUnsupportedVideo: id = text::kUnsupportedVideo; break;
         case EMediaProblem::kUnsupportedAudio: id = text::kUnsupportedAudio; break;
         case EMediaProblem::kPhotoTooBig: id = text::kPhotoTooBig; break;
+        case EMediaProblem::kNotAFile: return FormatText(text::kNotARegularFile, p.detail);
     }
     std::string text = GetText(id);
     if (!p.detail.empty()) text += " (" + p.detail + ")";

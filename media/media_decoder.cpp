@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "core/diag_log.h"
+#include "core/regular_file.h"
 #include "core/media_time.h"
 #include "media/video_source_tester.h"
 #include "media/vob_stream.h"
+#include "platform/image_reader.h"
 
 namespace lumivale {
 
@@ -69,6 +71,12 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     wantVideo_ = requestVideo_;
     wantAudio_ = requestAudio_;
 
+    // A pipe with no writer would block the open for ever, a device never
+    // end: only regular files are media files (DVD folders come as their IFO).
+    if (!IsRegularFileUpTo(path, UINT64_MAX)) {
+        Fail(EMediaProblem::kNotAFile, quiet, path);
+        return 0;
+    }
     CVideoSourceTester tester;
     tester.Probe(path);
 
@@ -118,6 +126,14 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         facts_.sampleRate = info.sampleRate;
         facts_.channels = info.channels;
         facts_.bits = info.bits;
+        facts_.sourceChannels = info.sourceChannels;
+        facts_.audioCodec = info.audioCodec;
+        // Sound the decoder could not convert would be declared on the DVD
+        // and never carried: the file is refused instead.
+        if (!info.audioProblem.empty()) {
+            Fail(EMediaProblem::kUnsupportedAudio, quiet, info.audioProblem);
+            return 0;
+        }
         if (!sound_.Open(facts_)) {
             Fail(EMediaProblem::kUnsupportedAudio, quiet);
             return 0;
@@ -129,6 +145,16 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         facts_.height = info.height;
         if (facts_.still) {
             duration = kStillDuration;
+            // FFmpeg gives no size for a picture it will not decode (a
+            // header claiming more pixels than it allows): our own reader
+            // says why, and such a picture is no source.
+            if (facts_.width <= 0 || facts_.height <= 0) {
+                RgbImage unused;
+                std::string why = "no picture size";
+                ReadImageFile(path, unused, &why);
+                Fail(EMediaProblem::kUnsupportedVideo, quiet, why);
+                return 0;
+            }
             if (facts_.width > kMaxStillSize || facts_.height > kMaxStillSize) {
                 Fail(EMediaProblem::kPhotoTooBig, quiet);
                 return 0;

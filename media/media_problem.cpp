@@ -10,6 +10,7 @@ const char* MediaProblemName(EMediaProblem code) {
         case EMediaProblem::kUnsupportedVideo: return "unsupported video";
         case EMediaProblem::kUnsupportedAudio: return "unsupported audio";
         case EMediaProblem::kPhotoTooBig: return "photo too big";
+        case EMediaProblem::kNotAFile: return "not a regular file";
     }
     return "?";
 }

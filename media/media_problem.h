@@ -14,6 +14,7 @@ enum class EMediaProblem : int {
     kUnsupportedVideo,
     kUnsupportedAudio,
     kPhotoTooBig,        // a still picture larger than the source takes
+    kNotAFile,           // a pipe, device or folder where a file was meant (detail: the path)
 };
 
 struct CMediaProblem {

@@ -4,6 +4,7 @@
 // caller did not want (or the file lacks) keep their defaults.
 
 #include <cstdint>
+#include <string>
 
 namespace lumivale {
 
@@ -25,6 +26,9 @@ struct SourceFacts {
     int sampleRate = 0;
     int channels = 0;
     int bits = 0;
+    // The sound as the file holds it, before mixing down or decoding.
+    int sourceChannels = 0;
+    std::string audioCodec;  // FFmpeg's short name ("aac", "pcm_s16le", ...)
 };
 
 }  // namespace lumivale

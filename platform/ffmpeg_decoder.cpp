@@ -20,7 +20,9 @@ extern "C" {
 }
 
 #include "core/diag_log.h"
+#include "core/regular_file.h"
 #include "platform/async_stream.h"
+#include "platform/resampler.h"
 
 namespace lumivale {
 
@@ -31,6 +33,13 @@ constexpr int kAvioBufferBytes = 32768;
 constexpr int64_t kMaxDeferredBytes = 128 << 20;
 constexpr size_t kMaxDeferredPackets = 20000;
 constexpr AVRational kMediaTimeBase = {1, 10000000};
+// Opening a file reads its headers, a few seconds of its streams and, for
+// some containers, a little of its end. A demuxer hunting for a start code
+// through a huge file of garbage would read it all: beyond this many bytes
+// the open gives up with what it has found.
+constexpr int64_t kMaxOpenReadBytes = int64_t(64) << 20;
+constexpr int64_t kProbeBytes = int64_t(10) << 20;
+constexpr int64_t kAnalyzeMicroseconds = int64_t(10) * AV_TIME_BASE;
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -125,6 +134,8 @@ struct CFfmpegDecoder::Impl {
     bool passAc3 = true;
     DecodedStreamInfo info;
     int64_t fileStart = 0;  // the container's start time, 100 ns
+    bool boundedOpen = false;  // an open of a file or stream is reading
+    CAsyncStream* stream = nullptr;  // what OpenStream reads
 
     PictureForm outForm = kFormI420;
     int outWidth = 0;
@@ -200,15 +211,46 @@ struct CFfmpegDecoder::Impl {
         return ctx;
     }
 
-    // Opens `url` (a file, or a device of `input`) and its streams.
-    int OpenInput(const std::string& url, const AVInputFormat* input, AVDictionary** settings, std::string* error) {
+    // Our own streams are read through these: while opening, the same
+    // budget as a file's open, after which the stream seems to end.
+    static int ReadBounded(void* opaque, uint8_t* buf, int size) {
+        auto* d = static_cast<Impl*>(opaque);
+        if (d->boundedOpen && d->avio && d->avio->bytes_read > kMaxOpenReadBytes) return AVERROR_EOF;
+        return ReadStream(d->stream, buf, size);
+    }
+    static int64_t SeekBounded(void* opaque, int64_t offset, int whence) {
+        return SeekStream(static_cast<Impl*>(opaque)->stream, offset, whence);
+    }
+
+    // True while an open may still read: past kMaxOpenReadBytes of a file
+    // FFmpeg's blocking reads are interrupted and the demuxer sees an end.
+    static int OpenReadLimit(void* opaque) {
+        const auto* d = static_cast<const Impl*>(opaque);
+        return d->boundedOpen && d->fmt && d->fmt->pb && d->fmt->pb->bytes_read > kMaxOpenReadBytes;
+    }
+
+    // Opens `url` (a file, or a device of `input`) and its streams. A file's
+    // open reads a bounded amount of it.
+    int OpenInput(const std::string& url, const AVInputFormat* input, AVDictionary** settings, bool bounded,
+                  std::string* error) {
+        fmt = avformat_alloc_context();
+        if (!fmt) return 0;
+        boundedOpen = bounded;
+        if (bounded) {
+            fmt->interrupt_callback = {&Impl::OpenReadLimit, this};
+            fmt->probesize = kProbeBytes;
+            fmt->max_analyze_duration = kAnalyzeMicroseconds;
+        }
         int r = avformat_open_input(&fmt, url.c_str(), input, settings);
         if (r < 0) {
             if (error) *error = ErrorText(r);
             fmt = nullptr;
+            boundedOpen = false;
             return 0;
         }
-        if (!Finish(error)) {
+        const bool found = Finish(error);
+        boundedOpen = false;
+        if (!found) {
             Close();
             return 0;
         }
@@ -264,7 +306,10 @@ struct CFfmpegDecoder::Impl {
                 info.audioCodec = avcodec_get_name(st->codecpar->codec_id);
                 info.sourceChannels = st->codecpar->ch_layout.nb_channels;
                 info.sampleRate = st->codecpar->sample_rate;
+                if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                    info.audioDuration = ToMediaTime(st->duration, st->time_base);
                 SetAudioForm();
+                info.audioProblem = AudioProblem();
             }
         }
         if (!info.hasVideo && !info.hasAudio) {
@@ -389,29 +434,70 @@ struct CFfmpegDecoder::Impl {
         return true;
     }
 
+    // A converter from `inLayout` to the delivered channels and sample size
+    // at the same rate, or null. A layout that names no channels (a WAV of
+    // many channels without a mask) has no rule for mixing down: its even
+    // channels go left and its odd ones right, each side averaged.
+    SwrContext* MakeSwr(const AVChannelLayout& given, AVSampleFormat inFormat, int rate) const {
+        AVChannelLayout inLayout;
+        const int inCh = given.nb_channels;
+        if (given.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, inCh);
+        else av_channel_layout_copy(&inLayout, &given);
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, info.channels);
+        AVSampleFormat outFmt = info.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+        SwrContext* ctx = nullptr;
+        int r = swr_alloc_set_opts2(&ctx, &outLayout, outFmt, rate, &inLayout, inFormat, rate, 0, nullptr);
+        if (r >= 0 && inLayout.order == AV_CHANNEL_ORDER_UNSPEC && inCh != info.channels) {
+            std::vector<double> matrix(static_cast<size_t>(info.channels) * inCh, 0.0);
+            const int left = (inCh + 1) / 2, right = inCh / 2;
+            for (int c = 0; c < inCh; ++c) {
+                if (info.channels == 1) matrix[size_t(c)] = 1.0 / inCh;
+                else if (c % 2 == 0) matrix[size_t(c)] = 1.0 / left;
+                else matrix[size_t(inCh + c)] = 1.0 / right;
+            }
+            r = swr_set_matrix(ctx, matrix.data(), inCh);
+        }
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        if (r < 0 || swr_init(ctx) < 0) swr_free(&ctx);
+        return ctx;
+    }
+
     bool SetupSwr() {
         int inCh = frame->ch_layout.nb_channels;
         if (swr && swrInRate == frame->sample_rate && swrInFormat == frame->format && swrInChannels == inCh)
             return true;
         swr_free(&swr);
-        AVChannelLayout inLayout;
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, inCh);
-        else av_channel_layout_copy(&inLayout, &frame->ch_layout);
-        AVChannelLayout outLayout;
-        av_channel_layout_default(&outLayout, info.channels);
-        AVSampleFormat outFmt = info.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-        int r = swr_alloc_set_opts2(&swr, &outLayout, outFmt, frame->sample_rate, &inLayout,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        if (r < 0 || swr_init(swr) < 0) {
-            swr_free(&swr);
-            return false;
-        }
+        swr = MakeSwr(frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate);
+        if (!swr) return false;
         swrInRate = frame->sample_rate;
         swrInFormat = frame->format;
         swrInChannels = inCh;
         return true;
+    }
+
+    // Why the decoded sound cannot become the DVD's sound, or empty: the
+    // converter the frames will pass through is built once here, so that a
+    // file whose sound would be dropped frame by frame is refused at open.
+    std::string AudioProblem() const {
+        if (!audio || info.audioAc3) return {};
+        const AVCodecParameters* par = fmt->streams[audioIndex]->codecpar;
+        char text[128];
+        if (par->sample_rate < CResampler::kMinSourceRate || par->sample_rate > CResampler::kMaxSourceRate) {
+            std::snprintf(text, sizeof text, "sound at %d Hz: %d to %d Hz can be converted", par->sample_rate,
+                          CResampler::kMinSourceRate, CResampler::kMaxSourceRate);
+            return text;
+        }
+        if (par->ch_layout.nb_channels <= 0) return "sound without channels";
+        SwrContext* trial = MakeSwr(par->ch_layout, static_cast<AVSampleFormat>(audio->sample_fmt), par->sample_rate);
+        if (trial) {
+            swr_free(&trial);
+            return {};
+        }
+        std::snprintf(text, sizeof text, "sound of %d channels at %d Hz cannot be converted",
+                      par->ch_layout.nb_channels, par->sample_rate);
+        return text;
     }
 
     bool DeliverAudio(DecodedItem& item) {
@@ -611,14 +697,20 @@ CFfmpegDecoder::~CFfmpegDecoder() = default;
 
 int CFfmpegDecoder::Open(const std::string& path, std::string* error) {
     impl_->Close();
-    return impl_->OpenInput(path, nullptr, nullptr, error);
+    if (!IsRegularFileUpTo(path, UINT64_MAX)) {
+        if (error) *error = "not a regular file";
+        return 0;
+    }
+    return impl_->OpenInput(path, nullptr, nullptr, true, error);
 }
 
 int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
     impl_->Close();
     auto* buf = static_cast<uint8_t*>(av_malloc(kAvioBufferBytes));
     if (!buf) return 0;
-    impl_->avio = avio_alloc_context(buf, kAvioBufferBytes, 0, stream, ReadStream, nullptr, SeekStream);
+    impl_->stream = stream;
+    impl_->avio = avio_alloc_context(buf, kAvioBufferBytes, 0, impl_.get(), &Impl::ReadBounded, nullptr,
+                                     &Impl::SeekBounded);
     if (!impl_->avio) {
         av_free(buf);
         return 0;
@@ -631,14 +723,20 @@ int CFfmpegDecoder::OpenStream(CAsyncStream* stream, std::string* error) {
     }
     impl_->fmt->pb = impl_->avio;
     impl_->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    impl_->fmt->probesize = kProbeBytes;
+    impl_->fmt->max_analyze_duration = kAnalyzeMicroseconds;
+    impl_->boundedOpen = true;
     int r = avformat_open_input(&impl_->fmt, nullptr, av_find_input_format("mpeg"), nullptr);
     if (r < 0) {
         if (error) *error = ErrorText(r);
         impl_->fmt = nullptr;  // freed by avformat_open_input on failure
+        impl_->boundedOpen = false;
         impl_->Close();
         return 0;
     }
-    if (!impl_->Finish(error)) {
+    const bool found = impl_->Finish(error);
+    impl_->boundedOpen = false;
+    if (!found) {
         impl_->Close();
         return 0;
     }
@@ -685,7 +783,7 @@ int CFfmpegDecoder::OpenDevice(const std::string& format, const std::string& url
     }
     AVDictionary* settings = nullptr;
     for (const auto& [name, value] : options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
-    const int ok = impl_->OpenInput(url, input, &settings, error);
+    const int ok = impl_->OpenInput(url, input, &settings, false, error);
     av_dict_free(&settings);
     return ok;
 }
@@ -702,6 +800,7 @@ void CFfmpegDecoder::EnableStreams(bool video, bool audio) {
 void CFfmpegDecoder::SetPassAc3(bool pass) {
     impl_->passAc3 = pass;
     impl_->SetAudioForm();
+    impl_->info.audioProblem = impl_->AudioProblem();
 }
 
 void CFfmpegDecoder::SetVideoOutput(PictureForm form, int width, int height, FieldScaling fields) {
@@ -761,21 +860,12 @@ std::string CFfmpegDecoder::StreamListing() const {
 }
 
 double ProbeAudioStreamLength(const std::string& path) {
-    InstallLogHandler();
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return 0.0;
-    double seconds = 0.0;
-    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
-        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            const AVStream* st = fmt->streams[i];
-            if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-            if (st->duration != AV_NOPTS_VALUE && st->duration > 0) seconds = st->duration * av_q2d(st->time_base);
-            else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) seconds = fmt->duration / double(AV_TIME_BASE);
-            break;
-        }
-    }
-    avformat_close_input(&fmt);
-    return seconds;
+    CFfmpegDecoder decoder;
+    if (!decoder.Open(path)) return 0.0;
+    const DecodedStreamInfo& info = decoder.Info();
+    if (!info.hasAudio) return 0.0;
+    const int64_t length = info.audioDuration > 0 ? info.audioDuration : info.duration;
+    return length > 0 ? length / 1e7 : 0.0;
 }
 
 }  // namespace lumivale

@@ -46,8 +46,12 @@ struct DecodedStreamInfo {
     int channels = 0;
     int bits = 0;
     int sourceChannels = 0;
-    // 100 ns units; -1 when unknown.
+    // Why decoded sound could not be converted for the DVD (a rate the
+    // resampler cannot take, channels it cannot mix down); empty when it can.
+    std::string audioProblem;
+    // 100 ns units; -1 when unknown: the file's and its sound stream's own.
     int64_t duration = -1;
+    int64_t audioDuration = -1;
     std::string container;
     std::string videoCodec;
     std::string audioCodec;
@@ -80,7 +84,9 @@ public:
     CFfmpegDecoder& operator=(const CFfmpegDecoder&) = delete;
 
     // Opens a file and its best video and audio streams. Non-zero on success;
-    // on failure `error` receives FFmpeg's reason.
+    // on failure `error` receives FFmpeg's reason. Only a regular file is
+    // opened (a pipe or device would block or never end), and the open reads
+    // a bounded amount of it, however large it is.
     int Open(const std::string& path, std::string* error = nullptr);
     // Opens an MPEG program stream served by `stream` (which must outlive
     // this decoder).

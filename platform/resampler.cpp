@@ -32,7 +32,7 @@ void CResampler::Close() {
 
 int CResampler::Open(int sourceRate, int channels, int bits) {
     Close();
-    if (sourceRate <= 0 || sourceRate > 768000 || (channels != 1 && channels != 2) ||
+    if (sourceRate < kMinSourceRate || sourceRate > kMaxSourceRate || (channels != 1 && channels != 2) ||
         (bits != 8 && bits != 16))
         return 0;
     AVChannelLayout layout;

@@ -13,6 +13,10 @@ class CResampler {
 public:
     static constexpr int kOutputRate = 48000;
     static constexpr int kOutputFrameBytes = 4;
+    // Source rates taken: below 1 kHz no sound worth keeping is left (and the
+    // filter has too few samples to work from).
+    static constexpr int kMinSourceRate = 1000;
+    static constexpr int kMaxSourceRate = 768000;
 
     CResampler();
     ~CResampler();

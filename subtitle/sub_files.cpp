@@ -241,6 +241,7 @@ bool CSubSUB::Open(const std::string& subPath) {
     idxPath += ".idx";
     std::string index;
     if (!ReadWholeFile(idxPath, index)) return false;
+    if (!IsRegularFileUpTo(subPath, UINT64_MAX)) return false;
     sub_ = std::fopen(subPath.c_str(), "rb");
     if (!sub_) return false;
     return ReadIndex(index);

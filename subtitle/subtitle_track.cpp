@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/diag_log.h"
+#include "core/regular_file.h"
 #include "platform/text_renderer.h"
 #include "subtitle/sub_picture.h"
 
@@ -90,11 +91,8 @@ std::string FindSubtitleBeside(const std::string& videoPath) {
     const size_t slash = base.find_last_of('/');
     const size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-    auto readable = [](const std::string& p) {
-        std::FILE* f = std::fopen(p.c_str(), "rb");
-        if (f) std::fclose(f);
-        return f != nullptr;
-    };
+    // Only regular files: a pipe of that name would block the open.
+    auto readable = [](const std::string& p) { return IsRegularFileUpTo(p, UINT64_MAX); };
     for (const char* ext : {".srt", ".srt.txt"})
         if (readable(base + ext)) return base + ext;
     if (readable(base + ".sub") && readable(base + ".idx")) return base + ".sub";

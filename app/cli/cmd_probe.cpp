@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,24 @@ std::string SourceFile(const std::string& path) {
     return path;
 }
 
+// The sound as the source holds it: its coding ("PCM" for any sample
+// layout, else FFmpeg's name in capitals), rate and channels, and what the
+// build makes of more than two channels.
+std::string AudioText(const CMediaDecoder& source) {
+    if (!source.HasAudio()) return GetText(text::kProbeNoAudio);
+    const SourceFacts& facts = source.Facts();
+    std::string coding = facts.audioCodec.rfind("pcm_", 0) == 0 || facts.audioCodec.empty() ? "PCM" : facts.audioCodec;
+    for (char& c : coding) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const int channels = facts.sourceChannels > 0 ? facts.sourceChannels : source.AudioChannels();
+    char detail[64];
+    std::snprintf(detail, sizeof detail, " (%d Hz, %d channel%s)", source.AudioRate(), channels,
+                  channels == 1 ? "" : "s");
+    coding += detail;
+    if (!source.AudioIsAc3() && source.AudioChannels() < channels)
+        coding += ", " + FormatText(text::kProbeMixedDown, source.AudioChannels());
+    return coding;
+}
+
 int ProbeFile(const std::string& given) {
     std::string path = SourceFile(given);
     CMediaDecoder source;
@@ -52,16 +71,7 @@ int ProbeFile(const std::string& given) {
     std::printf("%s\n", given.c_str());
     std::snprintf(line, sizeof line, GetText(text::kProbeLength).c_str(), LengthText(source.DurationSeconds()).c_str());
     std::printf("%s\n", line);
-    std::string audio = !source.HasAudio()    ? GetText(text::kProbeNoAudio)
-                        : source.AudioIsAc3() ? "AC3"
-                                              : "PCM";
-    if (source.HasAudio()) {
-        char detail[64];
-        std::snprintf(detail, sizeof detail, " (%d Hz, %d channel%s)", source.AudioRate(), source.AudioChannels(),
-                      source.AudioChannels() == 1 ? "" : "s");
-        audio += detail;
-    }
-    std::snprintf(line, sizeof line, GetText(text::kProbeAudio).c_str(), audio.c_str());
+    std::snprintf(line, sizeof line, GetText(text::kProbeAudio).c_str(), AudioText(source).c_str());
     std::printf("%s\n", line);
     if (source.HasVideo() && source.IsStill()) {
         std::snprintf(line, sizeof line, GetText(text::kProbeStill).c_str(), source.SourceWidth(),
