@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent, const DvdChoic
     auto* layout = new QVBoxLayout(this);
 
     auto* sizeBox = new QGroupBox(Text(text::kDiscSize), this);
+    sizeBox->setObjectName("discSize");
     auto* sizeLayout = new QVBoxLayout(sizeBox);
     size_ = new QButtonGroup(this);
     const int sizeTexts[] = {text::kDiscSize47, text::kDiscSize147, text::kDiscSize650};
@@ -41,6 +43,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent, const DvdChoic
     size_->addButton(custom, 3);
     customBytes_ = new QLineEdit(checked == 3 ? QString::fromStdString(choices.discSize) : QString(), sizeBox);
     customBytes_->setObjectName("customBytes");
+    customBytes_->setPlaceholderText("4700000000");
     auto* customRow = new QHBoxLayout;
     customRow->addWidget(custom);
     customRow->addWidget(customBytes_);
@@ -53,25 +56,52 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent, const DvdChoic
     matrix_->setObjectName("matrix");
     matrix_->addItem(Text(text::kMatrixStandard), "standard");
     matrix_->addItem(Text(text::kMatrixAnimation), "animation");
+    matrix_->setItemData(1, Text(text::kMatrixAnimationHelp), Qt::ToolTipRole);
+    matrixHelp_ = new QLabel(Text(text::kMatrixAnimationHelp), this);
+    matrixHelp_->setObjectName("matrixHelp");
+    matrixHelp_->setWordWrap(true);
+    // The help belongs to the animation matrix: shown while it is chosen.
+    auto followMatrix = [this] {
+        const bool animation = matrix_->currentIndex() == 1;
+        matrixHelp_->setVisible(animation);
+        matrix_->setToolTip(animation ? Text(text::kMatrixAnimationHelp) : QString());
+    };
+    connect(matrix_, &QComboBox::currentIndexChanged, this, followMatrix);
     matrix_->setCurrentIndex(choices.matrix == "animation" ? 1 : 0);
+    followMatrix();
     form->addRow(Text(text::kMatrix), matrix_);
+    form->addRow(QString(), matrixHelp_);
     compress_ = new QCheckBox(Text(text::kCompressAudio), this);
     compress_->setObjectName("compressAudio");
     compress_->setChecked(choices.audio == "mp2");
     form->addRow(compress_);
-    audioDelay_ = new QSpinBox(this);
-    videoDelay_ = new QSpinBox(this);
+    layout->addLayout(form);
+
+    auto* syncBox = new QGroupBox(Text(text::kSyncCorrection), this);
+    syncBox->setObjectName("syncCorrection");
+    auto* syncForm = new QFormLayout(syncBox);
+    audioDelay_ = new QSpinBox(syncBox);
+    audioDelay_->setObjectName("audioDelay");
+    videoDelay_ = new QSpinBox(syncBox);
+    videoDelay_->setObjectName("videoDelay");
     for (QSpinBox* s : {audioDelay_, videoDelay_}) s->setRange(-10000, 10000);
     audioDelay_->setValue(choices.audioDelayMs);
     videoDelay_->setValue(choices.videoDelayMs);
-    form->addRow(Text(text::kAudioDelay), audioDelay_);
-    form->addRow(Text(text::kVideoDelay), videoDelay_);
+    auto* audioLabel = new QLabel(Text(text::kAudioDelay), syncBox);
+    audioLabel->setObjectName("audioDelayLabel");
+    auto* videoLabel = new QLabel(Text(text::kVideoDelay), syncBox);
+    videoLabel->setObjectName("videoDelayLabel");
+    syncForm->addRow(audioLabel, audioDelay_);
+    syncForm->addRow(videoLabel, videoDelay_);
+    layout->addWidget(syncBox);
+
+    auto* startForm = new QFormLayout;
     startTitle_ = new QSpinBox(this);
     startTitle_->setObjectName("startTitle");
     startTitle_->setRange(1, kMaxTitles);
     startTitle_->setValue(choices.startTitle);
-    form->addRow(Text(text::kStartingNumber), startTitle_);
-    layout->addLayout(form);
+    startForm->addRow(Text(text::kStartingNumber), startTitle_);
+    layout->addLayout(startForm);
 
     menu_ = new QCheckBox(Text(text::kMakeMenu), this);
     menu_->setObjectName("makeMenu");

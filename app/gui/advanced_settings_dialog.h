@@ -1,7 +1,7 @@
 #pragma once
 // "Advanced Setting...": disc size (presets or a byte count), quantiser
-// matrices, audio compression, the audio and video delays and the starting
-// title number.
+// matrices, audio compression, the audio and video sync corrections in
+// milliseconds, the starting title number and the title menu.
 
 #include <QDialog>
 
@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -30,6 +31,7 @@ private:
     QButtonGroup* size_;
     QLineEdit* customBytes_;
     QComboBox* matrix_;
+    QLabel* matrixHelp_;
     QCheckBox* compress_;
     QSpinBox* audioDelay_;
     QSpinBox* videoDelay_;

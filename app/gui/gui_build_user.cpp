@@ -29,8 +29,22 @@ bool CGuiBuildUser::AskRemoveEarlier(const std::string& question) {
     return yes;
 }
 
+namespace {
+
+// A file of the DVD that cannot be written ("Unable to write file: %s||This
+// file is possibly being used by another program.") is told in a box captioned
+// "Warning"; the build's other refusals are captioned "Lumivale". The message
+// is known by the text before its file name, in the language in force.
+const char* MessageCaption(const std::string& text) {
+    const std::string format = GetText(text::kUnableToWriteFile);
+    const std::string lead = format.substr(0, format.find('%'));
+    return !lead.empty() && text.compare(0, lead.size(), lead) == 0 ? "Warning" : "Lumivale";
+}
+
+}  // namespace
+
 void CGuiBuildUser::ShowMessage(const std::string& text) {
-    OnUiThread([&] { QMessageBox::warning(parent_, "Lumivale", Q(text)); });
+    OnUiThread([&] { QMessageBox::warning(parent_, MessageCaption(text), Q(text)); });
 }
 
 bool AskBurnNow(QWidget* parent, CGuiContext& context) {

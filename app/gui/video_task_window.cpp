@@ -22,6 +22,7 @@
 #include "app/gui/progress_dialog.h"
 #include "app/gui/source_range_dialog.h"
 #include "app/shell/lumi_app.h"
+#include "app/shell/system_report.h"
 #include "authoring/disc_plan.h"
 #include "authoring/dvd_choices.h"
 #include "authoring/video_build.h"
@@ -30,6 +31,9 @@
 namespace lumivale::gui {
 
 namespace {
+// The caption the subtitle offer has always had.
+const char* const kSubtitleOfferCaption = "Lumivale 4.50";
+
 QString SizeText(const JobEntry& e) { return e.width > 0 ? QString("%1x%2").arg(e.width).arg(e.height) : QString(); }
 
 QPushButton* Button(QWidget* parent, int textId, const char* name) {
@@ -115,11 +119,12 @@ bool CVideoTaskWindow::AddSource(const QString& path) {
         return false;
     }
     if (!job_.Add(entry)) return false;
+    if (!entry.slideShow) ReportOpenedVideo(entry.path);
     const size_t index = job_.Entries().size() - 1;
     // A subtitle file beside the source is offered once, when it is added.
     const std::string subtitle = entry.slideShow ? std::string() : FindSubtitleBeside(entry.path);
     if (!subtitle.empty() &&
-        QMessageBox::question(this, "Lumivale", Text(text::kSubtitleFound), QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::question(this, kSubtitleOfferCaption, Text(text::kSubtitleFound), QMessageBox::Yes | QMessageBox::No) ==
             QMessageBox::Yes)
         UseSubtitle(index, subtitle);
     Refill();

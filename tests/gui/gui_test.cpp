@@ -2,6 +2,7 @@
 // pressed, real message boxes and file dialogs answered, and what they make
 // read back by tools we did not write (lsdvd, isoinfo).
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,9 @@
 #include <map>
 #include <memory>
 
+#include "app/gui/advanced_settings_dialog.h"
 #include "app/gui/burn_window.h"
+#include "app/gui/gui_build_user.h"
 #include "tests/gui/gui_test_util.h"
 #include "app/gui/main_window.h"
 #include "app/gui/video_task_window.h"
@@ -55,6 +58,8 @@ private slots:
     void imageWindowWritesAnIsoThatIsoinfoReads();
     void burnWindowRecordsTwoCopiesOnTheSimulatedRecorder();
     void advancedSettingsAreKeptInTheSettingsFile();
+    void advancedSettingsShowTheSystemsTexts();
+    void aFileThatCannotBeWrittenIsAWarning();
     void aSecondLanguageSwitchesEveryTextOfTheMainWindow();
     void cleanupTestCase();
 
@@ -114,12 +119,13 @@ void GuiTest::videoTaskMakesADvdThatLsdvdReads() {
     QVERIFY(list->topLevelItem(0)->text(0).endsWith("first.mpg"));
 
     // "Add Media": the file dialog, then the offer of the subtitle file beside it.
-    QString offer;
+    QString offer, offerCaption;
     AnswerFileDialog(media_ + "/second.mp4");
-    AnswerBox(QMessageBox::Yes, &offer);
+    AnswerBox(QMessageBox::Yes, &offer, &offerCaption);
     QTest::mouseClick(task->findChild<QPushButton*>("addMedia"), Qt::LeftButton);
     QTRY_COMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(offer, QString::fromStdString(GetText(text::kSubtitleFound)));
+    QCOMPARE(offerCaption, QString("Lumivale 4.50"));
     QCOMPARE(task->findChild<QListWidget*>("subtitleList")->count(), 1);
     const QStringList columns = {list->topLevelItem(1)->text(1), list->topLevelItem(1)->text(2),
                                  list->topLevelItem(1)->text(3), list->topLevelItem(1)->text(4),
@@ -346,9 +352,11 @@ void GuiTest::advancedSettingsAreKeptInTheSettingsFile() {
         w->findChild<QCheckBox*>("compressAudio")->setChecked(false);
         auto* chapters = w->findChild<QCheckBox*>("chapterMenus");
         chaptersOffAlone = !chapters->isEnabled();
-        QTest::mouseClick(w->findChild<QCheckBox*>("makeMenu"), Qt::LeftButton);
+        // On the box itself: a check box takes clicks on its box and label only.
+        const QPoint box(8, chapters->height() / 2);
+        QTest::mouseClick(w->findChild<QCheckBox*>("makeMenu"), Qt::LeftButton, {}, box);
         chaptersOnWithMenu = chapters->isEnabled();
-        QTest::mouseClick(chapters, Qt::LeftButton);
+        QTest::mouseClick(chapters, Qt::LeftButton, {}, box);
         QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
         return true;
     });
@@ -369,6 +377,61 @@ void GuiTest::advancedSettingsAreKeptInTheSettingsFile() {
     DvdChoices reset;
     app_->SetChoices(reset);
     window_->Retranslate();
+}
+
+void GuiTest::advancedSettingsShowTheSystemsTexts() {
+    DvdChoices choices;
+    choices.matrix = "animation";
+    CAdvancedSettingsDialog dialog(window_.get(), choices);
+    dialog.show();
+    auto shown = [&](const char* name) -> QString {
+        QObject* o = dialog.findChild<QObject*>(name);
+        if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+        if (auto* l = qobject_cast<QLabel*>(o)) return l->isVisible() ? l->text() : "(hidden)";
+        return QString("(no widget %1)").arg(name);
+    };
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"discSize0", "4.7G DVD+-R/RW"},
+        {"discSize1", "1.47GB MiniDVD"},
+        {"discSize2", "650MB CDR/RW"},
+        {"discSizeCustom", "Bytes"},
+        {"compressAudio", "Compress LPCM audio into MPEG Audio format and leave more disc space to the video."},
+        {"syncCorrection", "Audio Video Sync Correction, in Milliseconds"},
+        {"audioDelayLabel", "Audio Delay"},
+        {"videoDelayLabel", "Video Delay"},
+        {"matrixHelp", "Quantize matrix for high-contrast footage (cartoons,animations)."},
+    };
+    for (const auto& c : cases) QCOMPARE(shown(c.name), QString(c.text));
+    auto* matrix = dialog.findChild<QComboBox*>("matrix");
+    QCOMPARE((QStringList{matrix->itemText(0), matrix->itemText(1)}), (QStringList{"MPEG Standard", "Animation"}));
+    QCOMPARE(matrix->itemData(1, Qt::ToolTipRole).toString(),
+             QString("Quantize matrix for high-contrast footage (cartoons,animations)."));
+    // The help belongs to the animation matrix alone.
+    matrix->setCurrentIndex(0);
+    QCOMPARE(shown("matrixHelp"), QString("(hidden)"));
+    dialog.reject();
+}
+
+void GuiTest::aFileThatCannotBeWrittenIsAWarning() {
+    const struct {
+        std::string message;
+        const char* caption;
+    } cases[] = {
+        {FormatText(text::kUnableToWriteFile, "/dvd/VIDEO_TS/VTS_01_1.VOB"), "Warning"},
+        {FormatText(text::kCannotCreateFolder, "/dvd/VIDEO_TS"), "Lumivale"},
+    };
+    for (const auto& c : cases) {
+        CGuiBuildUser user(window_.get());
+        QString text, caption;
+        AnswerBox(QMessageBox::Ok, &text, &caption);
+        user.ShowMessage(c.message);
+        QCOMPARE(caption, QString(c.caption));
+        QCOMPARE(text, QString::fromStdString(c.message).remove('\r'));
+    }
 }
 
 void GuiTest::aSecondLanguageSwitchesEveryTextOfTheMainWindow() {

@@ -50,12 +50,14 @@ inline void WhenModal(std::function<bool(QWidget*)> handler) {
     timer->start();
 }
 
-// Answers the next message box with `button`; its text goes to `seen`.
-inline void AnswerBox(QMessageBox::StandardButton button, QString* seen = nullptr) {
+// Answers the next message box with `button`; its text goes to `seen`, its
+// caption to `caption`.
+inline void AnswerBox(QMessageBox::StandardButton button, QString* seen = nullptr, QString* caption = nullptr) {
     WhenModal([=](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->button(button)) return false;
         if (seen) *seen = box->text();
+        if (caption) *caption = box->windowTitle();
         box->button(button)->click();
         return true;
     });
