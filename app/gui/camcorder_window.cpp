@@ -1,6 +1,7 @@
 #include "app/gui/camcorder_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/gui/dvd_settings_panel.h"
 #include "app/gui/environment_list.h"
 #include "app/gui/gui_build_user.h"
 #include "app/gui/gui_context.h"
@@ -53,16 +55,6 @@ QPushButton* Button(QWidget* parent, int textId, const char* name) {
     auto* b = new QPushButton(Text(textId), parent);
     b->setObjectName(name);
     return b;
-}
-
-const char* const kResolutionNames[] = {"high", "medium", "low"};
-
-// The resolution's label ("High (720x480)") for the standard in force.
-QString ResolutionText(const DvdChoices& c) {
-    const int first = c.tv == "pal" ? text::kHigh576 : text::kHigh480;
-    for (int i = 0; i < 3; ++i)
-        if (c.resolution == kResolutionNames[i]) return Text(first + i);
-    return Text(first);
 }
 
 }  // namespace
@@ -110,9 +102,7 @@ CCamcorderWindow::CCamcorderWindow(CGuiContext& context, QWidget* parent, Transp
     length_->setObjectName("sceneLength");
     length_->setRange(kMinSceneSeconds, kMaxSceneSeconds);
     length_->setValue(kDefaultSceneSeconds);
-    settings_ = new QLabel(this);
-    settings_->setObjectName("dvdSettings");
-    settings_->setWordWrap(true);
+    settings_ = new CDvdSettingsPanel(context_, this);
     status_ = new QLabel(this);
     status_->setObjectName("captureStatus");
 
@@ -120,11 +110,15 @@ CCamcorderWindow::CCamcorderWindow(CGuiContext& context, QWidget* parent, Transp
     capture_ = Button(this, text::kCaptureButton, "capture");
     createDvd_ = Button(this, text::kCreateDvd, "createDvd");
     auto* close = Button(this, text::kClose, "close");
+    auto* exit = Button(this, text::kExit, "exit");
 
     auto* form = new QFormLayout;
     form->addRow(Text(text::kCamcorderDevice), device_);
     form->addRow(Text(text::kFootageNumber), footage_);
     form->addRow(Text(text::kSceneLength), length_);
+    auto* top = new QHBoxLayout;
+    top->addLayout(form, 1);
+    top->addWidget(settings_, 1);
     auto* upper = new QHBoxLayout;
     upper->addWidget(picture_);
     upper->addLayout(vcrLayout, 1);
@@ -134,10 +128,10 @@ CCamcorderWindow::CCamcorderWindow(CGuiContext& context, QWidget* parent, Transp
     buttons->addStretch();
     buttons->addWidget(createDvd_);
     buttons->addWidget(close);
+    buttons->addWidget(exit);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(top);
     layout->addLayout(upper);
-    layout->addWidget(settings_);
     layout->addWidget(status_);
     layout->addLayout(buttons);
 
@@ -149,8 +143,10 @@ CCamcorderWindow::CCamcorderWindow(CGuiContext& context, QWidget* parent, Transp
     connect(capture_, &QPushButton::clicked, this, [this] { OnCapture(false); });
     connect(createDvd_, &QPushButton::clicked, this, &CCamcorderWindow::OnCreateDvd);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(exit, &QPushButton::clicked, this, &CCamcorderWindow::OnExit);
+    connect(settings_, &CDvdSettingsPanel::Changed, this, &CCamcorderWindow::ShowDvdState);
     EnableTransport(false);
-    ShowSettings();
+    ShowDvdState();
 }
 
 CCamcorderWindow::~CCamcorderWindow() {
@@ -267,7 +263,7 @@ void CCamcorderWindow::OnCapture(bool play) {
         status_->setText(Q(FormatText(text::kSceneCaptured, footage, titleSeconds, footage) + "\n" +
                            FormatText(text::kDiscUsedByScenes, int(usedBytes / 1000000), usedPercent)));
     }
-    ShowSettings();
+    ShowDvdState();
     preview_->Start(device, kCameraPaneWidth, kCameraPaneHeight);
     timer_->start();
     Poll();
@@ -279,24 +275,26 @@ void CCamcorderWindow::OnCreateDvd() {
     OfferBurn(this, context_);
 }
 
+void CCamcorderWindow::OnExit() {
+    timer_->stop();
+    preview_->Stop();
+    StopTape();
+    // The application ends with the camcorder task, as a whole and without error.
+    QCoreApplication::exit(0);
+}
+
 void CCamcorderWindow::StopTape() {
     if (control_) control_->StopTape();
 }
 
-void CCamcorderWindow::ShowSettings() {
-    const DvdChoices c = context_.app.Choices();
-    settings_->setText(QString("%1 %2    %3 %4    %5 %6\n%7: %8")
-                           .arg(Text(text::kTvStandard), Text(c.tv == "pal" ? text::kPal : text::kNtsc),
-                                Text(text::kResolution), ResolutionText(c), Text(text::kAspectRatio),
-                                Text(c.aspect == "16:9" ? text::kWideScreen : text::kFullScreen),
-                                Text(text::kDvdVideoFolder), Q(context_.app.DvdFolder())));
+void CCamcorderWindow::ShowDvdState() {
     // A DVD is there to burn once the folder has its table of contents.
     createDvd_->setEnabled(QFileInfo::exists(Q(context_.app.DvdFolder() + "/VIDEO_TS/VIDEO_TS.IFO")));
 }
 
 void CCamcorderWindow::changeEvent(QEvent* event) {
-    // The DVD settings are the main window's; they may have changed there.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) ShowSettings();
+    // A DVD may have been made or removed by another window meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) ShowDvdState();
     QWidget::changeEvent(event);
 }
 

@@ -2,9 +2,10 @@
 // The camcorder task ("Camcorder Direct to DVD"): the camcorder's picture,
 // its tape transport (when it is a VCR with a tape in), and one scene
 // captured at a time into the DVD folder in force, as the title set of its
-// footage number, with the DVD settings of the main window. A capture runs
-// on a worker thread behind the progress window; "Create DVD" hands the
-// folder to the burn window.
+// footage number, with the DVD folder and DVD settings it shows (the same
+// ones the main window shows and edits). A capture runs on a worker thread
+// behind the progress window; "Create DVD" hands the folder to the burn
+// window; "Exit" stops the tape and ends the application.
 
 #include <QWidget>
 #include <functional>
@@ -27,6 +28,7 @@ class CVcrTransport;
 
 namespace lumivale::gui {
 
+class CDvdSettingsPanel;
 struct CGuiContext;
 
 // Recorded files offered as camcorders besides the devices found:
@@ -63,8 +65,9 @@ private:
     void OnTransport(int mode);
     void OnCapture(bool play);
     void OnCreateDvd();
+    void OnExit();
     void Poll();
-    void ShowSettings();
+    void ShowDvdState();
     void EnableTransport(bool enabled);
     void StopTape();
 
@@ -77,7 +80,7 @@ private:
     QComboBox* device_;
     QLabel* picture_;
     QLabel* tape_;
-    QLabel* settings_;
+    CDvdSettingsPanel* settings_;
     QLabel* status_;
     QSpinBox* footage_;
     QSpinBox* length_;

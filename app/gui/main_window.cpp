@@ -1,14 +1,10 @@
 #include "app/gui/main_window.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,9 +13,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/gui/advanced_settings_dialog.h"
 #include "app/gui/burn_window.h"
 #include "app/gui/camcorder_window.h"
+#include "app/gui/dvd_settings_panel.h"
 #include "app/gui/gui_text.h"
 #include "app/gui/image_window.h"
 #include "app/gui/select_language_dialog.h"
@@ -31,10 +27,6 @@
 #include "platform/xdg_paths.h"
 
 namespace lumivale::gui {
-
-namespace {
-const char* const kResolutionNames[] = {"high", "medium", "low"};
-}
 
 CMainWindow::CMainWindow(CLumiApp& app, QWidget* parent) : QMainWindow(parent), context_{app, {}, {}, nullptr} {
     setObjectName("mainWindow");
@@ -55,38 +47,8 @@ CMainWindow::CMainWindow(CLumiApp& app, QWidget* parent) : QMainWindow(parent), 
     }
     layout->addLayout(taskGrid);
 
-    folderBox_ = new QGroupBox(central);
-    auto* folderRow = new QHBoxLayout(folderBox_);
-    folder_ = new QLineEdit(Q(app.DvdFolder()), folderBox_);
-    folder_->setObjectName("dvdFolder");
-    folder_->setReadOnly(true);
-    change_ = new QPushButton(folderBox_);
-    change_->setObjectName("changeFolder");
-    folderRow->addWidget(folder_, 1);
-    folderRow->addWidget(change_);
-    layout->addWidget(folderBox_);
-
-    settingsBox_ = new QGroupBox(central);
-    auto* grid = new QGridLayout(settingsBox_);
-    tvLabel_ = new QLabel(settingsBox_);
-    resolutionLabel_ = new QLabel(settingsBox_);
-    aspectLabel_ = new QLabel(settingsBox_);
-    tv_ = new QComboBox(settingsBox_);
-    tv_->setObjectName("tvStandard");
-    resolution_ = new QComboBox(settingsBox_);
-    resolution_->setObjectName("resolution");
-    aspect_ = new QComboBox(settingsBox_);
-    aspect_->setObjectName("aspect");
-    advanced_ = new QPushButton(settingsBox_);
-    advanced_->setObjectName("advanced");
-    grid->addWidget(tvLabel_, 0, 0);
-    grid->addWidget(tv_, 0, 1);
-    grid->addWidget(resolutionLabel_, 1, 0);
-    grid->addWidget(resolution_, 1, 1);
-    grid->addWidget(aspectLabel_, 2, 0);
-    grid->addWidget(aspect_, 2, 1);
-    grid->addWidget(advanced_, 3, 1, Qt::AlignRight);
-    layout->addWidget(settingsBox_);
+    settings_ = new CDvdSettingsPanel(context_, central);
+    layout->addWidget(settings_);
 
     auto* bottom = new QHBoxLayout;
     language_ = new QPushButton(central);
@@ -108,12 +70,8 @@ CMainWindow::CMainWindow(CLumiApp& app, QWidget* parent) : QMainWindow(parent), 
     connect(tasks_[1], &QPushButton::clicked, this, [this] { OpenVideoTask(); });
     connect(tasks_[2], &QPushButton::clicked, this, [this] { OpenCamcorderTask(); });
     connect(tasks_[3], &QPushButton::clicked, this, &CMainWindow::OnBurnTask);
-    connect(change_, &QPushButton::clicked, this, &CMainWindow::OnChangeFolder);
-    connect(advanced_, &QPushButton::clicked, this, &CMainWindow::OnAdvanced);
     connect(language_, &QPushButton::clicked, this, &CMainWindow::OnSelectLanguage);
     connect(exit_, &QPushButton::clicked, this, &QWidget::close);
-    for (QComboBox* c : {tv_, resolution_, aspect_})
-        connect(c, &QComboBox::currentIndexChanged, this, &CMainWindow::OnSettingChanged);
     Retranslate();
     resize(560, 420);
 }
@@ -124,73 +82,13 @@ void CMainWindow::Retranslate() {
     setWindowTitle(Text(text::kMainTitle));
     const int taskTexts[] = {text::kTaskSlideShow, text::kTaskVideoFiles, text::kTaskCamcorder, text::kTaskDiscImage};
     for (int i = 0; i < 4; ++i) tasks_[i]->setText(Text(taskTexts[i]));
-    folderBox_->setTitle(Text(text::kDvdVideoFolder));
-    change_->setText(Text(text::kChange));
-    settingsBox_->setTitle(Text(text::kDvdSettings));
-    tvLabel_->setText(Text(text::kTvStandard));
-    resolutionLabel_->setText(Text(text::kResolution));
-    aspectLabel_->setText(Text(text::kAspectRatio));
-    advanced_->setText(Text(text::kAdvancedSetting));
+    settings_->Retranslate();
     language_->setText(Text(text::kSelectLanguage));
     exit_->setText(Text(text::kExit));
     tools_->setTitle(Text(text::kToolsMenu));
     isoAction_->setText(Text(text::kCreateIsoImage));
     fixTocAction_->setText(Text(text::kFixTocMenu));
     debugAction_->setText(Text(text::kShowDebugInfo));
-    ShowChoices();
-}
-
-void CMainWindow::ShowChoices() {
-    filling_ = true;
-    const DvdChoices& c = context_.app.Choices();
-    tv_->clear();
-    tv_->addItem(Text(text::kNtsc), "ntsc");
-    tv_->addItem(Text(text::kPal), "pal");
-    tv_->setCurrentIndex(c.tv == "pal" ? 1 : 0);
-    FillResolutions();
-    aspect_->clear();
-    aspect_->addItem(Text(text::kFullScreen), "4:3");
-    aspect_->addItem(Text(text::kWideScreen), "16:9");
-    aspect_->setCurrentIndex(c.aspect == "4:3" ? 0 : 1);
-    filling_ = false;
-}
-
-void CMainWindow::FillResolutions() {
-    const bool pal = tv_->currentData().toString() == "pal";
-    const int first = pal ? text::kHigh576 : text::kHigh480;
-    const std::string current = context_.app.Choices().resolution;
-    resolution_->clear();
-    for (int i = 0; i < 3; ++i) {
-        resolution_->addItem(Text(first + i), kResolutionNames[i]);
-        if (current == kResolutionNames[i]) resolution_->setCurrentIndex(i);
-    }
-}
-
-void CMainWindow::OnSettingChanged() {
-    if (filling_) return;
-    DvdChoices c = context_.app.Choices();
-    c.tv = tv_->currentData().toString().toStdString();
-    c.aspect = aspect_->currentData().toString().toStdString();
-    if (resolution_->currentIndex() >= 0) c.resolution = resolution_->currentData().toString().toStdString();
-    context_.app.SetChoices(c);
-    // The resolutions are named by their sizes, which follow the standard.
-    filling_ = true;
-    FillResolutions();
-    filling_ = false;
-}
-
-void CMainWindow::OnChangeFolder() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, Text(text::kSelectDestination), folder_->text(),
-                                                             QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) return;
-    context_.app.SetDvdFolder(Path(chosen));
-    context_.app.CreateDvdFolder();
-    folder_->setText(chosen);
-}
-
-void CMainWindow::OnAdvanced() {
-    CAdvancedSettingsDialog dialog(this, context_.app.Choices());
-    if (dialog.exec() == QDialog::Accepted) context_.app.SetChoices(dialog.Choices());
 }
 
 void CMainWindow::OnSelectLanguage() {
@@ -223,7 +121,7 @@ void CMainWindow::OnBurnTask() {
 }
 
 void CMainWindow::OnFixToc() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, Text(text::kSelectVideoTs), folder_->text(),
+    const QString chosen = QFileDialog::getExistingDirectory(this, Text(text::kSelectVideoTs), Q(context_.app.DvdFolder()),
                                                              QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return;
     int titleSets = 0;

@@ -8,14 +8,12 @@
 
 #include "app/gui/gui_context.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 
 namespace lumivale::gui {
+
+class CDvdSettingsPanel;
 
 class CMainWindow : public QMainWindow {
     Q_OBJECT
@@ -36,36 +34,20 @@ public:
     QWidget* OpenImageWindow();
 
 private:
-    void OnChangeFolder();
-    void OnSettingChanged();
-    void OnAdvanced();
     void OnSelectLanguage();
     void OnBurnTask();
     void OnFixToc();
     void OnDebugInfo();
-    void FillResolutions();
-    void ShowChoices();
 
     CGuiContext context_;
     QPushButton* tasks_[4];
-    QGroupBox* folderBox_;
-    QLineEdit* folder_;
-    QPushButton* change_;
-    QGroupBox* settingsBox_;
-    QLabel* tvLabel_;
-    QLabel* resolutionLabel_;
-    QLabel* aspectLabel_;
-    QComboBox* tv_;
-    QComboBox* resolution_;
-    QComboBox* aspect_;
-    QPushButton* advanced_;
+    CDvdSettingsPanel* settings_;
     QPushButton* language_;
     QPushButton* exit_;
     QMenu* tools_;
     QAction* isoAction_;
     QAction* fixTocAction_;
     QAction* debugAction_;
-    bool filling_ = false;  // the combo boxes are being set, not changed by the user
 };
 
 }  // namespace lumivale::gui

@@ -1,11 +1,17 @@
 // The camcorder window driven as a user drives it, with a recorded DV file
 // standing in for the camcorder: its picture, its tape's buttons, a scene
-// captured into a DVD that lsdvd and ffmpeg read, and the window's answers
-// when there is no camcorder or no tape to drive.
+// captured into a DVD that lsdvd and ffmpeg read, its own DVD folder and
+// settings (shared with the main window), the window's answers when there is
+// no camcorder or no tape to drive, and its Exit.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,6 +24,7 @@
 #include "app/gui/camcorder_window.h"
 #include "app/gui/main_window.h"
 #include "app/shell/lumi_app.h"
+#include "authoring/dvd_choices.h"
 #include "core/ui_text.h"
 #include "media/capture_device.h"
 #include "media/simulated_vcr.h"
@@ -45,11 +52,23 @@ private slots:
     void withoutACamcorderTheWindowExplainsAndCloses();
     void aRecordedFilePlaysAsACamcorderAndASceneBecomesATitle();
     void withoutVcrControlTheTapeButtonsAreOff();
+    void itsOwnSettingsAndFolderMakeTheScene();
+    // Last: it ends the application's event loops.
+    void exitStopsTheTapeAndEndsTheApplication();
     void cleanupTestCase();
 
 private:
     void Click(QWidget* window, const char* button) {
         QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+
+    // Opens the camcorder window on `dv` from the main window.
+    CCamcorderWindow* Open(const QString& dv) {
+        qputenv(kCaptureDevicesVariable, ("file:" + dv).toUtf8());
+        Click(window_.get(), "taskCamcorder");
+        CCamcorderWindow* w = nullptr;
+        for (int i = 0; i < 100 && !(w = TopLevel<CCamcorderWindow>("camcorderWindow")); ++i) QTest::qWait(50);
+        return w;
     }
 
     QTemporaryDir home_;
@@ -208,6 +227,102 @@ void CamcorderWindowTest::withoutVcrControlTheTapeButtonsAreOff() {
         QTRY_VERIFY(!Shown(w).isNull());
         w->close();
     }
+}
+
+void CamcorderWindowTest::itsOwnSettingsAndFolderMakeTheScene() {
+    const QString pal = home_.path() + "/pal.dv";
+    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:d=8", "-f", "lavfi", "-i", "sine=f=440:d=8",
+                    "-target", "pal-dv", pal}));
+    app_->SetChoices(DvdChoices{});  // NTSC, high, 16:9
+    window_->Retranslate();
+    CCamcorderWindow* w = Open(pal);
+    QVERIFY(w);
+    auto combo = [](QWidget* in, const char* name) { return in->findChild<QComboBox*>(name); };
+    QCOMPARE(combo(w, "tvStandard")->currentText(), Texted(text::kNtsc));
+
+    // PAL, 4:3, low in the camcorder window: kept in the settings, and the
+    // main window shows them at once.
+    combo(w, "tvStandard")->setCurrentIndex(1);
+    combo(w, "aspect")->setCurrentIndex(0);
+    combo(w, "resolution")->setCurrentIndex(2);
+    QCOMPARE(combo(w, "resolution")->currentText(), Texted(text::kHigh576 + 2));
+    QCOMPARE(QString::fromStdString(app_->Choices().tv), "pal");
+    QCOMPARE(QString::fromStdString(app_->Choices().aspect), "4:3");
+    QCOMPARE(QString::fromStdString(app_->Choices().resolution), "low");
+    QCOMPARE(combo(window_.get(), "tvStandard")->currentText(), Texted(text::kPal));
+    QCOMPARE(combo(window_.get(), "resolution")->currentText(), Texted(text::kHigh576 + 2));
+    QCOMPARE(combo(window_.get(), "aspect")->currentText(), Texted(text::kFullScreen));
+    // And the other way round.
+    combo(window_.get(), "aspect")->setCurrentIndex(1);
+    QCOMPARE(combo(w, "aspect")->currentText(), Texted(text::kWideScreen));
+    combo(window_.get(), "aspect")->setCurrentIndex(0);
+    QCOMPARE(combo(w, "aspect")->currentText(), Texted(text::kFullScreen));
+
+    // "Change" picks the DVD folder the scenes go to, for both windows.
+    const QString folder = home_.path() + "/Scenes";
+    QVERIFY(QDir().mkpath(folder));
+    QString asked;
+    WhenModal([&](QWidget* dialog) {
+        auto* name = qobject_cast<QFileDialog*>(dialog) ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name) return false;
+        asked = dialog->windowTitle();
+        name->setText(folder);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    Click(w, "changeFolder");
+    QCOMPARE(asked, QString("Please select a destination folder."));
+    QCOMPARE(QString::fromStdString(app_->DvdFolder()), folder);
+    QCOMPARE(w->findChild<QLineEdit*>("dvdFolder")->text(), folder);
+    QCOMPARE(window_->findChild<QLineEdit*>("dvdFolder")->text(), folder);
+    QVERIFY(!w->findChild<QPushButton*>("createDvd")->isEnabled());
+
+    w->findChild<QSpinBox*>("footageNumber")->setValue(1);
+    w->findChild<QSpinBox*>("sceneLength")->setValue(3);
+    QStringList boxes;
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            if (box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
+            else box->close();
+        }
+    });
+    answer.start();
+    Click(w, "capture");
+    answer.stop();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("|")));
+    QVERIFY(w->findChild<QPushButton*>("createDvd")->isEnabled());
+    QCOMPARE(LsdvdTitles(folder), 1);
+    const QString listing = Run("lsdvd", {"-v", folder});
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(Format: (\w+), Aspect ratio: ([\d/]+), Width: (\d+))").match(listing);
+    QVERIFY2(m.hasMatch(), qPrintable(listing));
+    QCOMPARE(m.capturedTexts().mid(1), (QStringList{"PAL", "4/3", "352"}));
+    // lsdvd gives the height of the TV standard; the stream has the low one.
+    const QString coded = Run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "stream=width,height",
+                                          "-of", "default=nw=1:nk=1", folder + "/VIDEO_TS/VTS_01_1.VOB"});
+    QCOMPARE(coded.simplified(), QString("352 288"));
+    w->close();
+    app_->SetChoices(DvdChoices{});
+    app_->SetDvdFolder(dvd_.toStdString());
+    window_->Retranslate();
+}
+
+void CamcorderWindowTest::exitStopsTheTapeAndEndsTheApplication() {
+    CCamcorderWindow* w = Open(dv_);
+    QVERIFY(w);
+    CVcrTransport* tape = w->Transport();
+    QVERIFY(tape);
+    Click(w, "vcrPlay");
+    QCOMPARE(tape->Mode(), ETransportMode::kPlay);
+    // The application's loop as the program runs it; Exit ends it with 0.
+    QEventLoop loop;
+    QTimer::singleShot(0, w, [&] { Click(w, "exit"); });
+    QTimer::singleShot(20000, &loop, [&] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+    QCOMPARE(tape->Mode(), ETransportMode::kStop);
 }
 
 void CamcorderWindowTest::cleanupTestCase() {
