@@ -2,10 +2,14 @@
 # Takes the README's screenshots from the real desktop program on an Xvfb
 # display: the windows are opened as a user opens them (files on the command
 # line, buttons reached with the keyboard) and each is captured with xwd.
-# Needs xvfb, xdotool, x11-apps and ffmpeg. Usage: docs/take_screenshots.sh BUILD_DIR
+# Needs xvfb, xdotool, x11-apps and ffmpeg.
+# Usage: docs/take_screenshots.sh BUILD_DIR [NAME...]; with names (camcorder,
+# advanced_settings, ...) only those screenshots are written.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 gui="$(cd "$1" && pwd)/bin/lumivale-gui"
+shift
+only=" $* "
 out="$here/docs/screenshots"
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -39,6 +43,7 @@ window() {  # the id of the visible window with this exact title
   return 1
 }
 shot() {  # window id, file name
+  [ "$only" = "  " ] || [[ "$only" == *" $2 "* ]] || return 0
   sleep 0.5
   xwd -silent -id "$1" -out "$work/shot.xwd"
   ffmpeg -v error -i "$work/shot.xwd" -y "$out/$2.png"

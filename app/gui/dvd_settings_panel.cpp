@@ -94,6 +94,7 @@ void CDvdSettingsPanel::ShowChoices() {
     filling_ = true;
     const DvdChoices& c = context_.app.Choices();
     folder_->setText(Q(context_.app.DvdFolder()));
+    folder_->setToolTip(folder_->text());  // a long path shows only in part
     tv_->clear();
     tv_->addItem(Text(text::kNtsc), "ntsc");
     tv_->addItem(Text(text::kPal), "pal");
@@ -140,6 +141,7 @@ void CDvdSettingsPanel::OnChangeFolder() {
     context_.app.SetDvdFolder(Path(chosen));
     context_.app.CreateDvdFolder();
     folder_->setText(chosen);
+    folder_->setToolTip(chosen);
     emit Changed();
     TellOthers();
 }
