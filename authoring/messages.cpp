@@ -49,6 +49,11 @@ std::string SubtitleProblemText(const CSubTitleTrack& track) {
     return {};
 }
 
+std::string ProjectPhotosMissingText(const CProjectProblem& p) {
+    if (p.missingPhotos == 0) return {};
+    return FormatText(text::kProjectPhotosMissing, p.what.c_str(), p.countedPhotos, p.missingPhotos);
+}
+
 std::string ProjectProblemText(const CProjectProblem& p) {
     switch (p.code) {
         case CProjectProblem::ECode::kNone: return {};

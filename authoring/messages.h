@@ -23,5 +23,8 @@ std::string SubtitleProblemText(const CSubTitleTrack& track);
 
 // Why a slide-show project was not read or written (empty when it was).
 std::string ProjectProblemText(const CProjectProblem& problem);
+// The warning of a project read whole but missing photo sections ("" when
+// none is missing).
+std::string ProjectPhotosMissingText(const CProjectProblem& problem);
 
 }  // namespace lumivale

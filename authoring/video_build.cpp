@@ -298,6 +298,7 @@ bool CVideoBuild::BuildSlideShowEntry(const JobEntry& entry, int titleIndex, CPr
         user_.ShowMessage(message);
         return false;
     }
+    if (problem.missingPhotos > 0) user_.ShowMessage(ProjectPhotosMissingText(problem));
     int warnings = 0;
     std::string error;
     const bool ok = BuildSlideShowTitle(source, titleIndex, params_, entry.durationSeconds, &progress, error, warnings);

@@ -182,6 +182,7 @@ constexpr TextEntry kTexts[] = {
     {3320, "The narration of %s is longer than its showing time; the showing time is now %d seconds."},
     {3321, "Unable to open the slide-show project %s"},
     {3322, "Unable to open the file %s"},
+    {3323, "The slide-show project %s counts %d photos, but %d of them are missing from it; each is shown as a black slide of 5 + 2 seconds."},
     // Subtitles
     {3400, "The subtitle file %s could not be read; the title is made without subtitles."},
     {3401, "No font for the subtitles (\"Arial\" or one like it) was found; %s is not used."},

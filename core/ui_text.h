@@ -197,6 +197,7 @@ inline constexpr int kSoundFileUnreadable = 3319;
 inline constexpr int kNarrationRaisedShowTime = 3320;
 inline constexpr int kCannotOpenProject = 3321;
 inline constexpr int kCannotOpenSlideShowFile = 3322;
+inline constexpr int kProjectPhotosMissing = 3323;
 // Slide-show window, photo effects and rotation
 inline constexpr int kAddPhotos = 4000;
 inline constexpr int kRemovePhoto = 4001;

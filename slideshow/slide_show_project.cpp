@@ -85,15 +85,25 @@ bool ReadProject(const std::string& file, CSlideShowList& list, CProgress* progr
         return false;
     }
 
-    const int photos = std::clamp(ParseDecimal(profile.Get("General", "PhotoCount", "0")), 0, kMaxSlides);
+    // A count within what a show holds gives the slides; one past it is
+    // damage, and then the sections the file holds are the photos.
+    const int counted = ParseDecimal(profile.Get("General", "PhotoCount", "0"));
+    const bool countTrusted = counted >= 0 && counted <= kMaxSlides;
+    const int photos = countTrusted ? counted : (counted < 0 ? 0 : kMaxSlides);
     const int music = std::clamp(ParseDecimal(profile.Get("General", "MusicCount", "0")), 0, kMaxMusicFiles);
 
+    problem.countedPhotos = countTrusted ? counted : 0;
+    problem.missingPhotos = 0;
     CSlideShowList loaded;
     if (progress && photos > 0) progress->SetCaption(GetText(text::kPhotosProgressTitle));
     for (int i = 1; i <= photos; ++i) {
-        // The count is only a claim: photos are the sections the file holds.
+        // A photo the count names without its section is a black slide of
+        // the default times: files of other programs rely on the count.
         const std::string s = Section("Photo", i);
-        if (!profile.Has(s)) continue;
+        if (!profile.Has(s)) {
+            if (!countTrusted) continue;
+            ++problem.missingPhotos;
+        }
         const std::string path = profile.Get(s, "Path", "");
         loaded.AddPhoto(path);
         const size_t row = loaded.PhotoCount() - 1;
@@ -112,6 +122,7 @@ bool ReadProject(const std::string& file, CSlideShowList& list, CProgress* progr
         else
             loaded.AddMusic(path, 0);
     }
+    if (problem.missingPhotos > 0) problem.what = file;
     list = std::move(loaded);
     return true;
 }

@@ -7,8 +7,10 @@
 //              TransitionTime, KenBurns, TransitionType (effect names)
 //   [MusicN]   Path
 //
-// Counts are never trusted: a damaged file loads at most the slides and music
-// files a show can hold, and missing keys take their defaults.
+// Counts are kept within what a show can hold; within that, PhotoCount gives
+// the slides: a photo without its section is a slide with no picture (black)
+// of the default times, as other programs writing the format expect, and is
+// counted so that the front ends can warn. Missing keys take their defaults.
 
 #include <string>
 
@@ -26,6 +28,11 @@ struct CProjectProblem {
     enum class ECode { kNone, kCannotOpen, kNotProject, kPathHasLineBreak, kCannotWrite };
     ECode code = ECode::kNone;
     std::string what;
+    // Not a failure: the photos PhotoCount names that have no section of
+    // their own (each becomes a black slide of the default times), and the
+    // count itself.
+    int missingPhotos = 0;
+    int countedPhotos = 0;
 
     explicit operator bool() const { return code != ECode::kNone; }
 };

@@ -108,6 +108,7 @@ int RunSlideShow(const SlideShowOptions& o) {
             PrintMessage(ProjectProblemText(problem));
             return kFailure;
         }
+        if (problem.missingPhotos > 0) PrintMessage(ProjectPhotosMissingText(problem));
     }
 
     // Photos from the command line, each with the chosen settings.

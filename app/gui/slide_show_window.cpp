@@ -456,6 +456,7 @@ void CSlideShowWindow::OnLoadProject() {
     list_ = loaded;
     for (size_t i = 0; i < list_.PhotoCount(); ++i) thumbnails_->Request(Q(list_.PhotoText(i, kColPath)));
     Refill();
+    if (problem.missingPhotos > 0) QMessageBox::warning(this, "Lumivale", Q(ProjectPhotosMissingText(problem)));
 }
 
 void CSlideShowWindow::OnCreateDvd() {

@@ -265,9 +265,18 @@ TEST(SlideShowCommand, PhotosThatAreNoFilesBecomeBlackSlides) {
                   " -y -o " + Quote(dir / "dvd"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(dir / "dvd/VIDEO_TS/VTS_02_1.VOB")) << r.output;
-    // A count far above the sections present makes no extra slides.
+    // A count above the sections present gives black slides for the
+    // missing ones, as files of other programs expect, and says so; a count
+    // above what a show can hold is damage and makes no extra slides.
     std::string claim = test::ReadFileText(project);
-    claim.replace(claim.find("PhotoCount=3"), 12, "PhotoCount=800");
+    claim.replace(claim.find("PhotoCount=3"), 12, "PhotoCount=5");
+    test::WriteFileText(dir / "claim.qxs", claim);
+    r = test::Run("timeout 120 " + Lumivale() + " slideshow " + Quote(dir / "claim.qxs") + " -y -o " +
+                  Quote(dir / "dvd3"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Slide show: 5 photos"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("counts 5 photos, but 2 of them are missing"), std::string::npos) << r.output;
+    claim.replace(claim.find("PhotoCount=5"), 12, "PhotoCount=801");
     test::WriteFileText(dir / "claim.qxs", claim);
     r = test::Run("timeout 120 " + Lumivale() + " slideshow " + Quote(dir / "claim.qxs") + " -y -o " +
                   Quote(dir / "dvd3"));

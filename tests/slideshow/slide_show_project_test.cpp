@@ -135,8 +135,9 @@ TEST(SlideShowProject, DamagedFilesLoadWhatTheyCanWithoutTrustingCounts) {
         {"no id", "[General]\nPhotoCount=1\n", false, 0, 0},
         {"empty file", "", false, 0, 0},
         {"no counts", head, true, 0, 0},
-        // A count is only a claim: the sections present are the photos.
-        {"more photos than sections", head + "PhotoCount=5\n\n[Photo1]\nPath=/a.jpg\n", true, 1, 0},
+        // A count a show can hold gives the slides, a missing section a
+        // black one; a count past that is damage: the sections are the photos.
+        {"more photos than sections", head + "PhotoCount=5\n\n[Photo1]\nPath=/a.jpg\n", true, 5, 0},
         {"huge counts", head + "PhotoCount=4000000000\nMusicCount=2147483647\n", true, 0, 0},
         {"counts past the limits", head + "PhotoCount=801\nMusicCount=100\n\n[Music1]\nPath=/m.mp3\n", true, 0, 1},
         {"negative counts", head + "PhotoCount=-3\nMusicCount=-2147483648\n", true, 0, 0},
@@ -169,6 +170,42 @@ TEST(SlideShowProject, DamagedFilesLoadWhatTheyCanWithoutTrustingCounts) {
     EXPECT_NE(error.what.find("does-not-exist.qxs"), std::string::npos);
 }
 
+// Files of other programs rely on PhotoCount: a photo it names without a
+// section is a black slide of 5 + 2 seconds, and the loss is reported.
+TEST(SlideShowProject, PhotosTheCountNamesWithoutASectionAreBlackSlides) {
+    const std::string head = "[General]\nID=QXPhotoShow\n";
+    const struct {
+        std::string text;
+        size_t slides;
+        int seconds;
+        int missing;
+    } cases[] = {
+        {head + "PhotoCount=3\n[Photo1]\nPath=/a.jpg\nShowingTime=5\nTransitionTime=1\n[Photo3]\nPath=/c.jpg\n"
+                "ShowingTime=4\nTransitionTime=2\n",
+         3, 19, 1},
+        {head + "PhotoCount=10\n", 10, 70, 10},
+        {head + "PhotoCount=2\n[Photo1]\nPath=/a.jpg\n[Photo2]\nPath=/b.jpg\n", 2, 14, 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string file = dir / "show.qxs";
+        WriteFileText(file, c.text);
+        CSlideShowList list;
+        CProjectProblem problem;
+        ASSERT_TRUE(CSlideShowProject::Load(file, list, nullptr, problem)) << c.text;
+        EXPECT_EQ(list.PhotoCount(), c.slides) << c.text;
+        EXPECT_EQ(problem.missingPhotos, c.missing) << c.text;
+        int seconds = 0;
+        CProjectProblem probe;
+        ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, probe));
+        EXPECT_EQ(seconds, c.seconds) << c.text;
+        if (c.missing > 0) {
+            EXPECT_EQ(list.PhotoText(1, kColPath), "") << c.text;  // the first missing one has no picture
+            EXPECT_EQ(probe.what, file);
+        }
+    }
+}
+
 TEST(SlideShowProject, MissingKeysTakeTheDefaults) {
     TempDir dir;
     const std::string file = dir / "sparse.qxs";
@@ -179,12 +216,15 @@ TEST(SlideShowProject, MissingKeysTakeTheDefaults) {
                   "[Photo3]\nPath=/three.jpg\nKenBurns=Not an effect\n");
     CSlideShowList list;
     ASSERT_EQ(Load(file, list), "");
-    // Photo2 and Music1 have no section: they are not there.
-    ASSERT_EQ(list.PhotoCount(), 2u);
+    // Photo2 has no section: a slide without a picture, of the defaults;
+    // Music1 has none either, and no music file is made up.
+    ASSERT_EQ(list.PhotoCount(), 3u);
     const CSlideShowList::PhotoRow first = {"one.jpg", "3.5", "x", "-1", "4", "NONE", "/one.jpg"};
+    const CSlideShowList::PhotoRow second = {"", "5", "2", "999", "999", "NONE", ""};
     const CSlideShowList::PhotoRow third = {"three.jpg", "5", "2", "999", "-1", "NONE", "/three.jpg"};
     EXPECT_EQ(list.Photo(0), first);
-    EXPECT_EQ(list.Photo(1), third);
+    EXPECT_EQ(list.Photo(1), second);
+    EXPECT_EQ(list.Photo(2), third);
     EXPECT_EQ(list.ShowSeconds(0), 3);  // 3.5 reads as 3
     EXPECT_EQ(list.TransitionSeconds(0), 0);
     EXPECT_EQ(list.MusicCount(), 0u);
@@ -192,7 +232,7 @@ TEST(SlideShowProject, MissingKeysTakeTheDefaults) {
     int seconds = 0;
     CProjectProblem error;
     ASSERT_TRUE(CSlideShowProject::ProbeLength(file, seconds, error)) << error.what;
-    EXPECT_EQ(seconds, 3 + 0 + 7);
+    EXPECT_EQ(seconds, 3 + 0 + 7 + 7);
 }
 
 // The look-ups follow the profile reader's rules, not a looser reading.
