@@ -19,7 +19,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
 )
 # The reference readers and tools the tests and benchmarks check our output with.
-test_packages=(pulseaudio pulseaudio-utils ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox
+test_packages=(pulseaudio pulseaudio-utils ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox dvdauthor
   xvfb xauth python3-xlib dpkg-dev file)
 # clang and its libFuzzer for the fuzz targets.
 fuzz_packages=(clang libclang-rt-14-dev)

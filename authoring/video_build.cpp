@@ -185,7 +185,7 @@ bool ResolveDvdSource(const std::string& path, int title, std::vector<std::strin
         return false;
     }
     for (const CDvdTitle& t : titles)
-        if (title <= 0 || t.number == title) sources.push_back(t.ifoPath);
+        if (title <= 0 || t.number == title) sources.push_back(t.SourcePath());
     if (sources.empty()) {
         message = FormatText(text::kDvdSourceNoTitle, path.c_str(), title, titles.back().number);
         return false;

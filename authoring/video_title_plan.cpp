@@ -1,5 +1,7 @@
 #include "authoring/video_title_plan.h"
 
+#include "media/dvd_titles.h"
+
 namespace lumivale {
 
 CVideoTitlePlan PlanVideoTitle(const std::string& sourcePath, int rangeStart, int rangeEnd,
@@ -7,7 +9,10 @@ CVideoTitlePlan PlanVideoTitle(const std::string& sourcePath, int rangeStart, in
     CVideoTitlePlan plan;
     plan.rangeStart = rangeStart;
     plan.rangeEnd = rangeEnd;
-    const CSourceIfoChapters source = SourceIfoChapters(sourcePath, skipFirstSourceCell);
+    std::string file;
+    int title = 0;
+    SplitDvdTitleSource(sourcePath, file, title);
+    const CSourceIfoChapters source = SourceIfoChapters(file, skipFirstSourceCell, title);
     if (source.found) plan.wide = source.wide;
     plan.chapters = !source.chapters.empty() ? source.chapters : VideoFileChapters(rangeStart, rangeEnd);
     // Files whose name holds "9876" are stored upside down.

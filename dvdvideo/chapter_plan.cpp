@@ -1,6 +1,8 @@
 #include "dvdvideo/chapter_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ifo_reader.h"
@@ -48,7 +50,21 @@ double CellSeconds(const std::array<uint8_t, 4>& bcd) {
 
 }  // namespace
 
-CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFirstCell) {
+std::vector<size_t> TitleProgramChains(const IfoTitleSet& titleSet, int title) {
+    std::vector<size_t> chains;
+    const size_t t = static_cast<size_t>(std::max(title, 1));
+    if (t <= titleSet.chapters.size()) {
+        for (const IfoChapter& chapter : titleSet.chapters[t - 1]) {
+            if (chapter.pgcn == 0 || chapter.pgcn > titleSet.programChains.size()) continue;
+            const size_t chain = chapter.pgcn - 1u;
+            if (std::find(chains.begin(), chains.end(), chain) == chains.end()) chains.push_back(chain);
+        }
+    }
+    if (chains.empty() && t <= titleSet.programChains.size()) chains.push_back(t - 1);
+    return chains;
+}
+
+CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFirstCell, int title) {
     CSourceIfoChapters out;
     std::string stem = sourcePath;
     const size_t slash = stem.find_last_of("/\\");
@@ -64,26 +80,45 @@ CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFir
     out.found = true;
     out.wide = titleSet.wide ? 1 : 0;
 
-    const IfoProgramChain& chain = titleSet.programChains.front();
-    const int programs = chain.programs;
-    const int cells = int(chain.cells.size());
-    if (programs == 0 || cells == 0) return out;
-    bool skipCell1 = skipFirstCell;
-    // A first cell placed after the second one (beyond any title set's
-    // sectors) is an introduction the disc plays elsewhere.
-    if (cells >= 2 && chain.cells[0].firstSector > kMaxFirstCellSector && chain.cells[1].firstSector < chain.cells[0].firstSector)
-        skipCell1 = true;
-
+    // Each chain's programs start chapters; a later chain's times follow
+    // the chains played before it.
+    double chainStart = 0.0;
     double previous = 0.0;
-    for (int k = 2; k <= programs; ++k) {
-        const int entryCell = chain.programEntryCells[size_t(k - 1)];
-        double start = 0.0;
-        for (int c = skipCell1 ? 2 : 1; c < entryCell && c <= cells; ++c)
-            start += CellSeconds(chain.cells[size_t(c - 1)].playbackTime);
-        out.chapters.push_back({previous, start});
-        previous = start;
+    bool first = true;
+    for (size_t index : TitleProgramChains(titleSet, title)) {
+        const IfoProgramChain& chain = titleSet.programChains[index];
+        const int programs = chain.programs;
+        const int cells = int(chain.cells.size());
+        if (programs == 0 || cells == 0) continue;
+        bool skipCell1 = first && skipFirstCell;
+        // A first cell placed after the second one (beyond any title set's
+        // sectors) is an introduction the disc plays elsewhere.
+        if (first && cells >= 2 && chain.cells[0].firstSector > kMaxFirstCellSector &&
+            chain.cells[1].firstSector < chain.cells[0].firstSector)
+            skipCell1 = true;
+        double played = 0.0;
+        int programNumber = 1;
+        // Each program starts a chapter where its entry cell begins (the
+        // title's first one at 0); one whose cell is missing, at the end.
+        auto startPrograms = [&](int upToCell) {
+            while (programNumber <= programs && chain.programEntryCells[size_t(programNumber - 1)] <= upToCell) {
+                const double start = chainStart + played;
+                if (!first || programNumber > 1) {
+                    out.chapters.push_back({previous, start});
+                    previous = start;
+                }
+                ++programNumber;
+            }
+        };
+        for (int c = skipCell1 ? 2 : 1; c <= cells; ++c) {
+            startPrograms(c);
+            played += CellSeconds(chain.cells[size_t(c - 1)].playbackTime);
+        }
+        startPrograms(INT32_MAX);
+        chainStart += played;
+        first = false;
     }
-    out.chapters.push_back({previous, -1.0});
+    if (!first) out.chapters.push_back({previous, -1.0});
     return out;
 }
 

@@ -2,10 +2,13 @@
 // The chapter plans of the three kinds of title: where each chapter starts
 // and ends, in seconds from the start of the title.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace lumivale {
+
+struct IfoTitleSet;
 
 struct CChapterSpan {
     double start = 0.0;
@@ -40,10 +43,16 @@ struct CSourceIfoChapters {
     int wide = 0;                        // the source's display aspect is 16:9
     bool found = false;                  // the source IFO was readable
 };
+// The program chains (0-based, in playing order) of title `title` (1.., the
+// number inside the title set; 0 the first): those its chapters point to,
+// each once; without a chapter table for it, the chain of the same number.
+// Empty when the title set has no such title.
+std::vector<size_t> TitleProgramChains(const IfoTitleSet& titleSet, int title);
+
 // The chapters of a DVD source: for a path ending in VTS_nn_k(.VOB) the
-// programs of the first program chain of VTS_nn_0.IFO beside it.
-// skipFirstCell: the first cell is left out of the times (a flag the media
-// side may raise for such sources).
-CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFirstCell);
+// programs of title `title` (as above) of VTS_nn_0.IFO beside it, one after
+// the other over its program chains. skipFirstCell: the first cell is left
+// out of the times (a flag the media side may raise for such sources).
+CSourceIfoChapters SourceIfoChapters(const std::string& sourcePath, bool skipFirstCell, int title = 0);
 
 }  // namespace lumivale

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dvdvideo/ifo_reader.h"
+#include "media/video_source_tester.h"
 
 namespace lumivale {
 
@@ -42,6 +43,26 @@ std::string VideoManagerOf(const std::string& path) {
 
 }  // namespace
 
+std::string DvdTitleSourcePath(const std::string& ifoPath, int vtsTitle) {
+    return vtsTitle <= 1 ? ifoPath : ifoPath + "#" + std::to_string(vtsTitle);
+}
+
+std::string CDvdTitle::SourcePath() const { return DvdTitleSourcePath(ifoPath, vtsTitle); }
+
+void SplitDvdTitleSource(const std::string& path, std::string& file, int& vtsTitle) {
+    file = path;
+    vtsTitle = 0;
+    const size_t hash = path.rfind('#');
+    if (hash == std::string::npos || hash + 1 == path.size() || path.size() - hash > 3) return;
+    const std::string digits = path.substr(hash + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return;
+    const std::string named = path.substr(0, hash);
+    std::error_code ec;
+    if (!IsDvdFileName(named) || fs::exists(path, ec)) return;
+    file = named;
+    vtsTitle = std::stoi(digits);
+}
+
 bool ListDvdTitles(const std::string& path, std::vector<CDvdTitle>& titles, std::string& error) {
     titles.clear();
     error.clear();
@@ -61,7 +82,7 @@ bool ListDvdTitles(const std::string& path, std::vector<CDvdTitle>& titles, std:
         std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet);
         const std::string ifo = FindName(folder, name);
         if (ifo.empty()) continue;  // a title whose title set is missing
-        titles.push_back({int(i) + 1, titleSet, ifo});
+        titles.push_back({int(i) + 1, titleSet, std::max(1, manager.titles[i].vtsTitle), ifo});
     }
     if (titles.empty()) error = vmg + ": the DVD lists no title that is present";
     return true;

@@ -11,6 +11,7 @@
 #include "core/diag_log.h"
 #include "core/regular_file.h"
 #include "core/media_time.h"
+#include "media/dvd_titles.h"
 #include "media/video_source_tester.h"
 #include "media/vob_stream.h"
 #include "platform/image_reader.h"
@@ -63,34 +64,38 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
     sound_.Reset();
     firstVideoTime_ = firstAudioTime_ = -1;
 
-    std::string ext = FileExtensionLower(path);
+    // A later title of a DVD title set is named by its IFO and its number.
+    std::string file;
+    int title = 0;
+    SplitDvdTitleSource(path, file, title);
+    std::string ext = FileExtensionLower(file);
     facts_.still = IsStillExtension(ext);
     // DVD files are read as their title set; a VOB file with any other name
     // is an ordinary program stream file.
-    facts_.programStream = (ext == ".vob" || ext == ".ifo" || ext == ".bup") && IsDvdFileName(path);
+    facts_.programStream = (ext == ".vob" || ext == ".ifo" || ext == ".bup") && IsDvdFileName(file);
     wantVideo_ = requestVideo_;
     wantAudio_ = requestAudio_;
 
     // A pipe with no writer would block the open for ever, a device never
     // end: only regular files are media files (DVD folders come as their IFO).
-    if (!IsRegularFileUpTo(path, UINT64_MAX)) {
-        Fail(EMediaProblem::kNotAFile, quiet, path);
+    if (!IsRegularFileUpTo(file, UINT64_MAX)) {
+        Fail(EMediaProblem::kNotAFile, quiet, file);
         return 0;
     }
     CVideoSourceTester tester;
-    tester.Probe(path);
+    tester.Probe(file);
 
     std::string reason;
     int ok = 0;
     if (facts_.programStream) {
-        if (OpenTitleSet(path, titleSet_)) {
+        if (OpenTitleSet(file, titleSet_, false, title)) {
             vobStream_ = std::make_unique<CVobStream>(titleSet_);
             ok = decoder_.OpenStream(vobStream_.get(), &reason);
         } else {
-            reason = "no VOB file of the title set";
+            reason = title > 1 ? "no title " + std::to_string(title) + " in the title set" : "no VOB file of the title set";
         }
     } else {
-        ok = decoder_.Open(path, &reason);
+        ok = decoder_.Open(file, &reason);
     }
     if (!ok) {
         Log("Cannot open %s: %s", path.c_str(), reason.c_str());
@@ -151,7 +156,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
             if (facts_.width <= 0 || facts_.height <= 0) {
                 RgbImage unused;
                 std::string why = "no picture size";
-                ReadImageFile(path, unused, &why);
+                ReadImageFile(file, unused, &why);
                 Fail(EMediaProblem::kUnsupportedVideo, quiet, why);
                 return 0;
             }
@@ -176,7 +181,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
             facts_.topFieldFirst = info.fieldOrder == 2 ? 0 : 1;
         }
     } else if (duration < 0) {
-        double seconds = ProbeAudioStreamLength(path);
+        double seconds = ProbeAudioStreamLength(file);
         if (seconds > 0) duration = static_cast<int64_t>(seconds * kMediaUnitsPerSecond);
     }
     facts_.duration = duration;

@@ -6,6 +6,7 @@
 
 #include "core/byte_io.h"
 #include "core/media_time.h"
+#include "dvdvideo/chapter_plan.h"
 #include "dvdvideo/ifo_layout.h"
 #include "dvdvideo/ifo_reader.h"
 #include "media/video_source_tester.h"
@@ -23,7 +24,7 @@ bool NameEndsWithVideoTs(const std::string& path) {
 }
 
 // Reads `n` bytes at `offset` of the concatenated parts.
-size_t ReadAcross(const std::vector<VobPart>& parts, int64_t offset, uint8_t* dest, size_t n) {
+size_t ReadParts(const std::vector<VobPart>& parts, int64_t offset, uint8_t* dest, size_t n) {
     size_t done = 0;
     int64_t partStart = 0;
     for (const VobPart& part : parts) {
@@ -31,7 +32,7 @@ size_t ReadAcross(const std::vector<VobPart>& parts, int64_t offset, uint8_t* de
         if (offset < part.cumulativeEnd) {
             FILE* f = std::fopen(part.path.c_str(), "rb");
             if (!f) break;
-            if (std::fseek(f, static_cast<long>(offset - partStart), SEEK_SET) != 0) {
+            if (fseeko(f, offset - partStart, SEEK_SET) != 0) {
                 std::fclose(f);
                 break;
             }
@@ -46,19 +47,55 @@ size_t ReadAcross(const std::vector<VobPart>& parts, int64_t offset, uint8_t* de
     return done;
 }
 
-// What the first program chain of the title set's IFO says: the title's
-// playback time and the first cell's start sector (-1 when absent, as for an
-// IFO that does not read).
-void ReadFirstProgramChain(const std::string& ifoPath, double& seconds, int64_t& firstSector) {
+// Reads the first `n` bytes of the title: its spans one after the other.
+size_t ReadTitleStart(const CTitleSet& ts, uint8_t* dest, size_t n) {
+    size_t done = 0;
+    for (const VobSpan& span : ts.spans) {
+        if (done == n) break;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(span.length, static_cast<int64_t>(n - done)));
+        const size_t got = ReadParts(ts.parts, span.offset, dest + done, want);
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
+
+enum class TitleChainsFound { kNoIfo, kNoSuchTitle, kFound };
+
+// What the title's program chains say: its playback time and its cells in
+// playing order.
+TitleChainsFound ReadTitleCells(const std::string& ifoPath, int title, double& seconds, std::vector<IfoCell>& cells) {
     seconds = -1;
-    firstSector = -1;
+    cells.clear();
     std::vector<uint8_t> bytes;
     std::string why;
     IfoTitleSet titleSet;
-    if (!ReadIfoFile(ifoPath, bytes, why) || !ParseTitleSet(bytes, titleSet, why)) return;
-    const IfoProgramChain& first = titleSet.programChains.front();
-    seconds = first.seconds;
-    if (!first.cells.empty()) firstSector = first.cells.front().firstSector;
+    if (!ReadIfoFile(ifoPath, bytes, why) || !ParseTitleSet(bytes, titleSet, why)) return TitleChainsFound::kNoIfo;
+    const std::vector<size_t> chains = TitleProgramChains(titleSet, title);
+    if (chains.empty()) return TitleChainsFound::kNoSuchTitle;
+    seconds = 0;
+    for (size_t chain : chains) {
+        const IfoProgramChain& pgc = titleSet.programChains[chain];
+        seconds += pgc.seconds;
+        cells.insert(cells.end(), pgc.cells.begin(), pgc.cells.end());
+    }
+    return TitleChainsFound::kFound;
+}
+
+// The byte spans of `cells` that the parts (`total` bytes) hold, neighbours
+// joined. A cell placed beyond any title set (an introduction the disc plays
+// from elsewhere) or beyond the parts is left out.
+std::vector<VobSpan> CellSpans(const std::vector<IfoCell>& cells, int64_t total) {
+    std::vector<VobSpan> spans;
+    for (const IfoCell& cell : cells) {
+        if (cell.firstSector > kMaxFirstCellSector || cell.lastSector < cell.firstSector) continue;
+        const int64_t begin = int64_t(cell.firstSector) * kSectorSize;
+        const int64_t end = std::min<int64_t>((int64_t(cell.lastSector) + 1) * kSectorSize, total);
+        if (begin >= end) continue;
+        if (!spans.empty() && spans.back().offset + spans.back().length == begin) spans.back().length += end - begin;
+        else spans.push_back({begin, end - begin});
+    }
+    return spans;
 }
 
 }  // namespace
@@ -103,7 +140,7 @@ void ScanProgramStreams(const uint8_t* data, size_t size, CTitleSet& out) {
     }
 }
 
-int OpenTitleSet(const std::string& pathIn, CTitleSet& out, bool forceSecondCandidate) {
+int OpenTitleSet(const std::string& pathIn, CTitleSet& out, bool forceSecondCandidate, int title) {
     out = CTitleSet{};
     std::string path = pathIn;
     if (NameEndsWithVideoTs(path)) {
@@ -122,16 +159,17 @@ int OpenTitleSet(const std::string& pathIn, CTitleSet& out, bool forceSecondCand
     if (out.parts.empty()) return 0;
 
     std::string ifo = ReplaceDvdTail(path, "0.IFO");
-    int64_t firstSector = -1;
-    ReadFirstProgramChain(ifo, out.durationSeconds, firstSector);
+    std::vector<IfoCell> cells;
+    if (ReadTitleCells(ifo, title, out.durationSeconds, cells) == TitleChainsFound::kNoSuchTitle) return 0;
     out.frameRate = TitleSetFrameRate(ifo);
-    if (!forceSecondCandidate && firstSector > 0 && firstSector <= int64_t(kMaxFirstCellSector) &&
-        firstSector * kSectorSize < out.totalSize)
-        out.startOffset = firstSector * kSectorSize;
+    if (!forceSecondCandidate) out.spans = CellSpans(cells, out.totalSize);
+    if (out.spans.empty()) out.spans.push_back({0, out.totalSize});
+    out.startOffset = out.spans.front().offset;
+    out.totalSize = 0;
+    for (const VobSpan& span : out.spans) out.totalSize += span.length;
 
     out.firstBlock.assign(CTitleSet::kFirstBlockBytes, 0);
-    size_t got = ReadAcross(out.parts, out.startOffset, out.firstBlock.data(), out.firstBlock.size());
-    out.totalSize -= out.startOffset;
+    size_t got = ReadTitleStart(out, out.firstBlock.data(), out.firstBlock.size());
     ScanProgramStreams(out.firstBlock.data(), got, out);
     return 1;
 }

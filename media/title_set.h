@@ -1,6 +1,7 @@
 #pragma once
-// One DVD title set seen as a list of VOB parts, with the title's duration
-// and the byte offset of its first cell, read from the title set's IFO.
+// One title of a DVD title set seen as a list of VOB parts and the byte
+// spans of its cells within them (in the order its program chain plays
+// them), with the title's duration, read from the title set's IFO.
 
 #include <cstdint>
 #include <string>
@@ -14,17 +15,27 @@ struct VobPart {
     int64_t cumulativeEnd = 0;  // sum of the sizes of this part and all before it
 };
 
+// Bytes [offset, offset + length) of the concatenated VOB parts.
+struct VobSpan {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
 struct CTitleSet {
     static constexpr int kMaxParts = 10;
     static constexpr int kFirstBlockBytes = 65536;
 
     std::vector<VobPart> parts;
-    int64_t totalSize = 0;      // sum of the part sizes less the start offset
+    // What the title plays, in order: its cells' sectors (neighbouring cells
+    // joined), or everything from the start offset when the IFO names no
+    // cell that the parts hold.
+    std::vector<VobSpan> spans;
+    int64_t totalSize = 0;      // the sum of the spans' lengths
     std::vector<uint8_t> firstBlock;  // the title's first 64 KiB
-    // From the first program chain's playback time (its frames included);
-    // -1 when unknown.
+    // The playback time of the title's program chains (their frames
+    // included); -1 when unknown.
     double durationSeconds = -1;
-    int64_t startOffset = 0;    // byte offset of the first cell
+    int64_t startOffset = 0;    // byte offset of the first span
     // 25.0 or 29.97002997 from the IFO's video attributes; 0.0 unknown.
     double frameRate = 0.0;
     // What the first block holds: MPEG video, and audio stream ids
@@ -34,10 +45,11 @@ struct CTitleSet {
 };
 
 // Builds the title-set record for a VOB, IFO or BUP path (a VIDEO_TS name is
-// resolved to the largest title set). `forceSecondCandidate` starts the title
-// at the beginning of the VOB parts instead of the first cell's sector.
-// Non-zero when at least the first VOB part was found.
-int OpenTitleSet(const std::string& path, CTitleSet& out, bool forceSecondCandidate = false);
+// resolved to the largest title set) and its title `title` (1.., the number
+// inside the title set; 0 the first). `forceSecondCandidate` plays the whole
+// VOB parts from their beginning instead of the title's cells. Non-zero when
+// at least the first VOB part was found.
+int OpenTitleSet(const std::string& path, CTitleSet& out, bool forceSecondCandidate = false, int title = 0);
 
 // Records the streams present in a block of program-stream packs.
 void ScanProgramStreams(const uint8_t* data, size_t size, CTitleSet& out);

@@ -8,8 +8,11 @@ namespace lumivale {
 CVobStream::CVobStream(const CTitleSet& titleSet)
     : firstBlock_(AllocAligned<uint8_t>(kFirstBlockAllocation)),
       totalLength_(titleSet.totalSize),
-      startOffset_(titleSet.startOffset),
+      spans_(titleSet.spans),
       parts_(titleSet.parts) {
+    // A record made by hand may name no span: the title is then everything
+    // from its start offset.
+    if (spans_.empty()) spans_.push_back({titleSet.startOffset, totalLength_});
     if (parts_.size() > CTitleSet::kMaxParts) parts_.resize(CTitleSet::kMaxParts);
     size_t n = std::min<size_t>(titleSet.firstBlock.size(), CTitleSet::kFirstBlockBytes);
     if (n) std::memcpy(firstBlock_.get(), titleSet.firstBlock.data(), n);
@@ -49,8 +52,26 @@ int CVobStream::Read(uint8_t* buffer, int bytes, int /*align*/, int* count) {
 
 int CVobStream::ReadAt(uint8_t* buffer, int bytes) {
     int total = 0;
+    int64_t spanStart = 0;  // the stream position of the span's first byte
+    for (const VobSpan& span : spans_) {
+        if (bytes <= 0) break;
+        const int64_t within = position_ - spanStart;
+        spanStart += span.length;
+        if (within >= span.length) continue;
+        const int want = static_cast<int>(std::min<int64_t>(bytes, span.length - within));
+        const int got = ReadParts(span.offset + within, buffer, want);
+        position_ += got;
+        total += got;
+        buffer += got;
+        bytes -= got;
+        if (got < want) break;
+    }
+    return total;
+}
+
+int CVobStream::ReadParts(int64_t a, uint8_t* buffer, int bytes) {
+    int total = 0;
     while (bytes > 0) {
-        int64_t a = startOffset_ + position_;
         int k = 0;
         while (k < static_cast<int>(parts_.size()) && parts_[k].cumulativeEnd <= a) ++k;
         if (k == static_cast<int>(parts_.size())) break;
@@ -63,14 +84,14 @@ int CVobStream::ReadAt(uint8_t* buffer, int bytes) {
         int64_t within = k == 0 ? a : a - parts_[k - 1].cumulativeEnd;
         if (fseeko(cachedFile_, within, SEEK_SET) != 0) break;
         size_t got = std::fread(buffer, 1, static_cast<size_t>(bytes), cachedFile_);
-        position_ += static_cast<int64_t>(got);
+        a += static_cast<int64_t>(got);
         total += static_cast<int>(got);
         buffer += got;
         bytes -= static_cast<int>(got);
         // Go on into the next part only when this one ran out, not on a
         // failed read inside it.
         if (got == 0 || k + 1 == static_cast<int>(parts_.size())) break;
-        if (startOffset_ + position_ < parts_[k].cumulativeEnd) break;
+        if (a < parts_[k].cumulativeEnd) break;
     }
     return total;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A DVD title set's VOB parts served as one seekable byte stream that starts
-// at the title's first cell, for the media decoder to demux.
+// A DVD title served as one seekable byte stream: the sectors of its cells,
+// one after the other, out of its title set's VOB parts, for the media
+// decoder to demux.
 
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +35,16 @@ public:
 
 private:
     int ReadAt(uint8_t* buffer, int bytes);
+    // Reads up to `bytes` at `absolute` in the concatenated parts, going on
+    // into the next part when one runs out.
+    int ReadParts(int64_t absolute, uint8_t* buffer, int bytes);
     void CloseCached();
 
     std::recursive_mutex lock_;
     AlignedPtr<uint8_t> firstBlock_;
     int64_t position_ = 0;
     int64_t totalLength_ = 0;
-    int64_t startOffset_ = 0;
+    std::vector<VobSpan> spans_;
     std::vector<VobPart> parts_;
     int cachedIndex_ = -1;
     FILE* cachedFile_ = nullptr;

@@ -28,35 +28,63 @@ void MakeParts(const TempDir& dir, const std::vector<int>& sizes) {
     }
 }
 
-// A VTS IFO holding what the reader checks and uses: a one-chapter table at
-// sector 2 and the program-chain table at sector 1 with one chain of the
-// given playback time and first cell sector.
-void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, uint32_t firstCellSector) {
+struct CellSectors {
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// A VTS IFO holding what the reader checks and uses: the chapter table at
+// sector 2, whose title t plays program chain titleChains[t], and the
+// program-chain table at sector 1 with one chain per entry of `chains`
+// (playback time h:m:s and 12 frames at 25 per second, one program, the
+// cells given).
+void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, const std::vector<std::vector<CellSectors>>& chains,
+             const std::vector<int>& titleChains) {
     std::vector<uint8_t> ifo(6144, 0);
     std::memcpy(ifo.data(), "DVDVIDEO-VTS", 12);
     PutBE32(ifo.data(), 0xC8, 2);                 // VTS_PTT_SRPT sector
     PutBE32(ifo.data(), 0xCC, 1);                 // VTS_PGCIT sector
     uint8_t* ptt = ifo.data() + 4096;
-    PutBE16(ptt, 0, 1);                            // one title
-    PutBE32(ptt, 4, 15);                           // last byte
-    PutBE32(ptt, 8, 12);                           // its one chapter entry
+    const uint32_t titles = static_cast<uint32_t>(titleChains.size());
+    PutBE16(ptt, 0, titles);
+    PutBE32(ptt, 4, 8 + 8 * titles - 1);           // last byte
+    for (uint32_t t = 0; t < titles; ++t) {
+        PutBE32(ptt, 8 + 4 * t, 8 + 4 * titles + 4 * t);  // its one chapter entry
+        PutBE16(ptt, 8 + 4 * titles + 4 * t, static_cast<uint32_t>(titleChains[t]));
+        PutBE16(ptt, 8 + 4 * titles + 4 * t + 2, 1);
+    }
     uint8_t* pgcit = ifo.data() + 2048;
-    PutBE16(pgcit, 0, 1);                          // one program chain
-    PutBE32(pgcit, 12, 16);                        // its start within the table
-    uint8_t* pgc = pgcit + 16;
-    pgc[2] = 1;                                    // programs
-    pgc[3] = 1;                                    // cells
-    pgc[4] = h;
-    pgc[5] = m;
-    pgc[6] = s;
-    pgc[7] = 0x40 | 0x12;                          // 12 frames at 25 per second
-    PutBE16(pgc, 0xE6, 0xEC + 24);                 // program map: cell 1
-    pgc[0xEC + 24] = 1;
-    PutBE16(pgc, 0xE8, 0xEC);                      // cell playback table
-    PutBE32(pgc, 0xEC + 8, firstCellSector);       // first VOBU start sector
-    PutBE32(pgc, 0xEC + 16, firstCellSector);      // last VOBU start sector
-    PutBE32(pgc, 0xEC + 20, firstCellSector + 10); // last sector
+    PutBE16(pgcit, 0, static_cast<uint32_t>(chains.size()));
+    uint32_t at = 8 + 8 * static_cast<uint32_t>(chains.size());
+    for (size_t c = 0; c < chains.size(); ++c) {
+        PutBE32(pgcit, 8 + 8 * c + 4, at);         // its start within the table
+        uint8_t* pgc = pgcit + at;
+        const auto& cells = chains[c];
+        pgc[2] = 1;                                // programs
+        pgc[3] = static_cast<uint8_t>(cells.size());
+        pgc[4] = h;
+        pgc[5] = m;
+        pgc[6] = s;
+        pgc[7] = 0x40 | 0x12;                      // 12 frames at 25 per second
+        const uint32_t cellTable = 0xEC;
+        const uint32_t programMap = cellTable + 24 * static_cast<uint32_t>(cells.size());
+        PutBE16(pgc, 0xE6, programMap);            // program map: cell 1
+        pgc[programMap] = 1;
+        PutBE16(pgc, 0xE8, cellTable);             // cell playback table
+        for (size_t k = 0; k < cells.size(); ++k) {
+            uint8_t* cell = pgc + cellTable + 24 * k;
+            PutBE32(cell, 8, cells[k].first);      // first VOBU start sector
+            PutBE32(cell, 16, cells[k].first);     // last VOBU start sector
+            PutBE32(cell, 20, cells[k].last);      // last sector
+        }
+        at += programMap + 4;
+    }
+    PutBE32(pgcit, 4, at - 1);
     test::WriteFileBytes(dir / "VTS_01_0.IFO", ifo);
+}
+
+void MakeIfo(const TempDir& dir, uint8_t h, uint8_t m, uint8_t s, uint32_t firstCellSector, uint32_t lastSector) {
+    MakeIfo(dir, h, m, s, {{{firstCellSector, lastSector}}}, {1});
 }
 
 std::vector<uint8_t> ReadAt(CVobStream& s, int64_t pos, int n) {
@@ -105,7 +133,8 @@ TEST(VobStream, ReadAcrossPartsAndAtTheEnd) {
 TEST(VobStream, StartsAtTheFirstCellFromTheIfo) {
     TempDir dir;
     MakeParts(dir, {70000, 9000});
-    MakeIfo(dir, 0x01, 0x02, 0x03, 2);  // 1:02:03, first cell at sector 2
+    // 1:02:03, one cell from sector 2 to beyond the end of the parts.
+    MakeIfo(dir, 0x01, 0x02, 0x03, 2, 40);
     CTitleSet ts;
     ASSERT_TRUE(OpenTitleSet(dir / "VTS_01_0.IFO", ts));
     EXPECT_DOUBLE_EQ(ts.durationSeconds, 3723.48);
@@ -132,7 +161,7 @@ TEST(VobStream, StartsAtTheFirstCellFromTheIfo) {
 TEST(VobStream, ImplausibleCellStartAndMissingPartsAreContained) {
     TempDir dir;
     MakeParts(dir, {8192, 4096, 4096});
-    MakeIfo(dir, 0, 0, 0x30, 3000000);  // beyond any title set
+    MakeIfo(dir, 0, 0, 0x30, 3000000, 3000010);  // beyond any title set
     std::remove((dir / "VTS_01_2.VOB").c_str());
     CTitleSet ts;
     ASSERT_TRUE(OpenTitleSet(dir / "VTS_01_1.VOB", ts));
@@ -153,6 +182,43 @@ TEST(VobStream, ImplausibleCellStartAndMissingPartsAreContained) {
 
     CTitleSet none;
     EXPECT_FALSE(OpenTitleSet(dir / "VTS_07_1.VOB", none));
+}
+
+TEST(VobStream, EachTitlePlaysItsOwnCellsInOrder) {
+    TempDir dir;
+    MakeParts(dir, {20 * 2048, 20 * 2048});
+    // Chain 1: sectors 30-34 then 2-3 (out of the files' order); chain 2:
+    // 10-11 and 12-13 (neighbours, one span), 39 (the last sector, cut short
+    // by the end of the parts) and 5000 (beyond them, left out). Title 1
+    // plays chain 2, title 2 chain 1.
+    MakeIfo(dir, 0, 0, 0x07, {{{30, 34}, {2, 3}}, {{10, 11}, {12, 13}, {39, 45}, {5000, 5001}}}, {2, 1});
+
+    CTitleSet first;
+    ASSERT_TRUE(OpenTitleSet(dir / "VTS_01_0.IFO", first));
+    ASSERT_EQ(first.spans.size(), 2u);
+    EXPECT_EQ(first.totalSize, 5 * 2048);
+    EXPECT_EQ(first.startOffset, 10 * 2048);
+    EXPECT_EQ(first.firstBlock[0], PatternByte(10 * 2048));
+    CVobStream a(first);
+    ExpectPattern(ReadAt(a, 0, 4 * 2048), 10 * 2048);
+    ExpectPattern(ReadAt(a, 4 * 2048, 2048), 39 * 2048);
+    EXPECT_EQ(ReadAt(a, 4 * 2048 + 100, 5000).size(), 2048u - 100);
+
+    CTitleSet second;
+    ASSERT_TRUE(OpenTitleSet(dir / "VTS_01_0.IFO", second, false, 2));
+    EXPECT_DOUBLE_EQ(second.durationSeconds, 7.48);
+    EXPECT_EQ(second.totalSize, 7 * 2048);
+    CVobStream b(second);
+    // A read across the cells' seam, and one in the second cell only.
+    const auto seam = ReadAt(b, 5 * 2048 - 10, 30);
+    ASSERT_EQ(seam.size(), 30u);
+    ExpectPattern({seam.begin(), seam.begin() + 10}, 35 * 2048 - 10);
+    ExpectPattern({seam.begin() + 10, seam.end()}, 2 * 2048);
+    ExpectPattern(ReadAt(b, 6 * 2048, 2048), 3 * 2048);
+    EXPECT_EQ(ReadAt(b, 7 * 2048, 1).size(), 0u);
+
+    CTitleSet missing;
+    EXPECT_FALSE(OpenTitleSet(dir / "VTS_01_0.IFO", missing, false, 3));
 }
 
 TEST(VobStream, ScanFindsTheStreamsOfTheFirstPacks) {
