@@ -1,6 +1,7 @@
 #include "app/gui/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -89,6 +90,15 @@ void CMainWindow::Retranslate() {
     isoAction_->setText(Text(text::kCreateIsoImage));
     fixTocAction_->setText(Text(text::kFixTocMenu));
     debugAction_->setText(Text(text::kShowDebugInfo));
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event) {
+    for (auto* show : findChildren<CSlideShowWindow*>(Qt::FindDirectChildrenOnly))
+        if (show->isVisible() && !show->close()) {
+            event->ignore();
+            return;
+        }
+    QMainWindow::closeEvent(event);
 }
 
 void CMainWindow::OnSelectLanguage() {

@@ -33,6 +33,11 @@ public:
     QWidget* OpenBurnWindow(const QString& source);
     QWidget* OpenImageWindow();
 
+protected:
+    // The task windows that may hold unsaved work are closed first; one
+    // that the user keeps open keeps the main window open too.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void OnSelectLanguage();
     void OnBurnTask();

@@ -23,7 +23,7 @@
 #include "app/gui/gui_text.h"
 #include "app/gui/pcm_player.h"
 #include "app/gui/photo_effects_dialog.h"
-#include "app/gui/photo_list_view.h"
+#include "app/gui/row_list_view.h"
 #include "app/gui/progress_dialog.h"
 #include "app/gui/rotate_dialog.h"
 #include "app/gui/slide_preview.h"
@@ -74,7 +74,7 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     thumbnails_ = new CThumbnailMaker(this);
-    photos_ = new CPhotoListView(this);
+    photos_ = new CRowListView(this);
     photos_->setObjectName("photoList");
     photos_->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
     photos_->setHeaderLabels({Text(text::kColumnPhotoName), Text(text::kColumnShowTime),
@@ -175,15 +175,38 @@ CSlideShowWindow::CSlideShowWindow(CGuiContext& context, QWidget* parent)
     connect(createDvd_, &QPushButton::clicked, this, &CSlideShowWindow::OnCreateDvd);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(photos_, &QTreeWidget::itemSelectionChanged, this, &CSlideShowWindow::RefreshStatus);
-    connect(photos_, &CPhotoListView::RowsMoved, this, &CSlideShowWindow::OnRowsMoved);
-    connect(photos_, &CPhotoListView::FilesDropped, this, [this](const QStringList& paths) { AddPhotos(paths); });
+    connect(photos_, &CRowListView::RowsMoved, this, &CSlideShowWindow::OnRowsMoved);
+    connect(photos_, &CRowListView::DeletePressed, this, &CSlideShowWindow::OnRemove);
+    connect(photos_, &CRowListView::FilesDropped, this, [this](const QStringList& paths) { AddPhotos(paths); });
     connect(thumbnails_, &CThumbnailMaker::Made, this, &CSlideShowWindow::OnThumbnailMade);
     Refill();
 }
 
 CSlideShowWindow::~CSlideShowWindow() = default;
 
+bool CSlideShowWindow::HasUnsavedChanges() const {
+    if (list_.PhotoCount() != saved_.PhotoCount() || list_.MusicCount() != saved_.MusicCount()) return true;
+    for (size_t i = 0; i < list_.PhotoCount(); ++i)
+        if (list_.Photo(i) != saved_.Photo(i)) return true;
+    for (size_t i = 0; i < list_.MusicCount(); ++i)
+        if (list_.Music(i) != saved_.Music(i)) return true;
+    return false;
+}
+
 void CSlideShowWindow::closeEvent(QCloseEvent* event) {
+    if (HasUnsavedChanges()) {
+        QMessageBox box(QMessageBox::Question, "Lumivale", Text(text::kUnsavedShow),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Save)->setText(Text(text::kSaveButton));
+        box.button(QMessageBox::Discard)->setText(Text(text::kDiscardButton));
+        box.button(QMessageBox::Cancel)->setText(Text(text::kCancelButton));
+        box.setDefaultButton(QMessageBox::Save);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !SaveProject())) {
+            event->ignore();
+            return;
+        }
+    }
     // The preview and the music end with the window.
     slidePreview_->Stop();
     player_->Stop();
@@ -422,18 +445,24 @@ void CSlideShowWindow::OnAutoSync() {
     QMessageBox::information(this, "Lumivale", synced ? Q(message) : Text(text::kNotSynced));
 }
 
-void CSlideShowWindow::OnSaveProject() {
+void CSlideShowWindow::OnSaveProject() { SaveProject(); }
+
+bool CSlideShowWindow::SaveProject() {
     CSettings& settings = context_.app.Settings();
     QString file = QFileDialog::getSaveFileName(this, Text(text::kSaveProject),
                                                 Q(settings.Folder(FolderKind::PhotoShow)),
                                                 Text(text::kFilterSlideShow) + " (*.qxs)", nullptr,
                                                 QFileDialog::DontUseNativeDialog);
-    if (file.isEmpty()) return;
+    if (file.isEmpty()) return false;
     if (!CSlideShowProject::IsProjectPath(Path(file))) file += ".qxs";
     settings.Remember(FolderKind::PhotoShow, Path(QFileInfo(file).absolutePath()));
     CProjectProblem problem;
-    if (!CSlideShowProject::Save(Path(file), list_, problem))
+    if (!CSlideShowProject::Save(Path(file), list_, problem)) {
         QMessageBox::warning(this, "Lumivale", Q(ProjectProblemText(problem)));
+        return false;
+    }
+    saved_ = list_;
+    return true;
 }
 
 void CSlideShowWindow::OnLoadProject() {
@@ -454,6 +483,7 @@ void CSlideShowWindow::OnLoadProject() {
         return;
     }
     list_ = loaded;
+    saved_ = loaded;
     for (size_t i = 0; i < list_.PhotoCount(); ++i) thumbnails_->Request(Q(list_.PhotoText(i, kColPath)));
     Refill();
     if (problem.missingPhotos > 0) QMessageBox::warning(this, "Lumivale", Q(ProjectPhotosMissingText(problem)));

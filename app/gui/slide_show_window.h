@@ -17,7 +17,7 @@ namespace lumivale::gui {
 
 struct CGuiContext;
 class CPcmPlayer;
-class CPhotoListView;
+class CRowListView;
 class CSlidePreview;
 class CThumbnailMaker;
 
@@ -37,6 +37,9 @@ public:
     const CSlideShowList& List() const { return list_; }
     const CThumbnailMaker& Thumbnails() const { return *thumbnails_; }
     const CSlidePreview& Preview() const { return *slidePreview_; }
+    // True when the lists differ from those last saved or loaded (a new
+    // window holds an empty show, which has nothing to lose).
+    bool HasUnsavedChanges() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -58,6 +61,9 @@ private:
     void OnRemoveMusic();
     void OnAutoSync();
     void OnSaveProject();
+    // "Save Project": false when the user cancelled or the file could not be
+    // written (the user was told why).
+    bool SaveProject();
     void OnLoadProject();
     void OnCreateDvd();
     void OnRowsMoved(const QList<int>& rows, int before);
@@ -69,8 +75,9 @@ private:
 
     CGuiContext& context_;
     CSlideShowList list_;
+    CSlideShowList saved_;  // the lists as last saved or loaded
     CThumbnailMaker* thumbnails_;
-    CPhotoListView* photos_;
+    CRowListView* photos_;
     QTreeWidget* music_;
     QLabel* total_;
     QLabel* current_;

@@ -19,12 +19,24 @@
 namespace lumivale {
 
 namespace {
+// The desktop's language for messages, as gettext finds it: LC_ALL,
+// LC_MESSAGES or LANG, and before them the first of LANGUAGE's list unless
+// the locale is "C" (which turns that list off).
 std::string LocaleName() {
+    std::string locale = "C";
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
-        if (v && *v) return v;
+        if (v && *v) {
+            locale = v;
+            break;
+        }
     }
-    return "C";
+    const char* list = std::getenv("LANGUAGE");
+    if (list && *list && locale != "C" && locale != "POSIX") {
+        const std::string first = std::string(list).substr(0, std::string(list).find(':'));
+        if (!first.empty()) return first;
+    }
+    return locale;
 }
 }  // namespace
 

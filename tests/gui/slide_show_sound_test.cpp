@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/gui/main_window.h"
-#include "app/gui/photo_list_view.h"
+#include "app/gui/row_list_view.h"
 #include "app/gui/slide_preview.h"
 #include "app/gui/slide_show_window.h"
 #include "app/shell/lumi_app.h"
@@ -185,7 +185,7 @@ void SlideShowSoundTest::aNarrationIsRecordedFromTheMicrophone() {
     CSlideShowWindow* window = OpenWindow();
     QVERIFY(window);
     QCOMPARE(window->AddPhotos({photo}), 1);
-    auto* list = window->findChild<CPhotoListView*>("photoList");
+    auto* list = window->findChild<CRowListView*>("photoList");
     list->topLevelItem(0)->setSelected(true);
 
     int loudest = 0;
@@ -258,7 +258,7 @@ void SlideShowSoundTest::thePreviewPlaysAtTheDiscSpeedWithItsSoundInStep() {
     CSlideShowWindow* window = OpenWindow();
     QVERIFY(window);
     QCOMPARE(window->AddPhotos({black, white}), 2);
-    auto* list = window->findChild<CPhotoListView*>("photoList");
+    auto* list = window->findChild<CRowListView*>("photoList");
     list->clearSelection();
     list->topLevelItem(0)->setSelected(true);
     WhenModal([](QWidget* w) {

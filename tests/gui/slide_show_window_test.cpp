@@ -24,7 +24,7 @@
 
 #include "app/gui/effect_sample.h"
 #include "app/gui/main_window.h"
-#include "app/gui/photo_list_view.h"
+#include "app/gui/row_list_view.h"
 #include "app/gui/slide_preview.h"
 #include "app/gui/slide_show_window.h"
 #include "app/gui/thumbnail_maker.h"
@@ -91,6 +91,7 @@ private slots:
     void aShowIsMadeFromTheWindowAndReadByLsdvd();
     void twoHundredPhotosNeverStallTheEventLoop();
     void withoutSoundThePreviewKeepsTheDiscSpeed();
+    void closingAShowWithChangesAsksToSaveIt();
     void cleanupTestCase();
 
 private:
@@ -148,7 +149,7 @@ void SlideShowWindowTest::aShowIsMadeFromTheWindowAndReadByLsdvd() {
     CSlideShowWindow* window = OpenWindow();
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QString::fromStdString(GetText(text::kSlideShowTaskTitle)));
-    auto* list = window->findChild<CPhotoListView*>("photoList");
+    auto* list = window->findChild<CRowListView*>("photoList");
     auto* total = window->findChild<QLabel*>("totalStatus");
     auto* current = window->findChild<QLabel*>("currentPhoto");
     auto click = [&](const char* name) { QTest::mouseClick(window->findChild<QPushButton*>(name), Qt::LeftButton); };
@@ -381,7 +382,9 @@ void SlideShowWindowTest::withoutSoundThePreviewKeepsTheDiscSpeed() {
     AnswerBox(QMessageBox::Ok);
     QTest::mouseClick(window->findChild<QPushButton*>("preview"), Qt::LeftButton);
     QVERIFY(window->Preview().IsRunning());
+    AnswerBox(QMessageBox::Discard);
     window->close();
+    QVERIFY(!window->Preview().IsRunning());
 }
 
 void SlideShowWindowTest::twoHundredPhotosNeverStallTheEventLoop() {
@@ -417,7 +420,90 @@ void SlideShowWindowTest::twoHundredPhotosNeverStallTheEventLoop() {
     qInfo("event loop: at most %lld ms between 50 ms ticks while 200 thumbnails were made in %lld ms", worstGap,
           clock.elapsed());
     QVERIFY2(worstGap <= 300, qPrintable(QString("the event loop stalled for %1 ms").arg(worstGap)));
+    AnswerBox(QMessageBox::Discard);
     window->close();
+}
+
+// A show is never thrown away unasked: Cancel keeps the window (also when
+// the main window is closed), Save writes the project that a fresh window
+// loads, Discard closes; an unchanged or freshly loaded show closes at once.
+void SlideShowWindowTest::closingAShowWithChangesAsksToSaveIt() {
+    CSlideShowWindow* window = OpenWindow();
+    QVERIFY(window);
+    QVERIFY(!window->HasUnsavedChanges());
+    QCOMPARE(window->AddPhotos({photos_ + "/first.jpg", photos_ + "/red.jpg"}), 2);
+    QVERIFY(window->HasUnsavedChanges());
+
+    QString asked;
+    AnswerBox(QMessageBox::Cancel, &asked);
+    QVERIFY(!window->close());
+    QCOMPARE(asked, QString::fromStdString(GetText(text::kUnsavedShow)).remove('\r'));
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->List().PhotoCount(), size_t(2));
+    // Exit of the main window closes the task windows first, and stops with them.
+    AnswerBox(QMessageBox::Cancel);
+    QVERIFY(!main_->close());
+    QVERIFY(main_->isVisible() && window->isVisible());
+
+    // Save: the file dialog of "Save Project", then the window closes.
+    const QString project = home_.path() + "/closed.qxs";
+    AnswerBox(QMessageBox::Save);
+    AnswerFileDialog(project);
+    QVERIFY(window->close());
+    QVERIFY(QFile::exists(project));
+    CSlideShowWindow* again = OpenWindow();
+    QVERIFY(again);
+    AnswerFileDialog(project);
+    QTest::mouseClick(again->findChild<QPushButton*>("loadProject"), Qt::LeftButton);
+    QCOMPARE(again->List().PhotoCount(), size_t(2));
+    QVERIFY(!again->HasUnsavedChanges());
+
+    // A change and its undoing leave nothing to save; a setting changed does.
+    again->AddPhotos({photos_ + "/red.jpg"});
+    QVERIFY(again->HasUnsavedChanges());
+    auto* list = again->findChild<QTreeWidget*>("photoList");
+    list->clearSelection();
+    list->topLevelItem(2)->setSelected(true);
+    QTest::mouseClick(again->findChild<QPushButton*>("removePhotos"), Qt::LeftButton);
+    QVERIFY(!again->HasUnsavedChanges());
+    list->topLevelItem(0)->setSelected(true);
+    WhenModal([](QWidget* w) {
+        if (w->objectName() != "photoEffectsDialog") return false;
+        w->findChild<QSpinBox*>("showTime")->setValue(9);
+        w->findChild<QPushButton*>("ok")->click();
+        return true;
+    });
+    QTest::mouseClick(again->findChild<QPushButton*>("photoSetting"), Qt::LeftButton);
+    QVERIFY(again->HasUnsavedChanges());
+
+    // Discard closes and leaves the project as it was saved.
+    const QByteArray savedBytes = [&] {
+        QFile f(project);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    AnswerBox(QMessageBox::Discard);
+    QVERIFY(again->close());
+    QFile f(project);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), savedBytes);
+
+    // Unchanged: no question (any box shown would be counted here).
+    CSlideShowWindow* empty = OpenWindow();
+    QVERIFY(empty);
+    auto boxes = std::make_shared<int>(0);
+    auto watching = std::make_shared<bool>(true);
+    WhenModal([boxes, watching](QWidget* w) {
+        if (!*watching) return true;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            ++*boxes;
+            if (box->button(QMessageBox::Discard)) box->button(QMessageBox::Discard)->click();
+            else box->close();
+        }
+        return false;
+    });
+    QVERIFY(empty->close());
+    *watching = false;
+    QCOMPARE(*boxes, 0);
 }
 
 void SlideShowWindowTest::cleanupTestCase() {

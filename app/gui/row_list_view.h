@@ -1,16 +1,17 @@
 #pragma once
-// The photo list of the slide-show window: rows dragged within it say where
-// they were dropped, and photos or folders dropped from outside are handed
-// on; the window changes its lists and refills the view.
+// A list whose rows the user reorders by dragging (the slide show's photos,
+// the video task's sources): rows dragged within it say where they were
+// dropped, and files or folders dropped from outside are handed on; the
+// window changes its own list and refills the view.
 
 #include <QTreeWidget>
 
 namespace lumivale::gui {
 
-class CPhotoListView : public QTreeWidget {
+class CRowListView : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit CPhotoListView(QWidget* parent = nullptr);
+    explicit CRowListView(QWidget* parent = nullptr);
 
     // The rows selected, in list order.
     QList<int> SelectedRows() const;
@@ -21,8 +22,11 @@ signals:
     void RowsMoved(const QList<int>& rows, int before);
     // Files or folders dropped from outside.
     void FilesDropped(const QStringList& paths);
+    // The Delete key was pressed on the list.
+    void DeletePressed();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -1,7 +1,8 @@
-#include "app/gui/photo_list_view.h"
+#include "app/gui/row_list_view.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
@@ -15,7 +16,7 @@ const char* const kRowsFormat = "application/x-qabstractitemmodeldatalist";
 bool IsOwnRows(const QMimeData* data) { return data->hasFormat(kRowsFormat) && !data->hasUrls(); }
 }  // namespace
 
-CPhotoListView::CPhotoListView(QWidget* parent) : QTreeWidget(parent) {
+CRowListView::CRowListView(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
@@ -26,21 +27,29 @@ CPhotoListView::CPhotoListView(QWidget* parent) : QTreeWidget(parent) {
     setDefaultDropAction(Qt::MoveAction);
 }
 
-QList<int> CPhotoListView::SelectedRows() const {
+QList<int> CRowListView::SelectedRows() const {
     QList<int> rows;
     for (QTreeWidgetItem* item : selectedItems()) rows << indexOfTopLevelItem(item);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-void CPhotoListView::dragEnterEvent(QDragEnterEvent* event) {
+void CRowListView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Delete) && !selectedItems().isEmpty()) {
+        emit DeletePressed();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CRowListView::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls() || IsOwnRows(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void CPhotoListView::dragMoveEvent(QDragMoveEvent* event) {
+void CRowListView::dragMoveEvent(QDragMoveEvent* event) {
     // The base class draws the drop indicator; the decision is ours.
     QTreeWidget::dragMoveEvent(event);
     if (event->mimeData()->hasUrls() || IsOwnRows(event->mimeData()))
@@ -49,7 +58,7 @@ void CPhotoListView::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
 }
 
-void CPhotoListView::dropEvent(QDropEvent* event) {
+void CRowListView::dropEvent(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
     if (data->hasUrls()) {
         QStringList paths;
@@ -72,7 +81,7 @@ void CPhotoListView::dropEvent(QDropEvent* event) {
     if (!rows.isEmpty()) emit RowsMoved(rows, before);
 }
 
-int CPhotoListView::DropRow(const QPoint& pos) const {
+int CRowListView::DropRow(const QPoint& pos) const {
     QTreeWidgetItem* item = itemAt(pos);
     if (!item) return topLevelItemCount();
     const int row = indexOfTopLevelItem(item);
