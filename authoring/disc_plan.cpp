@@ -24,6 +24,12 @@ DiscPlan PlanDisc(CDVDParams params, const CVideoJob& job) {
     const double disc = double(std::strtoll(params.discSizeText.c_str(), nullptr, 10));
     if (disc > 0 && params.titleCount > 0)
         plan.fillPercent = std::clamp(params.EstimatedBytes() * 100.0 / disc, 0.0, 100.0);
+    if (params.titleCount > 0) {
+        if (plan.videoBitRate < kAnyResolutionFairRate)
+            plan.look = PlannedLook::TooLowForAnyResolution;
+        else if (params.width >= 704 && plan.videoBitRate < kFullResolutionFairRate)
+            plan.look = PlannedLook::TooLowForFullResolution;
+    }
     return plan;
 }
 

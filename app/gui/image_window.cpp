@@ -59,6 +59,8 @@ CImageWindow::CImageWindow(CGuiContext& context, QWidget* parent)
     connect(browse, &QPushButton::clicked, this, &CImageWindow::OnBrowse);
     connect(create_, &QPushButton::clicked, this, &CImageWindow::OnCreate);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    // The DVD video folder shown is ready to write when it holds a DVD.
+    UseFolder(folder_->text(), true);
 }
 
 CImageWindow::~CImageWindow() = default;
@@ -66,27 +68,33 @@ CImageWindow::~CImageWindow() = default;
 void CImageWindow::OnBrowse() {
     const QString chosen = QFileDialog::getExistingDirectory(this, Text(text::kIsoSelectFolder), folder_->text(),
                                                              QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) return;
+    if (!chosen.isEmpty()) UseFolder(chosen, false);
+}
+
+bool CImageWindow::UseFolder(const QString& folder, bool quiet) {
     auto disc = std::make_unique<UDF_Disc>();
     std::string videoTs, detail;
-    switch (BuildFolderImage(Path(chosen), Path(label_->text()), *disc, videoTs, detail)) {
+    switch (BuildFolderImage(Path(folder), Path(label_->text()), *disc, videoTs, detail)) {
         case EFolderImage::kOk:
             break;
         case EFolderImage::kNotDvdFolder:
-            QMessageBox::warning(this, "Lumivale", Text(text::kIsoNotDvdFolder));
-            return;
+            if (!quiet) QMessageBox::warning(this, "Lumivale", Text(text::kIsoNotDvdFolder));
+            return false;
         case EFolderImage::kUnusable:
-            QMessageBox::warning(this, "Lumivale", Q(FormatText(text::kIsoFolderUnusable, detail)));
-            return;
+            if (!quiet) QMessageBox::warning(this, "Lumivale", Q(FormatText(text::kIsoFolderUnusable, detail)));
+            return false;
     }
+    chosen_ = folder;
     folder_->setText(Q(videoTs));
     size_->setText(Q(DataSizeText(disc->SectorCount())));
     create_->setEnabled(disc->SectorCount() > 0);
     disc_ = std::move(disc);
+    return true;
 }
 
 void CImageWindow::OnCreate() {
-    if (!disc_) return;
+    // Read again: the label may have been edited, the folder rebuilt.
+    if (chosen_.isEmpty() || !UseFolder(chosen_, false)) return;
     CSettings& settings = context_.app.Settings();
     QFileDialog dialog(this, Text(text::kIsoCreateButton), Q(settings.Folder(FolderKind::Iso)),
                        Text(text::kIsoFileFilter) + " (*.iso)");

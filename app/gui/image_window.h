@@ -25,10 +25,14 @@ public:
 
 private:
     void OnBrowse();
+    // Reads a DVD folder into the image to write (with the label in force);
+    // `quiet`: a folder that is no DVD folder is not complained about.
+    bool UseFolder(const QString& folder, bool quiet);
     void OnCreate();
 
     CGuiContext& context_;
     std::unique_ptr<UDF_Disc> disc_;
+    QString chosen_;  // the folder as the user picked it
     QLineEdit* folder_;
     QLineEdit* label_;
     QLabel* size_;

@@ -1,7 +1,9 @@
 #pragma once
 // The video task ("Video Files (avi,wmv...) to DVD"): the sources of one DVD
-// in a six-column list, their ranges and subtitle files, and "Create DVD",
-// which runs the build on a worker thread behind the progress window.
+// in a six-column list in the order of their titles (moved with Move Up, Move
+// Down or by dragging), their ranges and subtitle files, a warning while the
+// list leaves the video too few bits to look good, and "Create DVD", which
+// runs the build on a worker thread behind the progress window.
 
 #include <QWidget>
 
@@ -9,12 +11,12 @@
 
 class QLabel;
 class QPushButton;
-class QTreeWidget;
 class QListWidget;
 
 namespace lumivale::gui {
 
 struct CGuiContext;
+class CRowListView;
 
 class CVideoTaskWindow : public QWidget {
     Q_OBJECT
@@ -39,16 +41,26 @@ private:
     void OnSetRange();
     void OnPlay();
     void OnRemoveMedia();
+    // Moves the selected sources one row up (-1) or down (+1).
+    void OnMove(int step);
+    void OnRowsMoved(const QList<int>& rows, int before);
+    // Puts the sources in `order` (indices into the list as it is).
+    void Reorder(const std::vector<size_t>& order, const QList<int>& select);
     void OnCreateDvd();
-    void Refill();
+    // The warning for the planned video rate, empty when it looks fair.
+    QString RateWarning() const;
+    // Rebuilds the list from the job; `select` rows are selected after
+    // (none given: the current row stays).
+    void Refill(const QList<int>& select = {});
     int SelectedRow() const;
 
     CGuiContext& context_;
     CVideoJob job_;
-    QTreeWidget* list_;
+    CRowListView* list_;
     QListWidget* subtitles_;
     QLabel* total_;
     QLabel* fill_;
+    QLabel* rateWarning_;
     QPushButton* createDvd_;
 };
 

@@ -35,6 +35,7 @@
 
 #include "app/gui/advanced_settings_dialog.h"
 #include "app/gui/burn_window.h"
+#include "app/gui/dvd_settings_panel.h"
 #include "app/gui/gui_build_user.h"
 #include "tests/gui/gui_test_util.h"
 #include "app/gui/main_window.h"
@@ -55,6 +56,8 @@ private slots:
     void videoTaskMakesADvdThatLsdvdReads();
     void cancelStopsTheBuildAtOnce();
     void cancelOfAReplaceKeepsTheEarlierDvd();
+    void sourcesMovedInTheListAreTitlesInTheirNewOrder();
+    void aListTooLongForGoodPicturesIsWarnedAbout();
     void imageWindowWritesAnIsoThatIsoinfoReads();
     void burnWindowRecordsTwoCopiesOnTheSimulatedRecorder();
     void advancedSettingsAreKeptInTheSettingsFile();
@@ -130,7 +133,18 @@ void GuiTest::videoTaskMakesADvdThatLsdvdReads() {
     const QStringList columns = {list->topLevelItem(1)->text(1), list->topLevelItem(1)->text(2),
                                  list->topLevelItem(1)->text(3), list->topLevelItem(1)->text(4),
                                  list->topLevelItem(1)->text(5)};
-    QCOMPARE(columns, (QStringList{"00:00:03", "PCM", "00:00:00", "00:00:03", "320x240"}));
+    // The sound column says what the disc gets: AAC is coded as MPEG audio
+    // (the default) or as LPCM.
+    QCOMPARE(columns, (QStringList{"00:00:03", "MPEG Audio", "00:00:00", "00:00:03", "320x240"}));
+    DvdChoices lpcm = app_->Choices();
+    lpcm.audio = "lpcm";
+    app_->SetChoices(lpcm);
+    window_->findChild<CDvdSettingsPanel*>()->ShowChoices();
+    QCOMPARE(list->topLevelItem(1)->text(2), QString("PCM"));
+    lpcm.audio = "mp2";
+    app_->SetChoices(lpcm);
+    window_->findChild<CDvdSettingsPanel*>()->ShowChoices();
+    QCOMPARE(list->topLevelItem(1)->text(2), QString("MPEG Audio"));
     QVERIFY(task->findChild<QLabel*>("totalTime")->text().contains("00:00:06"));
 
     // "Set Source Range" on the second source: the window shows the frame at
@@ -271,6 +285,180 @@ void GuiTest::cancelOfAReplaceKeepsTheEarlierDvd() {
     task->close();
 }
 
+// Sources of 1, 2 and 3 seconds, the 2-second one with its subtitle file,
+// reordered with Move Up, Move Down and a drag: the disc's titles follow the
+// list, and the subtitle stays with its source.
+void GuiTest::sourcesMovedInTheListAreTitlesInTheirNewOrder() {
+    const QString folder = home_.path() + "/order";
+    QVERIFY(QDir().mkpath(folder));
+    for (int seconds : {1, 2, 3}) {
+        const QString d = QString::number(seconds);
+        QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=352x240:rate=30000/1001:d=" + d, "-f", "lavfi", "-i",
+                        "sine=f=440:d=" + d, "-c:v", "mpeg2video", "-c:a", "mp2", folder + "/s" + d + ".mpg"}));
+    }
+    QFile srt(folder + "/s2.srt");
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,200 --> 00:00:01,500\nTwo\n\n");
+    srt.close();
+    const QString dvd = home_.path() + "/Ordered";
+    app_->SetDvdFolder(dvd.toStdString());
+    QVERIFY(app_->CreateDvdFolder());
+
+    QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
+    auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
+    QVERIFY(task);
+    QVERIFY(task->AddSource(folder + "/s1.mpg"));
+    AnswerBox(QMessageBox::Yes);
+    QVERIFY(task->AddSource(folder + "/s2.mpg"));
+    QVERIFY(task->AddSource(folder + "/s3.mpg"));
+    auto* list = task->findChild<QTreeWidget*>("mediaList");
+    auto order = [&] {
+        QStringList names;
+        for (const JobEntry& e : task->Job().Entries())
+            names << QFileInfo(QString::fromStdString(e.path)).baseName() + (e.subtitle.empty() ? "" : "+srt");
+        return names.join(' ');
+    };
+    auto select = [&](std::initializer_list<int> rows) {
+        list->clearSelection();
+        for (int r : rows) list->topLevelItem(r)->setSelected(true);
+    };
+    auto click = [&](const char* name) { QTest::mouseClick(task->findChild<QPushButton*>(name), Qt::LeftButton); };
+    QCOMPARE(order(), QString("s1 s2+srt s3"));
+
+    const struct {
+        std::initializer_list<int> rows;
+        const char* button;
+        const char* after;
+    } moves[] = {
+        {{2}, "moveUp", "s1 s3 s2+srt"},
+        {{1}, "moveUp", "s3 s1 s2+srt"},      // the selection moved with its row
+        {{0}, "moveUp", "s3 s1 s2+srt"},      // the first row stays first
+        {{0, 1}, "moveDown", "s2+srt s3 s1"},  // two rows at once
+        {{2}, "moveDown", "s2+srt s3 s1"},    // the last row stays last
+    };
+    for (const auto& m : moves) {
+        select(m.rows);
+        click(m.button);
+        QCOMPARE(order(), QString(m.after));
+        // The moved rows stay selected.
+        QCOMPARE(list->selectedItems().size(), int(m.rows.size()));
+    }
+    // The list shows the order, the subtitle list names its source.
+    QVERIFY(list->topLevelItem(0)->text(0).endsWith("s2.mpg"));
+    QVERIFY(task->findChild<QListWidget*>("subtitleList")->item(0)->text().endsWith("(s2.mpg)"));
+
+    // s1 dragged to the top.
+    select({2});
+    QMimeData rows;
+    rows.setData("application/x-qabstractitemmodeldatalist", QByteArray());
+    const QPoint top = list->visualItemRect(list->topLevelItem(0)).topLeft() + QPoint(4, 2);
+    QDragEnterEvent enter(top, Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(top), Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    QCOMPARE(order(), QString("s1 s2+srt s3"));
+    // And back to the end: 2, 3, 1 seconds.
+    select({0});
+    const QPoint end = list->visualItemRect(list->topLevelItem(2)).bottomLeft() + QPoint(4, -2);
+    QDragEnterEvent enter2(end, Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter2);
+    QDropEvent drop2(QPointF(end), Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop2);
+    QCOMPARE(order(), QString("s2+srt s3 s1"));
+
+    AnswerBox(QMessageBox::No);
+    click("createDvd");
+    QCOMPARE(LsdvdTitles(dvd), 3);
+    // lsdvd's titles: lengths 2, 3, 1 s, the subtitle with the first only.
+    const QString lsdvd = Run("lsdvd", {dvd});
+    const QRegularExpression title(R"(Title: (\d+), Length: 00:00:(\d\d\.\d+) .*Subpictures: (\d+))");
+    QStringList titles;
+    for (auto it = title.globalMatch(lsdvd); it.hasNext();) {
+        const auto m = it.next();
+        titles << QString("%1s/%2").arg(qRound(m.captured(2).toDouble())).arg(m.captured(3).toInt());
+    }
+    QCOMPARE(titles.join(' '), QString("2s/1 3s/0 1s/0"));
+    task->close();
+    app_->SetDvdFolder(dvd_.toStdString());
+}
+
+// Nine hours of sources leave the video 1 Mbit/s: the window says so at
+// once, and Create DVD asks before building. Half of it would do at half
+// resolution; the Delete key takes a source out.
+void GuiTest::aListTooLongForGoodPicturesIsWarnedAbout() {
+    // Four and a half hours each: one tiny grey picture a second.
+    const QString first = media_ + "/hours1.mp4", second = media_ + "/hours2.mp4";
+    QVERIFY(Ffmpeg({"-f", "lavfi", "-i", "color=c=gray:size=64x48:rate=1:d=16200", "-c:v", "mpeg4", first}));
+    QVERIFY(QFile::copy(first, second));
+    const QString dvd = home_.path() + "/Warned";
+    app_->SetDvdFolder(dvd.toStdString());
+    QVERIFY(app_->CreateDvdFolder());
+    QTest::mouseClick(window_->findChild<QPushButton*>("taskVideo"), Qt::LeftButton);
+    auto* task = TopLevel<CVideoTaskWindow>("videoTaskWindow");
+    QVERIFY(task->AddSource(first));
+    auto* warning = task->findChild<QLabel*>("rateWarning");
+    auto* fill = task->findChild<QLabel*>("discFill");
+    auto rate = [&] {
+        const auto m = QRegularExpression(R"(video at ([0-9.]+) Mbit/s)").match(fill->text());
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    auto warned = [&](int id) {
+        return warning->isVisible() && warning->text() == QString::fromStdString(FormatText(id, rate()));
+    };
+    QVERIFY2(rate() >= 1.2 && rate() < 2.5, qPrintable(fill->text()));
+    QVERIFY2(warned(text::kLowBitRateHalf), qPrintable(warning->text()));
+    QVERIFY(task->AddSource(second));
+    QVERIFY2(rate() >= 0.3 && rate() < 1.2, qPrintable(fill->text()));
+    QVERIFY2(warned(text::kLowBitRate), qPrintable(warning->text()));
+
+    // Create DVD: the question comes first; No goes back, nothing written.
+    QString asked;
+    AnswerBox(QMessageBox::No, &asked);
+    QTest::mouseClick(task->findChild<QPushButton*>("createDvd"), Qt::LeftButton);
+    QVERIFY2(asked.startsWith(warning->text() + "\n\n"), qPrintable(asked));
+    QCOMPARE(QDir(dvd + "/VIDEO_TS").entryList(QDir::Files), QStringList());
+
+    // Delete on the list removes the selected source.
+    auto* list = task->findChild<QTreeWidget*>("mediaList");
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QVERIFY(warned(text::kLowBitRateHalf));
+    // The medium resolution, chosen in the main window, looks fair at this rate.
+    auto* resolution = window_->findChild<QComboBox*>("resolution");
+    resolution->setCurrentIndex(1);
+    QVERIFY(!warning->isVisible());
+    resolution->setCurrentIndex(0);
+    QVERIFY(warned(text::kLowBitRateHalf));
+
+    // Yes builds anyway: the build starts (and is cancelled here).
+    AnswerBox(QMessageBox::Yes, &asked);
+    bool building = false;
+    WhenModal([&](QWidget* w) {
+        if (w->objectName() != "progressDialog") return false;
+        building = true;
+        QTest::mouseClick(w->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        return true;
+    });
+    auto watching = std::make_shared<bool>(true);
+    WhenModal([watching](QWidget* w) {
+        if (!*watching) return true;
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && !box->text().contains(QString::fromStdString(GetText(text::kLowBitRateHalf)).left(20))) {
+            if (box->button(QMessageBox::No)) box->button(QMessageBox::No)->click();
+            else if (box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
+        }
+        return false;
+    });
+    QTest::mouseClick(task->findChild<QPushButton*>("createDvd"), Qt::LeftButton);
+    *watching = false;
+    QVERIFY(building);
+    task->close();
+    app_->SetDvdFolder(dvd_.toStdString());
+}
+
 void GuiTest::imageWindowWritesAnIsoThatIsoinfoReads() {
     QAction* iso = nullptr;
     for (QAction* a : window_->menuBar()->actions().front()->menu()->actions())
@@ -279,6 +467,9 @@ void GuiTest::imageWindowWritesAnIsoThatIsoinfoReads() {
     iso->trigger();
     auto* w = TopLevel<QWidget>("imageWindow");
     QVERIFY(w);
+    // The DVD video folder holds a DVD: ready at once, no picking needed.
+    QCOMPARE(w->findChild<QLineEdit*>("imageFolder")->text(), dvd_ + "/VIDEO_TS");
+    QVERIFY(w->findChild<QPushButton*>("createImage")->isEnabled());
     AnswerFileDialog(dvd_);
     QTest::mouseClick(w->findChild<QPushButton*>("browse"), Qt::LeftButton);
     QTRY_VERIFY(w->findChild<QPushButton*>("createImage")->isEnabled());
@@ -292,6 +483,14 @@ void GuiTest::imageWindowWritesAnIsoThatIsoinfoReads() {
     const QString info = Run("isoinfo", {"-d", "-i", image});
     QVERIFY2(info.contains("Volume id:") && info.contains("Volume size is:"), qPrintable(info));
     QVERIFY(Run("isoinfo", {"-l", "-i", image}).contains("VIDEO_TS.IFO"));
+    // A label typed after the folder was picked is the image's UDF label.
+    w->findChild<QLineEdit*>("imageLabel")->setText("HOLIDAY");
+    const QString labelled = home_.path() + "/labelled.iso";
+    AnswerFileDialog(labelled);
+    AnswerBox(QMessageBox::Ok);
+    QTest::mouseClick(w->findChild<QPushButton*>("createImage"), Qt::LeftButton);
+    const QString udf = Run("udfinfo", {labelled});
+    QVERIFY2(udf.contains("label=HOLIDAY"), qPrintable(udf));
     w->close();
 }
 
