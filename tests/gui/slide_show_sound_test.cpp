@@ -241,6 +241,7 @@ void SlideShowSoundTest::aNarrationIsRecordedFromTheMicrophone() {
     const Tone heard = MeasureTone(samples, 3000);
     QVERIFY2(std::abs(heard.seconds - 2.5) < 0.1, qPrintable(QString::number(heard.seconds)));
     QVERIFY2(std::abs(heard.hertz - 1000.0) < 10.0, qPrintable(QString::number(heard.hertz)));
+    AnswerBox(QMessageBox::Discard);  // the show was never saved
     window->close();
 }
 
@@ -344,6 +345,7 @@ void SlideShowSoundTest::thePreviewPlaysAtTheDiscSpeedWithItsSoundInStep() {
     CMonitorRecording closing(Monitor(), clock);
     Click(window, "preview");
     QTRY_VERIFY_WITH_TIMEOUT(closing.Samples().size() > size_t(kRate) / 2, 5000);
+    AnswerBox(QMessageBox::Discard);  // the show was never saved
     window->close();
     QTest::qWait(300);
     const size_t closedAt = closing.Samples().size();
@@ -378,6 +380,7 @@ void SlideShowSoundTest::thePreviewGoesOnWhenTheSoundServerGoesAway() {
     QTRY_VERIFY_WITH_TIMEOUT(!window->Preview().IsRunning(), 10000);
     QCOMPARE(last, 2 * 60 + 5 - 1);
     QVERIFY(!window->Preview().HasSound());
+    AnswerBox(QMessageBox::Discard);  // the show was never saved
     window->close();
 }
 
