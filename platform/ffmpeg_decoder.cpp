@@ -40,6 +40,12 @@ constexpr AVRational kMediaTimeBase = {1, 10000000};
 constexpr int64_t kMaxOpenReadBytes = int64_t(64) << 20;
 constexpr int64_t kProbeBytes = int64_t(10) << 20;
 constexpr int64_t kAnalyzeMicroseconds = int64_t(10) * AV_TIME_BASE;
+// A seek into a stream without an index of its key pictures (an MPEG program
+// stream) lands on any picture, and decoding begins at the next key picture:
+// the seek goes this much before the range start, and further back (doubling)
+// while the first picture still comes after it.
+constexpr int64_t kSeekPreroll = 10000000;        // 100 ns
+constexpr int64_t kMaxSeekPreroll = 320000000;
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -162,6 +168,13 @@ struct CFfmpegDecoder::Impl {
     bool videoDone = false;    // past the range end or drained
     bool audioDone = false;
     int64_t rangeStart = 0;
+    // How far before the range start the demuxer was put; sound before
+    // `audioFrom` has been delivered (or lies before the range) and is not
+    // delivered again when the seek has to go further back.
+    int64_t seekPreroll = 0;
+    int64_t audioFrom = 0;
+    bool pictureSeen = false;  // since the last seek
+    bool seekFurther = false;  // the first picture came after the range start
     int64_t rangeStop = -1;
     int64_t lastVideoStart = AV_NOPTS_VALUE;
     int64_t nextAudioStart = AV_NOPTS_VALUE;
@@ -184,6 +197,9 @@ struct CFfmpegDecoder::Impl {
         av_frame_free(&frame);
         videoIndex = audioIndex = -1;
         info = DecodedStreamInfo{};
+        rangeStart = audioFrom = seekPreroll = 0;
+        rangeStop = -1;
+        pictureSeen = seekFurther = false;
     }
 
     AVCodecContext* OpenCodec(int index, std::string* error) {
@@ -354,7 +370,19 @@ struct CFfmpegDecoder::Impl {
             start = lastVideoStart == AV_NOPTS_VALUE ? 0 : lastVideoStart + step;
         }
         int64_t end = start + (dur > 0 ? dur : 1);
-        if (end <= rangeStart) return false;
+        if (end <= rangeStart) {
+            pictureSeen = true;
+            return false;
+        }
+        if (!pictureSeen) {
+            pictureSeen = true;
+            // Half a picture of leeway for time stamps rounded to the clock.
+            const int64_t half = (dur > 0 ? dur : int64_t(1e7 / std::max(info.frameRate, 1.0))) / 2;
+            if (start > rangeStart + half && rangeStart - seekPreroll > 0 && seekPreroll < kMaxSeekPreroll) {
+                seekFurther = true;
+                return false;
+            }
+        }
         if (!InRange(start)) {
             videoDone = true;
             return false;
@@ -510,7 +538,7 @@ struct CFfmpegDecoder::Impl {
         if (rate <= 0 || frame->nb_samples <= 0) return false;
         int64_t dur = static_cast<int64_t>(frame->nb_samples) * 10000000 / rate;
         nextAudioStart = start + dur;
-        if (start + dur <= rangeStart) return false;
+        if (start + dur <= audioFrom) return false;
         if (!InRange(start)) {
             audioDone = true;
             return false;
@@ -523,8 +551,8 @@ struct CFfmpegDecoder::Impl {
                               frame->nb_samples);
         if (got <= 0) return false;
         int skip = 0;
-        if (start < rangeStart) {
-            skip = static_cast<int>((rangeStart - start) * rate / 10000000);
+        if (start < audioFrom) {
+            skip = static_cast<int>((audioFrom - start) * rate / 10000000);
             skip = std::min(skip, got);
         }
         int keep = got;
@@ -536,6 +564,7 @@ struct CFfmpegDecoder::Impl {
         item.bytes = (keep - skip) * frameBytes;
         item.start = start + static_cast<int64_t>(skip) * 10000000 / rate;
         item.duration = static_cast<int64_t>(keep - skip) * 10000000 / rate;
+        audioFrom = std::max(audioFrom, item.start + item.duration);
         return true;
     }
 
@@ -545,11 +574,12 @@ struct CFfmpegDecoder::Impl {
         start = start == AV_NOPTS_VALUE ? (nextAudioStart == AV_NOPTS_VALUE ? 0 : nextAudioStart) : start - fileStart;
         int64_t dur = packet->duration > 0 ? ToMediaTime(packet->duration, st->time_base) : 320000;
         nextAudioStart = start + dur;
-        if (start + dur <= rangeStart) return false;
+        if (start + dur <= audioFrom) return false;
         if (!InRange(start)) {
             audioDone = true;
             return false;
         }
+        audioFrom = std::max(audioFrom, start + dur);
         buffer.assign(packet->data, packet->data + packet->size);
         item.kind = kDecodedAudio;
         item.data = buffer.data();
@@ -611,6 +641,10 @@ struct CFfmpegDecoder::Impl {
     int Next(DecodedItem& item, bool allowVideo, bool allowAudio) {
         if (!fmt) return kDecodedError;
         for (;;) {
+            if (seekFurther) {
+                seekFurther = false;
+                PositionDemuxer(std::min(std::max<int64_t>(seekPreroll * 2, kSeekPreroll), kMaxSeekPreroll));
+            }
             if (allowVideo && UseVideo()) {
                 int k = StepDecoder(video, deferredVideo, videoFlushSent, videoDone, item, true);
                 if (k == 1) return kDecodedVideo;
@@ -673,22 +707,35 @@ struct CFfmpegDecoder::Impl {
         if (!fmt) return 0;
         rangeStart = std::max<int64_t>(start, 0);
         rangeStop = stop;
+        audioFrom = rangeStart;
+        // Containers that index their key pictures seek straight to one at
+        // or before the start; a program stream needs a run-up.
+        const bool indexed = info.container != "mpeg" && info.container != "mpegts" && info.container != "mpegvideo";
+        PositionDemuxer(indexed ? 0 : kSeekPreroll);
+        return 1;
+    }
+
+    // Puts the demuxer `preroll` before the range start and starts both
+    // streams again from there.
+    void PositionDemuxer(int64_t preroll) {
+        seekPreroll = std::min(preroll, rangeStart);
         videoDone = audioDone = flushed = false;
         videoFlushSent = audioFlushSent = false;
+        pictureSeen = seekFurther = false;
         FreeDeferred();
         lastVideoStart = nextAudioStart = AV_NOPTS_VALUE;
-        int64_t target = av_rescale(rangeStart + fileStart, AV_TIME_BASE, 10000000);
+        int64_t target = av_rescale(rangeStart - seekPreroll + fileStart, AV_TIME_BASE, 10000000);
         int r = avformat_seek_file(fmt, -1, INT64_MIN, target, target, 0);
         if (r < 0) r = av_seek_frame(fmt, -1, target, AVSEEK_FLAG_BACKWARD);
         if (r < 0) {
             // Some streams cannot seek: read from the beginning and let the
             // range start drop what lies before it.
+            seekPreroll = rangeStart;
             if (fmt->pb) avio_seek(fmt->pb, 0, SEEK_SET);
             r = avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
         }
         if (video) avcodec_flush_buffers(video);
         if (audio) avcodec_flush_buffers(audio);
-        return 1;
     }
 };
 

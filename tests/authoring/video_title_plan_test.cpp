@@ -61,6 +61,23 @@ TEST(VideoTitlePlan, FileNameDvdSourceAndPlainFile) {
     EXPECT_EQ(dvd.chapters[0].end, 20.0);
     EXPECT_EQ(dvd.chapters[1].start, 20.0);
     EXPECT_EQ(dvd.chapters[1].end, -1.0);
+
+    // A range of it: the chapters are times of the title, which starts at
+    // the range start, and only those beginning inside the range are kept.
+    struct Case {
+        int start, end;
+        std::vector<double> starts;
+    } cases[] = {{10, 50, {0.0, 10.0}}, {0, 15, {0.0}}, {25, 50, {0.0}}, {20, 40, {0.0}}};
+    for (const Case& c : cases) {
+        const CVideoTitlePlan range = PlanVideoTitle(dir / "VTS_01_1.VOB", c.start, c.end);
+        std::vector<double> starts;
+        for (const CChapterSpan& span : range.chapters) starts.push_back(span.start);
+        EXPECT_EQ(starts, c.starts) << c.start << "-" << c.end;
+        EXPECT_EQ(range.chapters.back().end, -1.0);
+        if (range.chapters.size() == 2) {
+            EXPECT_EQ(range.chapters[0].end, range.chapters[1].start);
+        }
+    }
 }
 
 }  // namespace
