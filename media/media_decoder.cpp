@@ -314,7 +314,9 @@ void CMediaDecoder::ThreadMain() {
             pictures_.Put(space, item);
         } else if (kind == kDecodedAudio && wantAudio_) {
             if (firstAudioTime_ < 0) firstAudioTime_ = item.start;
-            sound_.Hold(item.data, item.bytes);
+            // AC-3 frames pass as they come; PCM keeps its place on the clock.
+            if (facts_.audioAc3) sound_.Hold(item.data, item.bytes);
+            else sound_.HoldAt(item.data, item.bytes, item.start);
         } else if (kind == kDecodedWait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } else if (kind == kDecodedEnd || kind == kDecodedError) {

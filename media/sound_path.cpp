@@ -22,6 +22,7 @@ bool CSoundPath::Open(const SourceFacts& facts) {
 }
 
 void CSoundPath::Rewind() {
+    placed_ = Placement{};
     state_.converted.clear();
     state_.convertedOffset = 0;
     state_.flushed = false;
@@ -31,6 +32,41 @@ void CSoundPath::Rewind() {
 void CSoundPath::Hold(const uint8_t* data, int bytes) {
     held_.assign(data, data + bytes);
     heldAt_ = 0;
+}
+
+void CSoundPath::HoldAt(const uint8_t* data, int bytes, int64_t start) {
+    const int frameBytes = state_.channels * state_.bits / 8;
+    const int rate = state_.sampleRate;
+    if (frameBytes <= 0 || rate <= 0) {
+        Hold(data, bytes);
+        return;
+    }
+    Placement& p = placed_;
+    int64_t frames = bytes / frameBytes;
+    if (!p.started) {
+        p = {true, start, 0};
+    } else {
+        const int64_t expected = p.firstStart + p.frames * 10000000 / rate;
+        const int64_t step = start - expected;
+        if (step > kLongestHole || step < -kLongestHole) {
+            // The clock jumped: the sound goes on from here.
+            p = {true, start, 0};
+        } else if (step > kPlacementSlack) {
+            const int64_t silence = step * rate / 10000000;
+            held_.assign(size_t(silence * frameBytes), state_.bits == 8 ? 0x80 : 0);
+            held_.insert(held_.end(), data, data + frames * frameBytes);
+            heldAt_ = 0;
+            p.frames += silence + frames;
+            return;
+        } else if (step < -kPlacementSlack) {
+            const int64_t overlap = std::min(frames, -step * rate / 10000000);
+            data += overlap * frameBytes;
+            frames -= overlap;
+        }
+    }
+    held_.assign(data, data + frames * frameBytes);
+    heldAt_ = 0;
+    p.frames += frames;
 }
 
 int CSoundPath::SendHeld() {

@@ -21,12 +21,16 @@ public:
     CSoundPath& operator=(const CSoundPath&) = delete;
 
     // Forgets the sound of the file before (a new Open).
-    void Reset() { state_ = State{}; }
+    void Reset() {
+        state_ = State{};
+        placed_ = Placement{};
+    }
     // Takes the sound's format; false when no conversion to 48 kHz 16-bit
     // stereo exists for it.
     bool Open(const SourceFacts& facts);
     // Starts the reader's side again (after a seek): the converter's pending
-    // samples and the converted bytes not yet read are dropped.
+    // samples and the converted bytes not yet read are dropped, and the
+    // next block held starts the sound's clock again.
     void Rewind();
 
     CSampleBuffer& Queue() { return queue_; }
@@ -37,6 +41,15 @@ public:
     void BeginRun() { heldAt_ = 0; }
     // Holds a decoded block until the queue takes it.
     void Hold(const uint8_t* data, int bytes);
+    // The same for a block of PCM that starts at `start` (100 ns): the
+    // sound keeps its place on the clock, so that every sample plays at its
+    // time. A hole in the time stamps is filled with silence, and what
+    // overlaps the sound before is dropped (a block starting up to
+    // kPlacementSlack early or late is taken as it comes). A step beyond
+    // kLongestHole is a new clock, not a hole.
+    void HoldAt(const uint8_t* data, int bytes, int64_t start);
+    static constexpr int64_t kPlacementSlack = 100000;   // 10 ms
+    static constexpr int64_t kLongestHole = 100000000;   // 10 s
     bool HasHeld() const { return heldAt_ < held_.size(); }
     // Moves as much of the held block into the queue as it has room for (a
     // quarter of the queue at most). 1 when bytes moved, 0 when none could,
@@ -67,7 +80,16 @@ private:
         uint64_t bytesDelivered = 0;
     };
 
+    // Where the sound held so far ends: the first block's start and the
+    // sample frames since.
+    struct Placement {
+        bool started = false;
+        int64_t firstStart = 0;
+        int64_t frames = 0;
+    };
+
     CSampleBuffer queue_;
+    Placement placed_;
     CResampler resampler_;
     State state_;
     std::vector<uint8_t> chunk_;  // build thread: bytes read from the queue
