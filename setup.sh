@@ -20,6 +20,7 @@ packages=(
 )
 # The reference readers and tools the tests and benchmarks check our output with.
 test_packages=(pulseaudio pulseaudio-utils ffmpeg lsdvd libdvdread-dev libdvdnav-dev genisoimage udftools p7zip-full twolame espeak-ng sox dvdauthor
+  fonts-wqy-microhei
   xvfb xauth python3-xlib dpkg-dev file)
 # clang and its libFuzzer for the fuzz targets.
 fuzz_packages=(clang libclang-rt-14-dev)

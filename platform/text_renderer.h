@@ -1,7 +1,9 @@
 #pragma once
 // A small text rasteriser over FreeType and fontconfig: one face at one cell
 // height, drawn without smoothing into 0xRRGGBB surfaces, so that every drawn
-// pixel carries exactly the requested colour.
+// pixel carries exactly the requested colour. Characters the face lacks (a
+// Latin face meeting Chinese, say) come from the font fontconfig ranks best
+// for the family among those that have them, at the same cell height.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,7 @@ public:
     // The file fontconfig chose, for diagnostics.
     const std::string& FacePath() const;
 
-    // Advance width in pixels of text; characters missing from the face are skipped.
+    // Advance width in pixels of text; characters no font has are skipped.
     int Width(const std::u32string& text) const;
     // Draws text with the top-left corner of its character cell at (x, y),
     // clipped to the width x height surface.

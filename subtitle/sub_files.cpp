@@ -138,6 +138,37 @@ bool ParseSubtitleTime(const char* text, int64_t& centiseconds, const char** res
     return centiseconds >= 0;
 }
 
+std::string StripCueTags(const std::string& line) {
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        size_t end = std::string::npos;
+        if (c == '<') {
+            // One of the tags players know: i, b, u, s or font, opening
+            // (font with its attributes) or closing.
+            size_t k = i + 1;
+            if (k < line.size() && line[k] == '/') ++k;
+            size_t nameEnd = k;
+            while (nameEnd < line.size() && std::isalpha(static_cast<unsigned char>(line[nameEnd]))) ++nameEnd;
+            std::string name = line.substr(k, nameEnd - k);
+            for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            const bool known = name == "i" || name == "b" || name == "u" || name == "s" || name == "font";
+            if (known && nameEnd < line.size() && (line[nameEnd] == '>' || line[nameEnd] == ' '))
+                end = line.find('>', nameEnd);
+        } else if (c == '{' && i + 1 < line.size() && line[i + 1] == '\\') {
+            end = line.find('}', i + 2);
+        }
+        if (end == std::string::npos) {
+            out.push_back(c);
+            ++i;
+        } else {
+            i = end + 1;
+        }
+    }
+    return out;
+}
+
 std::u32string DecodeCueText(const std::string& bytes) {
     std::u32string out;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

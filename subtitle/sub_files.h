@@ -19,6 +19,11 @@ bool ParseSubtitleTime(const char* text, int64_t& centiseconds, const char** res
 // Cue text bytes as characters: UTF-8 where the bytes are valid UTF-8,
 // Windows-1252 for every byte that is not.
 std::u32string DecodeCueText(const std::string& bytes);
+// A cue line without its formatting tags: those players know of SubRip
+// ("<i>", "</b>", "<u>", "<s>", "<font color=...>") and the override blocks
+// of SSA/ASS ("{\an8}"). Text that only looks alike ("a < b", "<3",
+// "{note}") is kept.
+std::string StripCueTags(const std::string& line);
 
 class CSubText {
 public:

@@ -29,7 +29,7 @@ void CSubPicture::DrawLine(int i, const std::string& text) {
     const int y = top_ + kCellHeight * i;
     drawn_ = std::max(drawn_, i + 1);
     if (!font_) return;
-    const std::u32string chars = DecodeCueText(text);
+    const std::u32string chars = DecodeCueText(StripCueTags(text));
     const int width = font_->Width(chars);
     const int x = width > kWidth ? 0 : (kWidth - width) / 2;
     for (int dy = -1; dy <= 1; ++dy)

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/byte_io.h"
 #include "platform/text_renderer.h"
+#include "subtitle/sub_files.h"
 #include "subtitle/sub_picture.h"
 #include "subtitle/subtitle_track.h"
 #include "tests/common/test_util.h"
@@ -182,6 +185,53 @@ TEST(SubPicture, TextIsDrawnCentredWithAnOutlineInTheLowerRows) {
             if (wide.IndexPicture()[y * 720 + x] == 2) left = std::min(left, x);
         }
     EXPECT_LT(left, 4);
+}
+
+// The text-coloured pixels of a one-line cue.
+std::vector<uint8_t> DrawnLine(const CTextRenderer& font, const std::string& line) {
+    CSubPicture picture(1, 90000, &font);
+    picture.DrawCue(line + "||", 1);
+    picture.Index();
+    return picture.IndexPicture();
+}
+
+int TextPixels(const std::vector<uint8_t>& index) { return int(std::count(index.begin(), index.end(), 2)); }
+
+TEST(SubPicture, FormattingTagsAreNotDrawn) {
+    struct Case {
+        const char* line;
+        const char* stripped;
+    } cases[] = {
+        {"<i>Hello</i> there", "Hello there"},
+        {"<B>Hello</b> there", "Hello there"},
+        {"<font color=\"#ffff00\" face=\"Arial\">Hello</font> there", "Hello there"},
+        {"{\\an8}Hello there", "Hello there"},
+        {"{\\i1}Hello{\\i0} <u>there</u>", "Hello there"},
+        // Text that only looks like a tag stays.
+        {"a < b and c > d", "a < b and c > d"},
+        {"I <3 you {really}", "I <3 you {really}"},
+        {"<it>", "<it>"},
+    };
+    CTextRenderer font;
+    ASSERT_TRUE(font.Open("Arial", 32));
+    for (const Case& c : cases) {
+        EXPECT_EQ(StripCueTags(c.line), c.stripped) << c.line;
+        const auto drawn = DrawnLine(font, c.line);
+        EXPECT_GT(TextPixels(drawn), 100) << c.line;
+        EXPECT_TRUE(drawn == DrawnLine(font, c.stripped)) << c.line;
+    }
+}
+
+TEST(SubPicture, CharactersTheFaceLacksComeFromAFontThatHasThem) {
+    if (test::Run("fc-list :charset=4f60").output.empty()) GTEST_SKIP() << "no font with Chinese characters";
+    CTextRenderer font;
+    ASSERT_TRUE(font.Open("Arial", 32));
+    const std::u32string chinese = U"\u4f60\u597d";  // "hello"
+    EXPECT_GT(font.Width(chinese), 32);
+    const int pixels = TextPixels(DrawnLine(font, "\xe4\xbd\xa0\xe5\xa5\xbd"));
+    EXPECT_GT(pixels, 100);
+    // Mixed with Latin text, both are drawn.
+    EXPECT_GT(TextPixels(DrawnLine(font, "Hi \xe4\xbd\xa0\xe5\xa5\xbd")), pixels + 50);
 }
 
 TEST(SubPicture, OnlyFourLinesAreDrawn) {
