@@ -40,10 +40,10 @@ TEST(WavSupply, ConvertsEveryRateToTheAmountPromisedWithABoundedBuffer) {
         size_t mostBuffered;
     } cases[] = {{48000, 2, 16, 48000, 64 * 1024}, {44100, 2, 16, 22050, 64 * 1024}, {8000, 1, 8, 8000, 64 * 1024},
                  {22050, 1, 16, 5000, 64 * 1024},
-                 // A rate this low turns each input frame into 12000 output frames:
-                 // the 19 MB this file becomes must not be held at once, only the
-                 // converter's window of a few dozen input frames.
-                 {4, 1, 8, 400, 4 << 20}};
+                 // The lowest rate taken turns each input frame into 48 output
+                 // frames: the 19 MB this file becomes must not be held at once,
+                 // only the converter's window of a few dozen input frames.
+                 {1000, 1, 8, 100000, 4 << 20}};
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -65,6 +65,13 @@ TEST(WavSupply, ConvertsEveryRateToTheAmountPromisedWithABoundedBuffer) {
         EXPECT_NEAR(double(supply.DeliveredBytes()), expected, 4 * 64);
         EXPECT_NEAR(expected, double(c.frames) / c.rate * 192000, 8);
     }
+    // Below that, sound cannot be made meaningfully: refused with a reason.
+    const std::string low = dir / "s4.wav";
+    test::WriteFileBytes(low, WavBytes(4, 1, 8, 400));
+    CWavPcmSupply supply;
+    std::string error;
+    EXPECT_FALSE(supply.Open(low, error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
