@@ -78,7 +78,9 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
 
     // A pipe with no writer would block the open for ever, a device never
     // end: only regular files are media files (DVD folders come as their IFO).
-    if (!IsRegularFileUpTo(file, UINT64_MAX)) {
+    // A missing file is left to the decoder, which says so in its words.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !IsRegularFileUpTo(file, UINT64_MAX)) {
         Fail(EMediaProblem::kNotAFile, quiet, file);
         return 0;
     }
