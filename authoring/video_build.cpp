@@ -342,9 +342,14 @@ bool CVideoBuild::BuildEntry(const JobEntry& entry, int titleIndex, CProgress& p
     decoder.Run();
     CDVDMplex mux;
     mux.SetProgress(&progress);
+    // A source that names its sound's language gives it to its title; the
+    // setting is for the sources that name none.
+    const std::string languageSetting = params_.audioLanguage;
+    if (!decoder.Facts().audioLanguage.empty()) params_.audioLanguage = decoder.Facts().audioLanguage;
     const int ok = mux.BuildFromVideoFile(titleIndex, params_, std::move(video), std::move(audio),
                                           PlanVideoTitle(entry.path, entry.startSeconds, entry.endSeconds),
                                           entry.subtitle.empty() ? nullptr : CreateSubtitleTrack(), entry.subtitle);
+    params_.audioLanguage = languageSetting;
     warnings_ += mux.TotalWarnings();
     decoder.Stop();
     if (!ok) {

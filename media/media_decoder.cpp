@@ -11,6 +11,7 @@
 #include "core/diag_log.h"
 #include "core/regular_file.h"
 #include "core/media_time.h"
+#include "dvdvideo/language_code.h"
 #include "media/dvd_titles.h"
 #include "media/video_source_tester.h"
 #include "media/vob_stream.h"
@@ -135,6 +136,7 @@ int CMediaDecoder::Open(const std::string& path, bool quiet) {
         facts_.bits = info.bits;
         facts_.sourceChannels = info.sourceChannels;
         facts_.audioCodec = info.audioCodec;
+        facts_.audioLanguage = DvdLanguageCode(info.audioLanguage);
         // Sound the decoder could not convert would be declared on the DVD
         // and never carried: the file is refused instead.
         if (!info.audioProblem.empty()) {

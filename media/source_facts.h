@@ -29,6 +29,9 @@ struct SourceFacts {
     // The sound as the file holds it, before mixing down or decoding.
     int sourceChannels = 0;
     std::string audioCodec;  // FFmpeg's short name ("aac", "pcm_s16le", ...)
+    // The language the file gives its sound, as a DVD names it ("de"); empty
+    // when it names none we know.
+    std::string audioLanguage;
 };
 
 }  // namespace lumivale

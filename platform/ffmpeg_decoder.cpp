@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -322,6 +323,8 @@ struct CFfmpegDecoder::Impl {
                 info.audioCodec = avcodec_get_name(st->codecpar->codec_id);
                 info.sourceChannels = st->codecpar->ch_layout.nb_channels;
                 info.sampleRate = st->codecpar->sample_rate;
+                if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "language", nullptr, 0))
+                    info.audioLanguage = tag->value;
                 if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
                     info.audioDuration = ToMediaTime(st->duration, st->time_base);
                 SetAudioForm();
@@ -745,7 +748,8 @@ CFfmpegDecoder::~CFfmpegDecoder() = default;
 int CFfmpegDecoder::Open(const std::string& path, std::string* error) {
     impl_->Close();
     if (!IsRegularFileUpTo(path, UINT64_MAX)) {
-        if (error) *error = "not a regular file";
+        std::error_code ec;
+        if (error) *error = std::filesystem::exists(path, ec) ? "not a regular file" : "no such file";
         return 0;
     }
     return impl_->OpenInput(path, nullptr, nullptr, true, error);

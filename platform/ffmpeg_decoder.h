@@ -55,6 +55,9 @@ struct DecodedStreamInfo {
     std::string container;
     std::string videoCodec;
     std::string audioCodec;
+    // The sound stream's `language` tag as the file has it ("ger", "eng");
+    // empty when it has none.
+    std::string audioLanguage;
 };
 
 enum DecodedKind : int {

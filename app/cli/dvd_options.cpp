@@ -7,6 +7,17 @@
 
 namespace lumivale::cli {
 
+namespace {
+
+std::function<std::string()>& ProgramLanguage() {
+    static std::function<std::string()> code;
+    return code;
+}
+
+}  // namespace
+
+void SetProgramLanguage(std::function<std::string()> code) { ProgramLanguage() = std::move(code); }
+
 void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHelp) {
     cmd.add_option("--tv", o.tv, "TV standard")->check(CLI::IsMember({"ntsc", "pal"}))->capture_default_str();
     cmd.add_option("--resolution", o.resolution, "Picture size: high 720, medium 352 wide, low 352 half height")
@@ -28,7 +39,11 @@ void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHe
     cmd.add_option("--audio-delay", o.audioDelayMs, "Audio sync correction in milliseconds")->capture_default_str();
     cmd.add_option("--video-delay", o.videoDelayMs, "Video sync correction in milliseconds")->capture_default_str();
     cmd.add_option("--audio-language", o.audioLanguage,
-                   "Language of the sound where the source names none (ISO 639: en, de, ger, ...)");
+                   "Language of the sound where the source names none (ISO 639: en, de, ger, ...; "
+                   "default: the program's language)");
+    cmd.parse_complete_callback([&o] {
+        if (o.audioLanguage.empty() && ProgramLanguage()) o.audioLanguage = ProgramLanguage()();
+    });
     cmd.add_option("--subtitle-language", o.subtitleLanguage,
                    "Language of the subtitles where the file's name (film.de.srt) names none");
     cmd.add_option("--start-title", o.startTitle, startTitleHelp)->check(CLI::Range(1, 99))->capture_default_str();

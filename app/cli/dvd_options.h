@@ -4,6 +4,7 @@
 // sync corrections, --start-title, --matrix, --yes), the build record made
 // from them, and the answers the build asks of the user.
 
+#include <functional>
 #include <string>
 
 #include "authoring/dvd_choices.h"
@@ -24,8 +25,12 @@ struct DvdOptions : DvdChoices {
 };
 
 // Registers the options on a command; `startTitleHelp` describes what the
-// starting number applies to.
+// starting number applies to. A sound language not given becomes the
+// program's (see SetProgramLanguage) once the command line is read.
 void AddDvdOptions(CLI::App& cmd, DvdOptions& o, const std::string& startTitleHelp);
+// What gives the program's language as an ISO 639 code ("de", "en"), asked
+// after the command line is read (its --language may change it).
+void SetProgramLanguage(std::function<std::string()> code);
 
 
 // The questions of a build answered from the command line: an existing DVD

@@ -6,6 +6,7 @@
 
 #include "app/cli/cli_progress.h"
 #include "app/cli/commands.h"
+#include "app/cli/dvd_options.h"
 #include "app/shell/lumi_app.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     AddVerifyCommand(app, exitCode);
     AddCaptureCommands(app, exitCode);
     AddLanguageCommands(app, shell.Language());
+    SetProgramLanguage([&shell] { return shell.Language().Code(); });
 
     if (argc <= 1) {
         std::fputs(app.help().c_str(), stderr);

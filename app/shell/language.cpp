@@ -108,6 +108,11 @@ int CLanguage::Find(const std::string& name) const {
     return found;
 }
 
+std::string CLanguage::Code() const {
+    if (!translated_) return "en";
+    return SameNoCase(std::filesystem::path(file_).stem().string(), "German") ? "de" : "en";
+}
+
 bool CLanguage::Select(int index) {
     if (index <= 0 || index > static_cast<int>(registered_.size())) {
         name_ = "English";

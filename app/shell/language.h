@@ -35,6 +35,9 @@ public:
     const std::string& Name() const { return name_; }
     const std::string& File() const { return file_; }
     bool Translated() const { return translated_; }
+    // The ISO 639-1 code of the language in force, as a DVD names it: "de"
+    // when the German language file is chosen, else "en".
+    std::string Code() const;
 
 private:
     void Scan();
