@@ -91,10 +91,11 @@ TEST(CapturePreview, StopIsNotHeldUpByADeviceThatSendsNothing) {
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(preview.IsRunning());
     EXPECT_LT(waited, CCapturePreview::kStopWaitMs / 1000.0 + 0.5);
-    // The writer comes and goes: the reader left behind reads the end and ends.
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    // The writer comes and goes: a reader left behind reads the end and ends.
+    // Opened without waiting: when no reader holds the pipe (the device was
+    // refused, or its reader has gone), there is nobody to wake.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
