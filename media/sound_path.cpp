@@ -48,7 +48,7 @@ void CSoundPath::HoldAt(const uint8_t* data, int bytes, int64_t start) {
     } else {
         const int64_t expected = p.firstStart + p.frames * 10000000 / rate;
         const int64_t step = start - expected;
-        if (step > kLongestHole || step < -kLongestHole) {
+        if (step > kLongestHole || step < -kLongestOverlap) {
             // The clock jumped: the sound goes on from here.
             p = {true, start, 0};
         } else if (step > kPlacementSlack) {

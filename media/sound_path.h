@@ -45,11 +45,13 @@ public:
     // sound keeps its place on the clock, so that every sample plays at its
     // time. A hole in the time stamps is filled with silence, and what
     // overlaps the sound before is dropped (a block starting up to
-    // kPlacementSlack early or late is taken as it comes). A step beyond
-    // kLongestHole is a new clock, not a hole.
+    // kPlacementSlack early or late is taken as it comes). A step forward
+    // beyond kLongestHole, or back beyond kLongestOverlap, is a new clock
+    // (a DVD title's cells may restart their time stamps), not a hole.
     void HoldAt(const uint8_t* data, int bytes, int64_t start);
-    static constexpr int64_t kPlacementSlack = 100000;   // 10 ms
-    static constexpr int64_t kLongestHole = 100000000;   // 10 s
+    static constexpr int64_t kPlacementSlack = 100000;    // 10 ms
+    static constexpr int64_t kLongestHole = 100000000;    // 10 s
+    static constexpr int64_t kLongestOverlap = 10000000;  // 1 s
     bool HasHeld() const { return heldAt_ < held_.size(); }
     // Moves as much of the held block into the queue as it has room for (a
     // quarter of the queue at most). 1 when bytes moved, 0 when none could,
