@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -747,11 +746,6 @@ CFfmpegDecoder::~CFfmpegDecoder() = default;
 
 int CFfmpegDecoder::Open(const std::string& path, std::string* error) {
     impl_->Close();
-    if (!IsRegularFileUpTo(path, UINT64_MAX)) {
-        std::error_code ec;
-        if (error) *error = std::filesystem::exists(path, ec) ? "not a regular file" : "no such file";
-        return 0;
-    }
     return impl_->OpenInput(path, nullptr, nullptr, true, error);
 }
 
@@ -911,6 +905,8 @@ std::string CFfmpegDecoder::StreamListing() const {
 }
 
 double ProbeAudioStreamLength(const std::string& path) {
+    // Sound files named by users: a pipe would block the open.
+    if (!IsRegularFileUpTo(path, UINT64_MAX)) return 0.0;
     CFfmpegDecoder decoder;
     if (!decoder.Open(path)) return 0.0;
     const DecodedStreamInfo& info = decoder.Info();

@@ -87,9 +87,9 @@ public:
     CFfmpegDecoder& operator=(const CFfmpegDecoder&) = delete;
 
     // Opens a file and its best video and audio streams. Non-zero on success;
-    // on failure `error` receives FFmpeg's reason. Only a regular file is
-    // opened (a pipe or device would block or never end), and the open reads
-    // a bounded amount of it, however large it is.
+    // on failure `error` receives FFmpeg's reason. The open reads a bounded
+    // amount of the file, however large it is. A pipe is read as a stream (a
+    // capture device's stand-in); callers opening users' files check first.
     int Open(const std::string& path, std::string* error = nullptr);
     // Opens an MPEG program stream served by `stream` (which must outlive
     // this decoder).
