@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -466,6 +468,18 @@ TEST_F(VideoCommand, FailuresEndWithAMessageAndNonZeroStatus) {
 
     auto badRange = test::Run(Lumivale() + " video " + Quote(clip + "@5-2") + " -o " + Quote(out));
     EXPECT_EQ(badRange.status, 2);
+
+    // A pipe nobody writes to, as the source and as the subtitle file found
+    // beside a source: named and refused (or passed over), never waited on.
+    ASSERT_EQ(::mkfifo((dir / "pipe.mpg").c_str(), 0600), 0);
+    auto pipe = test::Run("timeout 60 " + Lumivale() + " video " + Quote(dir / "pipe.mpg") + " -o " + Quote(out));
+    EXPECT_EQ(pipe.status, 1) << pipe.output;
+    EXPECT_NE(pipe.output.find(dir / "pipe.mpg" + " is not a regular file."), std::string::npos) << pipe.output;
+    ASSERT_EQ(::mkfifo((dir / "d.srt").c_str(), 0600), 0);
+    auto subtitlePipe =
+        test::Run("timeout 60 " + Lumivale() + " video -y " + Quote(clip) + " -o " + Quote(dir / "PIPED"));
+    EXPECT_EQ(subtitlePipe.status, 0) << subtitlePipe.output;
+    fs::remove(dir / "d.srt");
     // A file cut in half still announces its whole length: the short title is
     // kept and said, with a status of its own.
     const std::string ten = dir / "ten.mkv";
