@@ -1,6 +1,7 @@
 #include "authoring/camcorder_build.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,8 @@ private:
 void MeasureTitleSets(const std::string& videoTs, int last, int64_t& bytes, double& seconds) {
     bytes = 0;
     seconds = 0.0;
-    for (int set = 1; set <= last; ++set) {
+    int sets = 0;
+    for (int set = 1; set <= last; ++set, ++sets) {
         char name[24];
         std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", set);
         std::vector<uint8_t> ifo;
@@ -62,13 +64,18 @@ void MeasureTitleSets(const std::string& videoTs, int last, int64_t& bytes, doub
         if (!ReadIfoFile(videoTs + "/" + name, ifo, why)) break;
         if (ParseTitleSet(ifo, titleSet, why))
             for (const IfoProgramChain& chain : titleSet.programChains) seconds += chain.seconds;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(videoTs, ec)) {
-            const std::string file = entry.path().filename().string();
-            std::error_code sizeError;
-            if (file.compare(0, 7, std::string(name, 7)) == 0)
-                if (const auto size = entry.file_size(sizeError); !sizeError) bytes += int64_t(size);
-        }
+    }
+    // One listing of the folder for the files of all those title sets.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(videoTs, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() < 7 || file.compare(0, 4, "VTS_") != 0 || file[6] != '_' ||
+            !std::isdigit(static_cast<unsigned char>(file[4])) || !std::isdigit(static_cast<unsigned char>(file[5])))
+            continue;
+        const int set = (file[4] - '0') * 10 + (file[5] - '0');
+        std::error_code sizeError;
+        if (set >= 1 && set <= sets)
+            if (const auto size = entry.file_size(sizeError); !sizeError) bytes += int64_t(size);
     }
 }
 

@@ -61,7 +61,8 @@ bool CDvdStaging::Lock(const std::string& dvdFolder) {
     if (!lock_.TryLock(dvdFolder)) return false;
     dvdFolder_ = dvdFolder;
     videoTs_ = VideoTsFolder(dvdFolder);
-    const std::string base = (!dvdFolder.empty() && dvdFolder.back() == '/') ? dvdFolder : dvdFolder + "/";
+    // Siblings of VIDEO_TS: the same folder, so the same file system.
+    const std::string base = videoTs_.substr(0, videoTs_.size() - std::string("VIDEO_TS").size());
     work_ = base + kWorkName;
     replaced_ = base + kReplacedName;
     ClearLeftovers();
